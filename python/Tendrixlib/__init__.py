@@ -1,0 +1,1 @@
+"""Tendrix: character rigging with spline-bent bones and deform fields."""

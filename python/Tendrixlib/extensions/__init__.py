@@ -1,0 +1,1 @@
+"""The directory of this module holds the Tendrix libraries (tendrix<version>.so, liblapacke.so)."""

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds Tendrix and runs the example scene.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+BUILD_DIR=$build "$root/scripts/build.sh"
+"$build/examples/tendrix_example" "${1:-$build/example-output}"

@@ -1,0 +1,24 @@
+"""Shared fixtures: the staged Tendrixlib package and the library in its extensions directory."""
+import ctypes
+import os
+import pathlib
+
+import pytest
+
+BUILD_DIR = pathlib.Path(os.environ.get("TENDRIX_BUILD_DIR", pathlib.Path(__file__).resolve().parents[2] / "build"))
+PACKAGE_DIR = BUILD_DIR / "python"
+EXTENSIONS_DIR = PACKAGE_DIR / "Tendrixlib" / "extensions"
+
+
+@pytest.fixture(scope="session")
+def extensions_dir():
+    return EXTENSIONS_DIR
+
+
+@pytest.fixture(scope="session")
+def lib():
+    """The C-ABI library loaded the way the Python side loads it: by file name from the
+    directory of Tendrixlib.extensions."""
+    path = EXTENSIONS_DIR / "tendrix2022.so"
+    assert path.exists(), f"{path} missing: build the project first"
+    return ctypes.CDLL(str(path))
