@@ -1,0 +1,5 @@
+#pragma once
+// The geometry core's exported C-ABI interface: every function declared with
+// TENDRIX_EXPORT in the headers below.
+#include "records.h"
+#include "vecmath.h"
