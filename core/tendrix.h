@@ -3,3 +3,4 @@
 // TENDRIX_EXPORT in the headers below.
 #include "records.h"
 #include "vecmath.h"
+#include "deform_field.h"
