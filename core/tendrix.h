@@ -4,3 +4,5 @@
 #include "records.h"
 #include "vecmath.h"
 #include "deform_field.h"
+#include "bezier.h"
+#include "spline.h"

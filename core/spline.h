@@ -1,0 +1,56 @@
+#pragma once
+// The piecewise Bezier spline: record life, global-to-local mapping, exact and cached point
+// evaluation, the point, length and reverse length caches and the inversion of arc length.
+#include "export.h"
+#include "records.h"
+
+#include <cstdio>
+
+// Arc lengths cached per segment in the spline's length cache.
+enum { SPLINE_LENGTH_CACHE_ENTRIES_PER_BEZIER = 30 };
+
+// Record life
+TENDRIX_EXPORT int init_spline(C_PIECEWISE_SPLINE* spline);
+// Frees every array the spline owns; the record itself stays the caller's. Safe to repeat.
+TENDRIX_EXPORT void free_spline(C_PIECEWISE_SPLINE* spline);
+// Deep copy into dst (whose arrays are not released); 0, or 1 with dst freed.
+int copy_spline(C_PIECEWISE_SPLINE* dst, const C_PIECEWISE_SPLINE* src);
+// Copies count segments as records into a new array owned by the spline; 0 or 1.
+TENDRIX_EXPORT int set_spline_beziers(C_PIECEWISE_SPLINE* spline, const C_CUBIC_BEZIER* beziers, int count);
+TENDRIX_EXPORT void copy_frame_data(C_FRAME_DATA* dst, const C_FRAME_DATA* src);
+int frame_data_equal(const C_FRAME_DATA* a, const C_FRAME_DATA* b);
+// Compares segments' control points and frame data only.
+TENDRIX_EXPORT int splines_equal(const C_PIECEWISE_SPLINE* a, const C_PIECEWISE_SPLINE* b);
+void print_spline(FILE* stream, const C_PIECEWISE_SPLINE* spline, const char* prefix);
+
+// Evaluation. u is clamped into [0, 1] when it is mapped to a segment.
+int get_bezier_and_param(C_BEZIER_AND_PARAM* out, C_PIECEWISE_SPLINE* spline, double u);
+double get_spline_param_from_bezier_param(int index, double t, const C_PIECEWISE_SPLINE* spline);
+void get_spline_point_exact(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u);
+// Exact, or through the point cache when cache_points is set (built here when absent; when it
+// cannot be built the point is evaluated exactly).
+TENDRIX_EXPORT void get_spline_point(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u);
+void get_spline_tangent(C_VECTOR* out, C_PIECEWISE_SPLINE* spline, double u);
+
+// Caches. The point cache needs point_cache_size >= 2 (3 otherwise) and segments (39
+// otherwise); 1 when it cannot be allocated.
+TENDRIX_EXPORT int build_spline_point_cache(C_PIECEWISE_SPLINE* spline);
+// Builds the length cache when it is absent; an allocation failure leaves it absent, which
+// build_spline_reverse_length_caches then reports.
+TENDRIX_EXPORT void build_spline_length_cache(C_PIECEWISE_SPLINE* spline);
+// 0, or 1 when a cache cannot be allocated or the length cache is absent.
+int build_spline_reverse_length_caches(C_PIECEWISE_SPLINE* spline);
+
+// Lengths. The readers of the length cache give 0 when it is absent.
+TENDRIX_EXPORT double get_spline_length(const C_PIECEWISE_SPLINE* spline);
+double get_spline_length_at_param(C_PIECEWISE_SPLINE* spline, double u);
+double get_spline_length_at_param_cached(const C_PIECEWISE_SPLINE* spline, double u);
+double get_spline_length_fraction(C_PIECEWISE_SPLINE* spline, double u);
+double get_spline_length_fraction_cached(const C_PIECEWISE_SPLINE* spline, double u);
+
+// Inversion of arc length: 1 at or beyond the end, 0 below tol, 0 after 100 iterations.
+double get_spline_param_at_length(C_PIECEWISE_SPLINE* spline, double length, double tol);
+double get_spline_param_at_length_exact(C_PIECEWISE_SPLINE* spline, double length, double tol);
+// Through the segments' lengths and reverse length caches (which must exist).
+double get_spline_param_at_length_fast(C_PIECEWISE_SPLINE* spline, double length);
+double get_spline_param_at_length_fraction(C_PIECEWISE_SPLINE* spline, double fraction, double tol);

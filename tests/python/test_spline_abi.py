@@ -1,0 +1,150 @@
+"""The spline functions of the C-ABI interface as a foreign caller uses them: records laid out
+field for field, arrays allocated with the C library's malloc and released by free_spline."""
+import ctypes
+import ctypes.util
+
+import pytest
+
+libc = ctypes.CDLL(ctypes.util.find_library("c"))
+libc.malloc.restype = ctypes.c_void_p
+libc.malloc.argtypes = [ctypes.c_size_t]
+
+
+class C_POINT(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_double), ("y", ctypes.c_double), ("z", ctypes.c_double), ("w", ctypes.c_double)]
+
+
+class C_VECTOR(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_double), ("y", ctypes.c_double), ("z", ctypes.c_double)]
+
+
+class C_ROTATION_MATRIX(ctypes.Structure):
+    _fields_ = [("matrix", ctypes.c_double * 9)]
+
+
+class C_AFFINE_TRANSFORMATION(ctypes.Structure):
+    _fields_ = [("matrix", C_ROTATION_MATRIX), ("translation", C_VECTOR)]
+
+
+class C_CUBIC_BEZIER(ctypes.Structure):
+    _fields_ = [
+        ("p1", C_POINT),
+        ("p2", C_POINT),
+        ("p3", C_POINT),
+        ("p4", C_POINT),
+        ("length_", ctypes.c_double),
+        ("reverse_length_cache", ctypes.POINTER(ctypes.c_double)),
+        ("reverse_length_cache_size", ctypes.c_int32),
+    ]
+
+
+class C_VOLUME_TREE(ctypes.Structure):
+    _fields_ = [("tree", ctypes.c_void_p), ("tree_size", ctypes.c_int16)]
+
+
+class C_PIECEWISE_SPLINE(ctypes.Structure):
+    _fields_ = [
+        ("num_beziers", ctypes.c_int32),
+        ("beziers", ctypes.POINTER(C_CUBIC_BEZIER)),
+        ("cache_points", ctypes.c_int32),
+        ("point_cache_size", ctypes.c_int32),
+        ("length_cache_size", ctypes.c_int32),
+        ("point_cache", ctypes.POINTER(C_POINT)),
+        ("length_cache", ctypes.POINTER(ctypes.c_double)),
+        ("num_bones", ctypes.c_int32),
+        ("bone_start_params", ctypes.POINTER(ctypes.c_double)),
+        ("num_joint_frame_adjustments", ctypes.c_int32),
+        ("joint_frame_adjustments", ctypes.POINTER(ctypes.c_double)),
+        ("num_frame_data", ctypes.c_int32),
+        ("frame_data_list", ctypes.c_void_p),
+        ("frame_cache_size", ctypes.c_int32),
+        ("frame_cache", ctypes.c_void_p),
+        ("world_matrix", C_AFFINE_TRANSFORMATION),
+        ("inverse_world_matrix", C_AFFINE_TRANSFORMATION),
+        ("volume_tree", C_VOLUME_TREE),
+    ]
+
+
+assert ctypes.sizeof(C_CUBIC_BEZIER) == 152 and ctypes.sizeof(C_PIECEWISE_SPLINE) == 320
+
+CURVED = [(0, 0, 0), (1, 3, 0), (5, -2, 0), (6, 1, 0)]
+CURVED_LENGTH = 7.133491807650062
+
+
+def declare(lib):
+    P = ctypes.POINTER
+    spline = P(C_PIECEWISE_SPLINE)
+    for name, restype, argtypes in [
+        ("init_spline", ctypes.c_int, [spline]),
+        ("free_spline", None, [spline]),
+        ("set_spline_beziers", ctypes.c_int, [spline, P(C_CUBIC_BEZIER), ctypes.c_int]),
+        ("init_bezier_from_points", None, [P(C_CUBIC_BEZIER)] + [P(C_POINT)] * 4),
+        ("get_bezier_point", None, [P(C_POINT), P(C_CUBIC_BEZIER), ctypes.c_double]),
+        ("build_spline_point_cache", ctypes.c_int, [spline]),
+        ("build_spline_length_cache", None, [spline]),
+        ("get_spline_point", None, [P(C_POINT), spline, ctypes.c_double]),
+        ("get_spline_length", ctypes.c_double, [spline]),
+        ("splines_equal", ctypes.c_int, [spline, spline]),
+    ]:
+        fn = getattr(lib, name)
+        fn.restype = restype
+        fn.argtypes = argtypes
+    return lib
+
+
+@pytest.fixture
+def core(lib):
+    return declare(lib)
+
+
+def malloc_spline(core, control_points):
+    """A spline whose segment array comes from the C library's malloc, as a foreign caller
+    would hand it over for free_spline to release."""
+    spline = C_PIECEWISE_SPLINE()
+    assert core.init_spline(ctypes.byref(spline)) == 0
+    count = (len(control_points) - 1) // 3
+    array = ctypes.cast(libc.malloc(ctypes.sizeof(C_CUBIC_BEZIER) * count), ctypes.POINTER(C_CUBIC_BEZIER))
+    for i in range(count):
+        points = [C_POINT(*control_points[3 * i + k], 1.0) for k in range(4)]
+        core.init_bezier_from_points(ctypes.byref(array[i]), *[ctypes.byref(p) for p in points])
+    spline.beziers = array
+    spline.num_beziers = count
+    return spline
+
+
+@pytest.mark.parametrize(
+    "cache_points, u, expected",
+    [(0, 0.0, (0, 0, 0)), (0, 0.5, (3, 0.5, 0)), (0, 1.0, (6, 1, 0)), (1, 0.5, (3, 0.5, 0)), (1, 1.0, (6, 1, 0))],
+)
+def test_point_and_length_through_the_interface(core, cache_points, u, expected):
+    spline = malloc_spline(core, CURVED)
+    spline.cache_points = cache_points
+    spline.point_cache_size = 65
+    out = C_POINT(0, 0, 0, 9.0)
+    core.get_spline_point(ctypes.byref(out), ctypes.byref(spline), u)
+    assert (out.x, out.y, out.z) == pytest.approx(expected, abs=1e-12)
+    if cache_points:
+        assert spline.point_cache  # built on first use, owned by the spline
+    core.build_spline_length_cache(ctypes.byref(spline))
+    assert spline.length_cache_size == 30
+    assert core.get_spline_length(ctypes.byref(spline)) == pytest.approx(CURVED_LENGTH, abs=1e-15)
+    core.free_spline(ctypes.byref(spline))
+    assert not spline.beziers and not spline.point_cache and not spline.length_cache
+    core.free_spline(ctypes.byref(spline))  # a second release finds nothing to free
+
+
+def test_set_beziers_copies_and_compares(core):
+    first = malloc_spline(core, CURVED)
+    second = C_PIECEWISE_SPLINE()
+    core.init_spline(ctypes.byref(second))
+    assert core.set_spline_beziers(ctypes.byref(second), first.beziers, 1) == 0
+    assert ctypes.addressof(second.beziers.contents) != ctypes.addressof(first.beziers.contents)
+    assert core.splines_equal(ctypes.byref(first), ctypes.byref(second)) == 1
+    second.beziers[0].p3.y += 1e-3
+    assert core.splines_equal(ctypes.byref(first), ctypes.byref(second)) == 0
+    out = C_POINT()
+    core.get_bezier_point(ctypes.byref(out), ctypes.byref(first.beziers[0]), 0.5)
+    assert (out.x, out.y) == pytest.approx((3, 0.5), abs=1e-15)
+    for spline in (first, second):
+        core.free_spline(ctypes.byref(spline))
+    assert core.get_spline_length(ctypes.byref(first)) == 0.0  # no length cache left to read
