@@ -6,3 +6,4 @@
 #include "deform_field.h"
 #include "bezier.h"
 #include "spline.h"
+#include "lapack.h"
