@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <lapacke.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -65,9 +66,13 @@ int load_lapack_library(const char* directory)
             snprintf(path, length, "%s/%s", directory, LAPACKE_LIBRARY_NAME);
             errno = 0;
             lapack_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-            error_number = errno;
+            if (!lapack_handle) {
+                failure = dlerror();
+                // The loader leaves errno unset at times; the file itself then tells why.
+                error_number = errno;
+                if (error_number == 0 && access(path, R_OK) != 0) error_number = errno;
+            }
             free(path);
-            if (!lapack_handle) failure = dlerror();
         }
     }
     if (!lapack_handle) {
