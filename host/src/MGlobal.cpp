@@ -20,6 +20,11 @@ Log& log()
 }
 
 std::atomic<int> g_state{MGlobal::kInteractive};
+std::atomic<bool> g_undoing{false};
+std::atomic<bool> g_redoing{false};
+
+std::mutex g_executorMutex;
+host::CommandExecutor g_executor;
 
 void record(host::MessageKind kind, const MString& text, const char* prefix)
 {
@@ -40,6 +45,32 @@ MGlobal::MMayaState MGlobal::mayaState(MStatus* status)
     if (status) *status = MStatus::kSuccess;
     return static_cast<MMayaState>(g_state.load());
 }
+
+MStatus MGlobal::executeCommand(const MString& command, bool displayEnabled, bool undoEnabled)
+{
+    host::CommandExecutor executor;
+    {
+        std::lock_guard<std::mutex> lock(g_executorMutex);
+        executor = g_executor;
+    }
+    if (!executor) return MStatus(MStatus::kFailure, "unknown command: " + command.str());
+    return executor(command, nullptr, displayEnabled, undoEnabled);
+}
+
+MStatus MGlobal::executeCommand(const MString& command, MString& result, bool displayEnabled, bool undoEnabled)
+{
+    host::CommandExecutor executor;
+    {
+        std::lock_guard<std::mutex> lock(g_executorMutex);
+        executor = g_executor;
+    }
+    result.clear();
+    if (!executor) return MStatus(MStatus::kFailure, "unknown command: " + command.str());
+    return executor(command, &result, displayEnabled, undoEnabled);
+}
+
+bool MGlobal::isUndoing() { return g_undoing; }
+bool MGlobal::isRedoing() { return g_redoing; }
 
 namespace host {
 
@@ -65,5 +96,13 @@ void setEchoMessages(bool echo)
 }
 
 void setMayaState(MGlobal::MMayaState state) { g_state = state; }
+void setUndoing(bool undoing) { g_undoing = undoing; }
+void setRedoing(bool redoing) { g_redoing = redoing; }
+
+void setCommandExecutor(CommandExecutor executor)
+{
+    std::lock_guard<std::mutex> lock(g_executorMutex);
+    g_executor = std::move(executor);
+}
 
 }  // namespace host

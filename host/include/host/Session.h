@@ -1,8 +1,12 @@
 #pragma once
-// Host stand-in: what tests and tools see of the host beyond its API: the message log and
-// the settable host state.
+// Host stand-in: what tests and tools see of the host beyond its API: the session, plug-in
+// loading, the message log, the idle queue and the settable host state.
 #include <maya/MGlobal.h>
+#include <maya/MObject.h>
+#include <maya/MStatus.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +26,71 @@ void clearMessageLog();
 void setEchoMessages(bool echo);
 
 void setMayaState(MGlobal::MMayaState state);
+// What MGlobal::isUndoing/isRedoing answer (set by the undo queue).
+void setUndoing(bool undoing);
+void setRedoing(bool redoing);
 
 // Makes the next MThreadPool::init() fail (for tests of start-up failure handling).
 void failNextThreadPoolInit(bool fail);
+
+// ---- Idle queue ----
+// Work for when the host is next idle (MGlobal::executePythonCommandOnIdle queues here).
+void addIdleTask(std::function<void()> task);
+// Runs the queued work, oldest first, including work queued while it runs; returns the
+// number of tasks run.
+std::size_t flushIdle();
+std::size_t idleTaskCount();
+
+// ---- Commands ----
+// What MGlobal::executeCommand hands the command line to; `result` may be null. Without an
+// executor every command is unknown.
+using CommandExecutor = std::function<MStatus(const MString& command, MString* result, bool displayEnabled,
+                                              bool undoEnabled)>;
+void setCommandExecutor(CommandExecutor executor);
+
+// ---- Python ----
+// Whether Python can run (starting it when needed); on failure `error` says why.
+bool pythonAvailable(std::string* error = nullptr);
+
+// ---- Plug-ins ----
+// A plug-in is named by its file name without extension. A name without a slash is looked
+// up as <directory>/<name>.so in the search directories, in the order added.
+void addPluginSearchPath(const std::string& directory);
+MStatus loadPlugin(const std::string& pathOrName);
+MStatus unloadPlugin(const std::string& nameOrPath);
+bool isPluginLoaded(const std::string& nameOrPath);
+std::vector<std::string> loadedPlugins();
+// A plug-in object that no library stands behind, for registering single classes.
+MObject pluginObject(const std::string& name);
+
+// ---- Session ----
+// Starting resets the host: empty registries, message log and idle queue, the given state,
+// no undo or redo running. Stopping unloads the plug-ins still loaded (last loaded first)
+// and resets the host again. The Python interpreter stays up across sessions.
+void startSession(MGlobal::MMayaState state = MGlobal::kLibraryApp);
+void stopSession();
+
+class Session {
+public:
+    explicit Session(MGlobal::MMayaState state = MGlobal::kLibraryApp) { startSession(state); }
+    ~Session() { stop(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    MStatus loadPlugin(const std::string& pathOrName) { return host::loadPlugin(pathOrName); }
+    MStatus unloadPlugin(const std::string& nameOrPath) { return host::unloadPlugin(nameOrPath); }
+    bool isPluginLoaded(const std::string& nameOrPath) const { return host::isPluginLoaded(nameOrPath); }
+    std::size_t flushIdle() { return host::flushIdle(); }
+    std::vector<Message> messages() const { return messageLog(); }
+    void clearMessages() { clearMessageLog(); }
+    void stop()
+    {
+        if (running_) stopSession();
+        running_ = false;
+    }
+
+private:
+    bool running_ = true;
+};
 
 }  // namespace host

@@ -1,0 +1,4 @@
+#include <maya/MPxCommand.h>
+
+MPxCommand::MPxCommand() = default;
+MPxCommand::~MPxCommand() = default;

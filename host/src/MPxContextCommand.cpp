@@ -1,0 +1,4 @@
+#include <maya/MPxContextCommand.h>
+
+MPxContextCommand::MPxContextCommand() = default;
+MPxContextCommand::~MPxContextCommand() = default;

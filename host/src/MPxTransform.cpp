@@ -1,0 +1,4 @@
+#include <maya/MPxTransform.h>
+
+MPxTransform::MPxTransform() = default;
+MPxTransform::~MPxTransform() = default;

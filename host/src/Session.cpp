@@ -1,0 +1,83 @@
+// The session: start and stop, and the idle queue.
+#include <host/Registry.h>
+#include <host/Session.h>
+
+#include <deque>
+#include <mutex>
+
+namespace host {
+
+void stopLoadedPlugins();
+
+namespace {
+
+struct IdleQueue {
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+};
+
+IdleQueue& idleQueue()
+{
+    static IdleQueue instance;
+    return instance;
+}
+
+void clearIdleQueue()
+{
+    IdleQueue& q = idleQueue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.tasks.clear();
+}
+
+void resetHost(MGlobal::MMayaState state)
+{
+    clearRegistries();
+    clearIdleQueue();
+    clearMessageLog();
+    setMayaState(state);
+    setUndoing(false);
+    setRedoing(false);
+}
+
+}  // namespace
+
+void addIdleTask(std::function<void()> task)
+{
+    IdleQueue& q = idleQueue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.tasks.push_back(std::move(task));
+}
+
+std::size_t flushIdle()
+{
+    IdleQueue& q = idleQueue();
+    std::size_t ran = 0;
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            if (q.tasks.empty()) return ran;
+            task = std::move(q.tasks.front());
+            q.tasks.pop_front();
+        }
+        task();
+        ++ran;
+    }
+}
+
+std::size_t idleTaskCount()
+{
+    IdleQueue& q = idleQueue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    return q.tasks.size();
+}
+
+void startSession(MGlobal::MMayaState state) { resetHost(state); }
+
+void stopSession()
+{
+    stopLoadedPlugins();
+    resetHost(MGlobal::kInteractive);
+}
+
+}  // namespace host
