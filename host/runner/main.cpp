@@ -1,0 +1,100 @@
+// hostpy: runs a Python script inside a host session, the way the host's own Python launcher
+// does. Usage: hostpy script.py [arguments...] | hostpy -c command [arguments...]
+// The exit status is the script's: 0, the code of a SystemExit, or 1 after an uncaught
+// exception (its traceback goes to standard error). Work queued for idle time runs after the
+// script.
+#include <host/Session.h>
+#include <maya/MGlobal.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// `text` as a Python string literal.
+std::string pythonLiteral(const std::string& text)
+{
+    std::string literal = "'";
+    for (unsigned char c : text) {
+        if (c == '\\' || c == '\'') {
+            literal += '\\';
+            literal += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02x", c);
+            literal += escaped;
+        } else {
+            literal += static_cast<char>(c);
+        }
+    }
+    return literal + "'";
+}
+
+// Runs the source (a file when `isFile`) as __main__ and leaves the exit status in
+// __main__._hostpy_status.
+std::string runCommand(const std::string& source, bool isFile, const std::vector<std::string>& argv)
+{
+    std::string args;
+    for (const std::string& a : argv) args += pythonLiteral(a) + ", ";
+    std::string command =
+        "import sys as _hostpy_sys, os as _hostpy_os, __main__ as _hostpy_main\n"
+        "_hostpy_sys.argv = [" + args + "]\n";
+    if (isFile) {
+        command += "_hostpy_main.__file__ = " + pythonLiteral(source) + "\n"
+                   "_hostpy_sys.path.insert(0, _hostpy_os.path.dirname(_hostpy_os.path.abspath(" +
+                   pythonLiteral(source) + ")))\n"
+                   "with open(" + pythonLiteral(source) + ", 'rb') as _hostpy_file:\n"
+                   "    _hostpy_code = compile(_hostpy_file.read(), " + pythonLiteral(source) + ", 'exec')\n";
+    } else {
+        command += "_hostpy_code = compile(" + pythonLiteral(source) + ", '<string>', 'exec')\n";
+    }
+    command +=
+        "def _hostpy_run(code):\n"
+        "    try:\n"
+        "        exec(code, _hostpy_main.__dict__)\n"
+        "    except SystemExit as exit:\n"
+        "        if exit.code is None or isinstance(exit.code, int):\n"
+        "            return exit.code or 0\n"
+        "        print(exit.code, file=_hostpy_sys.stderr)\n"
+        "        return 1\n"
+        "    return 0\n"
+        "_hostpy_status = _hostpy_run(_hostpy_code)\n";
+    return command;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: hostpy script.py [arguments...]\n       hostpy -c command [arguments...]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) return usage();
+    const std::string first = argv[1];
+    const bool inline_ = first == "-c";
+    if (inline_ && argc < 3) return usage();
+    const std::string source = inline_ ? argv[2] : first;
+    std::vector<std::string> scriptArgv{inline_ ? std::string("-c") : first};
+    for (int i = inline_ ? 3 : 2; i < argc; ++i) scriptArgv.push_back(argv[i]);
+
+    host::Session session(MGlobal::kLibraryApp);
+    std::string error;
+    if (!host::pythonAvailable(&error)) {
+        std::fprintf(stderr, "hostpy: Python is not available: %s\n", error.c_str());
+        return 1;
+    }
+    int exitStatus = 1;
+    if (MGlobal::executePythonCommand(MString(runCommand(source, !inline_, scriptArgv)))) {
+        MString status = MGlobal::executePythonCommandStringResult("_hostpy_status");
+        exitStatus = status.isInt() ? status.asInt() : 1;
+        session.flushIdle();
+    }
+    std::fflush(stdout);
+    MGlobal::executePythonCommand("import sys; sys.stdout.flush(); sys.stderr.flush()");
+    session.stop();
+    return exitStatus;
+}
