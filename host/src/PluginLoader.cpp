@@ -29,6 +29,7 @@ struct Plugins {
     std::mutex mutex;
     std::vector<LoadedPlugin> loaded;
     std::vector<std::string> searchPath;
+    std::vector<void*> retained;  // libraries of unloaded plug-ins that left registrations
 };
 
 Plugins& plugins()
@@ -83,7 +84,14 @@ MStatus loadFailure(const std::string& text)
 // A library that still has something registered stays open: the tables point into it.
 void release(void* library, const std::string& name)
 {
-    if (library && !pluginHasRegistrations(name)) dlclose(library);
+    if (!library) return;
+    if (!pluginHasRegistrations(name)) {
+        dlclose(library);
+        return;
+    }
+    Plugins& p = plugins();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.retained.push_back(library);
 }
 
 // Calls an entry point with the plug-in as the active one (the owner of what it registers).
@@ -194,6 +202,18 @@ std::vector<std::string> loadedPlugins()
 }
 
 MObject pluginObject(const std::string& name) { return MObject(std::make_shared<PluginObject>(name, std::string())); }
+
+// Closes the libraries kept open for their registrations, once the tables are emptied.
+void closeRetainedPlugins()
+{
+    std::vector<void*> retained;
+    {
+        Plugins& p = plugins();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        retained.swap(p.retained);
+    }
+    for (void* library : retained) dlclose(library);
+}
 
 // Unloads every plug-in, last loaded first, whatever their uninitializePlugin answers (a
 // session's stop).

@@ -8,6 +8,7 @@
 namespace host {
 
 void stopLoadedPlugins();
+void closeRetainedPlugins();
 
 namespace {
 
@@ -31,8 +32,10 @@ void clearIdleQueue()
 
 void resetHost(MGlobal::MMayaState state)
 {
-    clearRegistries();
+    // Queued work may hold code of the libraries about to close: it goes first.
     clearIdleQueue();
+    clearRegistries();
+    closeRetainedPlugins();
     clearMessageLog();
     setMayaState(state);
     setUndoing(false);
@@ -76,6 +79,7 @@ void startSession(MGlobal::MMayaState state) { resetHost(state); }
 
 void stopSession()
 {
+    clearIdleQueue();
     stopLoadedPlugins();
     resetHost(MGlobal::kInteractive);
 }

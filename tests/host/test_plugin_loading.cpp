@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -79,6 +81,14 @@ bool logHas(host::MessageKind kind, const std::string& text)
         if (m.kind == kind && m.text == text) return true;
     }
     return false;
+}
+
+// Whether the process has the test plug-in's library open.
+bool libraryOpen()
+{
+    void* handle = dlopen(kPlugin, RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
 }
 
 std::string pythonEvents() { return MGlobal::executePythonCommandStringResult("hosttest_events").str(); }
@@ -199,6 +209,8 @@ TEST_F(PluginLoading, FailedRegistrationEndsTheLoadAndKeepsEarlierEntries)
             EXPECT_EQ(registered(kRegistrations[i]), i < c.failing) << kRegistrations[i];
         }
         EXPECT_EQ(host::idleTaskCount(), 0u);
+        // The library stays open while the tables point into it.
+        EXPECT_EQ(libraryOpen(), c.failing > 0);
     }
     unsetenv("HOSTTEST_FAIL_INITIALIZE");
 }
@@ -274,6 +286,7 @@ TEST_F(PluginLoading, NamesResolveThroughTheSearchPathAndStopUnloads)
     EXPECT_EQ(host::loadedPlugins(), std::vector<std::string>{kPluginName});
 
     session.stop();
+    EXPECT_FALSE(libraryOpen());  // uninitializePlugin deregistered everything
     EXPECT_TRUE(host::loadedPlugins().empty());
     EXPECT_TRUE(host::nodeTypes().empty());
     EXPECT_EQ(MGlobal::mayaState(), MGlobal::kInteractive);
