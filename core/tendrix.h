@@ -7,3 +7,6 @@
 #include "bezier.h"
 #include "spline.h"
 #include "lapack.h"
+#include "spline_frames.h"
+#include "spline_fit.h"
+#include "volume_tree.h"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -76,6 +77,47 @@ inline void build_caches(C_PIECEWISE_SPLINE* spline)
     ASSERT_EQ(build_spline_point_cache(spline), 0);
     build_spline_length_cache(spline);
     ASSERT_EQ(build_spline_reverse_length_caches(spline), 0);
+}
+
+// A CV's frame data at param: tangent +X, its normal turned by angle (radians) about +X.
+inline C_FRAME_DATA frame_data_about_x(double param, double angle, int use_transform_twist = 1, int inherit_twist = 0)
+{
+    C_FRAME_DATA fd{};
+    fd.param = param;
+    fd.frame.spline_param = param;
+    fd.frame.tangent = C_VECTOR{1, 0, 0};
+    fd.frame.normal = C_VECTOR{0, std::cos(angle), std::sin(angle)};
+    fd.frame.binormal = C_VECTOR{0, -std::sin(angle), std::cos(angle)};
+    fd.axis = C_VECTOR{1, 0, 0};
+    fd.is_joint = use_transform_twist;
+    fd.use_transform_twist = use_transform_twist;
+    fd.inherit_twist = inherit_twist;
+    for (int i = 0; i < 9; i += 4) fd.joint_scale.matrix[i] = 1.0;
+    return fd;
+}
+
+// Gives the spline a malloc'ed copy of the frame data.
+inline void set_frame_data(C_PIECEWISE_SPLINE* spline, const std::vector<C_FRAME_DATA>& list)
+{
+    free(spline->frame_data_list);
+    spline->num_frame_data = static_cast<int>(list.size());
+    spline->frame_data_list = static_cast<C_FRAME_DATA*>(malloc(sizeof(C_FRAME_DATA) * list.size()));
+    for (size_t i = 0; i < list.size(); ++i) spline->frame_data_list[i] = list[i];
+}
+
+inline void set_bones(C_PIECEWISE_SPLINE* spline, const std::vector<double>& starts)
+{
+    free(spline->bone_start_params);
+    spline->num_bones = static_cast<int>(starts.size());
+    spline->bone_start_params = static_cast<double*>(malloc(sizeof(double) * (starts.empty() ? 1 : starts.size())));
+    for (size_t i = 0; i < starts.size(); ++i) spline->bone_start_params[i] = starts[i];
+}
+
+inline void expect_vector_near(const C_VECTOR& a, const C_VECTOR& b, double eps)
+{
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
 }
 
 inline void expect_point_near(const C_POINT& a, const C_POINT& b, double eps)

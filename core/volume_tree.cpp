@@ -1,0 +1,216 @@
+#include "volume_tree.h"
+
+#include "vecmath.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+double min2(double a, double b) { return b < a ? b : a; }
+double max2(double a, double b) { return b > a ? b : a; }
+
+// The bound of the box on one axis that lies farther from v; the maximum on a tie.
+double farther_bound(double v, double lo, double hi)
+{
+    if (v < lo) return hi;
+    if (v > hi) return lo;
+    return v - lo > hi - v ? lo : hi;
+}
+
+int node_count_for_level(int leaf_level) { return (2 << leaf_level) - 1; }
+
+}  // namespace
+
+int volume_tree_leaf_level(int point_count)
+{
+    if (point_count < 2 || point_count > VOLUME_TREE_MAX_POINTS) return -1;
+    const int segments = point_count - 1;
+    int level = 0;
+    while ((VOLUME_TREE_LEAF_SEGMENTS << level) < segments) ++level;
+    return level;
+}
+
+int alloc_spline_volume_tree(C_PIECEWISE_SPLINE* spline)
+{
+    if (spline->point_cache == NULL) return MISSING_DATA_ERROR;
+    // Sized from the cache itself, so that every cache size is covered: for the sizes the
+    // spline node uses (32 * 2^L + 1) this gives (size / 32) * 2 - 1 nodes.
+    const int level = volume_tree_leaf_level(spline->point_cache_size);
+    if (level < 0) return PARAMETER_OUT_OF_RANGE_ERROR;
+    const int nodes = node_count_for_level(level);
+    C_BOX_TREE_NODE* tree = static_cast<C_BOX_TREE_NODE*>(malloc(sizeof(C_BOX_TREE_NODE) * nodes));
+    if (tree == NULL) return MEMORY_ALLOCATION_ERROR;
+    spline->volume_tree.tree = tree;
+    spline->volume_tree.tree_size = static_cast<int16_t>(nodes);
+    return TENDRIX_NO_ERROR;
+}
+
+int build_spline_volume_tree(C_PIECEWISE_SPLINE* spline)
+{
+    const int code = alloc_spline_volume_tree(spline);
+    if (code != TENDRIX_NO_ERROR) return code;
+    return build_box_tree(&spline->volume_tree, spline->point_cache, spline->point_cache_size);
+}
+
+int build_box_tree(C_VOLUME_TREE* tree, const C_POINT* points, int point_count)
+{
+    const int level = volume_tree_leaf_level(point_count);
+    if (level < 0 || tree->tree_size != node_count_for_level(level)) return PARAMETER_OUT_OF_RANGE_ERROR;
+    const int last = point_count - 1;
+    for (int d = level; d >= 0; --d) {
+        const int first_node = (1 << d) - 1;
+        const int end_node = (2 << d) - 1;
+        for (int j = first_node; j < end_node; ++j) {
+            C_BOX_TREE_NODE* node = &tree->tree[j];
+            node->index = static_cast<int16_t>(j);
+            if (d == level) {
+                // Leaves past the cache's end hold its last point alone and no segment.
+                const int m = j - first_node;
+                const int start = std::min(VOLUME_TREE_LEAF_SEGMENTS * m, last);
+                const int end = std::min(VOLUME_TREE_LEAF_SEGMENTS * m + VOLUME_TREE_LEAF_SEGMENTS, last);
+                compute_point_bounds(&node->box, points + start, end - start + 1);
+                node->start_index = static_cast<int16_t>(start);
+                node->end_index = static_cast<int16_t>(end);
+            } else {
+                const C_BOX_TREE_NODE* left = &tree->tree[box_tree_left_child(tree, j)];
+                const C_BOX_TREE_NODE* right = &tree->tree[box_tree_right_child(tree, j)];
+                union_boxes(&node->box, &left->box, &right->box);
+                node->start_index = left->start_index;
+                node->end_index = right->end_index;
+            }
+        }
+    }
+    return TENDRIX_NO_ERROR;
+}
+
+void compute_point_bounds(C_ALIGNED_BOX* box, const C_POINT* points, int count)
+{
+    if (count < 1) return;
+    box->min_point = points[0];
+    box->max_point = points[0];
+    for (int i = 1; i < count; ++i) {
+        const C_POINT& p = points[i];
+        box->min_point.x = min2(box->min_point.x, p.x);
+        box->min_point.y = min2(box->min_point.y, p.y);
+        box->min_point.z = min2(box->min_point.z, p.z);
+        box->max_point.x = max2(box->max_point.x, p.x);
+        box->max_point.y = max2(box->max_point.y, p.y);
+        box->max_point.z = max2(box->max_point.z, p.z);
+    }
+}
+
+void union_boxes(C_ALIGNED_BOX* out, const C_ALIGNED_BOX* a, const C_ALIGNED_BOX* b)
+{
+    C_ALIGNED_BOX u = *a;
+    u.min_point.x = min2(a->min_point.x, b->min_point.x);
+    u.min_point.y = min2(a->min_point.y, b->min_point.y);
+    u.min_point.z = min2(a->min_point.z, b->min_point.z);
+    u.max_point.x = max2(a->max_point.x, b->max_point.x);
+    u.max_point.y = max2(a->max_point.y, b->max_point.y);
+    u.max_point.z = max2(a->max_point.z, b->max_point.z);
+    *out = u;
+}
+
+int box_tree_left_child(const C_VOLUME_TREE* tree, int i) { return 2 * i + 1 < tree->tree_size ? 2 * i + 1 : 0; }
+
+int box_tree_right_child(const C_VOLUME_TREE* tree, int i) { return 2 * i + 2 < tree->tree_size ? 2 * i + 2 : 0; }
+
+void closest_point_in_box(C_POINT* out, const C_POINT* p, const C_ALIGNED_BOX* box)
+{
+    *out = *p;
+    out->x = clamp_double(p->x, box->min_point.x, box->max_point.x);
+    out->y = clamp_double(p->y, box->min_point.y, box->max_point.y);
+    out->z = clamp_double(p->z, box->min_point.z, box->max_point.z);
+}
+
+double box_distance_squared(const C_POINT* p, const C_ALIGNED_BOX* box)
+{
+    C_POINT q;
+    closest_point_in_box(&q, p, box);
+    return point_distance_squared(&q, p);
+}
+
+void farthest_point_of_box(C_POINT* out, const C_POINT* p, const C_ALIGNED_BOX* box)
+{
+    *out = *p;
+    out->x = farther_bound(p->x, box->min_point.x, box->max_point.x);
+    out->y = farther_bound(p->y, box->min_point.y, box->max_point.y);
+    out->z = farther_bound(p->z, box->min_point.z, box->max_point.z);
+}
+
+double box_farthest_distance_squared(const C_POINT* p, const C_ALIGNED_BOX* box)
+{
+    C_POINT q;
+    farthest_point_of_box(&q, p, box);
+    return point_distance_squared(&q, p);
+}
+
+int alloc_prune_flags(unsigned char** flags, const C_VOLUME_TREE* tree)
+{
+    *flags = static_cast<unsigned char*>(calloc(tree->tree_size, 1));
+    return *flags == NULL ? MEMORY_ALLOCATION_ERROR : TENDRIX_NO_ERROR;
+}
+
+void prune_subtree(const C_VOLUME_TREE* tree, int i, unsigned char* flags)
+{
+    if (i <= 0 || i >= tree->tree_size) return;  // 0 stands for "no child"; the root is never pruned
+    flags[i] = 1;
+    prune_subtree(tree, box_tree_left_child(tree, i), flags);
+    prune_subtree(tree, box_tree_right_child(tree, i), flags);
+}
+
+void prune_box_tree(const C_VOLUME_TREE* tree, const C_POINT* p, unsigned char* flags)
+{
+    const int size = tree->tree_size;
+    const int levels = 1 + static_cast<int>(std::floor(std::log2(size)));
+    for (int d = 1; d < levels; ++d) {
+        const int first = (1 << d) - 1;
+        const int end = std::min((2 << d) - 1, size);
+        // Every box holds points of the polyline, so its farthest corner bounds the distance
+        // to the nearest polyline point from above.
+        double bound = box_farthest_distance_squared(p, &tree->tree[first].box);
+        for (int k = first + 1; k < end; ++k) {
+            if (!flags[k]) bound = min2(bound, box_farthest_distance_squared(p, &tree->tree[k].box));
+        }
+        for (int k = first; k < end; ++k) {
+            if (bound < box_distance_squared(p, &tree->tree[k].box)) {
+                flags[k] = 1;
+                prune_subtree(tree, box_tree_left_child(tree, k), flags);
+                prune_subtree(tree, box_tree_right_child(tree, k), flags);
+            }
+        }
+    }
+}
+
+double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT* p)
+{
+    const C_VOLUME_TREE* tree = &spline->volume_tree;
+    const C_POINT* cache = spline->point_cache;
+    const int n = spline->point_cache_size;
+    if (tree->tree == NULL || tree->tree_size < 1 || cache == NULL || n < 2) return 0.0;
+    unsigned char* flags;
+    if (alloc_prune_flags(&flags, tree) != TENDRIX_NO_ERROR) return 0.0;
+    prune_box_tree(tree, p, flags);
+    int best = 0;
+    double best_distance = DBL_MAX;
+    for (int leaf = tree->tree_size / 2; leaf < tree->tree_size; ++leaf) {
+        if (flags[leaf]) continue;
+        const C_BOX_TREE_NODE* node = &tree->tree[leaf];
+        const int end = std::min(static_cast<int>(node->end_index), n - 1);
+        for (int k = node->start_index; k < end; ++k) {
+            C_POINT q;
+            closest_point_on_segment(&q, &cache[k], &cache[k + 1], p);
+            const double d = point_distance_squared(&q, p);
+            if (d < best_distance) {
+                best_distance = d;
+                best = k;
+            }
+        }
+    }
+    free(flags);
+    const double f = clamped_segment_param(&cache[best], &cache[best + 1], p);
+    return lerp(static_cast<double>(best) / (n - 1), static_cast<double>(best + 1) / (n - 1), f);
+}
