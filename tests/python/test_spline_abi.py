@@ -148,3 +148,33 @@ def test_set_beziers_copies_and_compares(core):
     for spline in (first, second):
         core.free_spline(ctypes.byref(spline))
     assert core.get_spline_length(ctypes.byref(first)) == 0.0  # no length cache left to read
+
+
+def test_bones_and_closest_param_through_the_interface(core):
+    """Two straight segments of lengths 1 and 3 with bones from 0 and 0.25: the bone parameter
+    follows arc length, and the closest parameter comes from the volume tree over the cache."""
+    core.get_bone_param_from_spline_param.restype = ctypes.c_double
+    core.get_bone_param_from_spline_param.argtypes = [ctypes.POINTER(C_PIECEWISE_SPLINE), ctypes.c_double]
+    core.build_spline_volume_tree.restype = ctypes.c_int
+    core.build_spline_volume_tree.argtypes = [ctypes.POINTER(C_PIECEWISE_SPLINE)]
+    core.get_closest_spline_param.restype = ctypes.c_double
+    core.get_closest_spline_param.argtypes = [ctypes.POINTER(C_PIECEWISE_SPLINE), ctypes.POINTER(C_POINT)]
+
+    spline = malloc_spline(core, [(0, 0, 0), (1 / 3, 0, 0), (2 / 3, 0, 0), (1, 0, 0), (2, 0, 0), (3, 0, 0), (4, 0, 0)])
+    spline.num_bones = 2
+    spline.bone_start_params = ctypes.cast(libc.malloc(2 * 8), ctypes.POINTER(ctypes.c_double))
+    spline.bone_start_params[0] = 0.0
+    spline.bone_start_params[1] = 0.25
+    spline.point_cache_size = 129
+    assert core.build_spline_point_cache(ctypes.byref(spline)) == 0
+    core.build_spline_length_cache(ctypes.byref(spline))
+    assert core.build_spline_volume_tree(ctypes.byref(spline)) == 0
+    assert spline.volume_tree.tree_size == 7
+
+    for u, bone in [(0.125, 0.5), (0.25, 1.0), (0.75, 1.5714285714285714), (1.0, 2.0)]:
+        assert core.get_bone_param_from_spline_param(ctypes.byref(spline), u) == pytest.approx(bone, abs=1e-12)
+    for x, u in [(0.5, 0.25), (2.5, 0.75), (-1.0, 0.0), (9.0, 1.0)]:
+        query = C_POINT(x, 0.5, 0.0, 1.0)
+        assert core.get_closest_spline_param(ctypes.byref(spline), ctypes.byref(query)) == pytest.approx(u, abs=1e-9)
+    core.free_spline(ctypes.byref(spline))
+    assert not spline.volume_tree.tree and not spline.bone_start_params
