@@ -70,8 +70,9 @@ void init_lattice_node(C_BINDING* node, C_PIECEWISE_SPLINE* spline, double radiu
 
 // Lattice build. The spline needs its length, frame and reverse length caches and frame data;
 // with evenly_spaced also its bones and volume tree. Without it, section_bone_params holds
-// cross_sections bone params. 0; 1 when memory runs out; the twist-curve fit's code; 3 when
-// even spacing is asked for fewer than 2 cross sections or a spline without bones.
+// cross_sections bone params. 0; 1 when memory runs out; an auxiliary curve fit's code; 3 for
+// a count below 1, or even spacing of fewer than 2 cross sections or on a spline without
+// bones; 39 without a spline or, unevenly spaced, without params.
 TENDRIX_EXPORT int build_deform_field_lattice(Ostreval_Cylinder* field, C_PIECEWISE_SPLINE* spline, double radius,
                                               int cross_sections, int radial_sections, int evenly_spaced,
                                               const double* section_bone_params);

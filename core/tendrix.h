@@ -10,3 +10,5 @@
 #include "spline_frames.h"
 #include "spline_fit.h"
 #include "volume_tree.h"
+#include "deform_field_relax.h"
+#include "deform_field_curvature.h"
