@@ -1,0 +1,141 @@
+#include "TriangleMeshReader.h"
+
+#include <maya/MGlobal.h>
+
+#include <rapidjson/document.h>
+
+#include <cstdlib>
+
+namespace {
+
+const char* const kParseFailed = "Failed to parse triangle mesh data. ";
+
+// Deeper nesting than this is parsed without recursion. A valid table nests three deep;
+// the bound only keeps hostile text from exhausting the stack.
+const int kMaxRecursiveNesting = 256;
+
+bool fail(const MString& reason)
+{
+    MGlobal::displayError(MString(kParseFailed) + reason);
+    return false;
+}
+
+// The deepest nesting of arrays and objects in text, strings skipped. In any prefix that
+// the JSON reader accepts this agrees with the reader's own nesting, so the reader never
+// nests deeper than this while it parses.
+int nestingDepth(const char* text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (inString) {
+            if (*c == '\\' && c[1] != '\0') {
+                ++c;
+            } else if (*c == '"') {
+                inString = false;
+            }
+        } else if (*c == '"') {
+            inString = true;
+        } else if (*c == '[' || *c == '{') {
+            if (++depth > deepest) deepest = depth;
+        } else if (*c == ']' || *c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+bool parseTriangle(VertexTriangles* table, int v, unsigned int t, const rapidjson::Value& value)
+{
+    if (!value.IsArray())
+        return fail(MString("Triangle in list for vertex index ") + static_cast<double>(v) + " is not an array.");
+    if (value.Size() != 3)
+        return fail(MString("Triangle in list for vertex index ") + static_cast<double>(v) +
+                    " does not contain three elements.");
+    for (const rapidjson::Value& index : value.GetArray()) {
+        if (!index.IsInt())
+            return fail(MString("Triangle in list for vertex index ") + static_cast<double>(v) +
+                        " contains a non-intenger.");
+    }
+    int32_t* triangle = table[v].vertexIndices + 3 * static_cast<size_t>(t);
+    for (unsigned int k = 0; k < 3; ++k) triangle[k] = value[k].GetInt();
+    return true;
+}
+
+bool parseTriangleList(VertexTriangles* table, int v, const rapidjson::Value& value)
+{
+    if (!value.IsArray())
+        return fail(MString("Value for vertex index ") + static_cast<double>(v) + " is not an array.");
+    const unsigned int k = value.Size();
+    if (k == 0) return fail(MString("Triangle list for vertex ") + static_cast<double>(v) + " is empty.");
+    table[v].vertexIndices = static_cast<int32_t*>(std::calloc(3 * static_cast<size_t>(k), sizeof(int32_t)));
+    if (table[v].vertexIndices == nullptr) return fail("Out of memory.");
+    table[v].triangleCount = k;
+    for (unsigned int t = 0; t < k; ++t) {
+        if (!parseTriangle(table, v, t, value[t])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseTriangleMeshData(VertexTriangles*& table, unsigned int& count, const MString& text)
+{
+    freeTriangleTable(table, count);
+
+    rapidjson::Document document;
+    if (nestingDepth(text.asChar()) <= kMaxRecursiveNesting)
+        document.Parse(text.asChar());
+    else
+        document.Parse<rapidjson::kParseIterativeFlag>(text.asChar());
+    if (document.HasParseError())
+        return fail(MString("Json parsing error:") + static_cast<double>(document.GetParseError()));
+    if (!document.IsObject()) return fail("Top level document is not an object.");
+    const unsigned int n = document.MemberCount();
+    if (n == 0) return fail("Top level object has no members.");
+
+    table = static_cast<VertexTriangles*>(std::calloc(n, sizeof(VertexTriangles)));
+    if (table == nullptr) return fail("Out of memory.");
+    count = n;
+
+    int previous = -1;
+    for (const auto& member : document.GetObject()) {
+        const MString key(member.name.GetString(), static_cast<int>(member.name.GetStringLength()));
+        if (!key.isInt()) return fail(MString("Vertex index key '") + key + "' is not an integer.");
+        const int v = key.asInt();
+        if (v < 0 || static_cast<unsigned int>(v) >= n)
+            return fail(MString("Invalid vertex index: ") + static_cast<double>(v));
+        if (v != previous + 1) return fail("Contains non-consecutive vertex indices.");
+        if (!parseTriangleList(table, v, member.value)) return false;
+        previous = v;
+    }
+    return true;
+}
+
+void freeTriangleTable(VertexTriangles*& table, unsigned int& count)
+{
+    if (table != nullptr) {
+        for (unsigned int v = 0; v < count; ++v) std::free(table[v].vertexIndices);
+        std::free(table);
+    }
+    table = nullptr;
+    count = 0;
+}
+
+bool checkTriangleTableIndices(const VertexTriangles* table, unsigned int count, unsigned int vertexCount)
+{
+    for (unsigned int v = 0; v < count; ++v) {
+        const VertexTriangles& entry = table[v];
+        for (size_t k = 0; k < 3 * static_cast<size_t>(entry.triangleCount); ++k) {
+            const int32_t index = entry.vertexIndices[k];
+            if (index < 0 || static_cast<uint32_t>(index) >= vertexCount) {
+                MGlobal::displayError(MString("Invalid triangle mesh data. Triangle in list for vertex index ") +
+                                      static_cast<long>(v) + " names vertex index " + static_cast<long>(index) +
+                                      ", not one of the mesh's " + static_cast<long>(vertexCount) + " vertices.");
+                return false;
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,48 @@
+#include "WeightNormalization.h"
+
+#include "core/records.h"
+
+int normalizeWeightsKeepingHeld(double* out, const double* in, const std::set<int>& held, int influenceCount,
+                                int extraHeld, bool equalSplitFallback)
+{
+    std::set<int> isHeld(held);
+    if (extraHeld >= 0) isHeld.insert(extraHeld);
+
+    double heldSum = 0.0;
+    double unheldTotal = 0.0;
+    int unheldCount = 0;
+    for (int j = 0; j < influenceCount; ++j) {
+        if (isHeld.count(j)) {
+            heldSum += in[j];
+        } else {
+            unheldTotal += in[j];
+            ++unheldCount;
+        }
+    }
+
+    if (heldSum > 1.0) return HELD_INFLUENCES_PREVENT_NORMALIZATION_ERROR;
+    if (unheldTotal != 0.0) {
+        const double scale = (1.0 - heldSum) / unheldTotal;
+        for (int j = 0; j < influenceCount; ++j) out[j] = isHeld.count(j) ? in[j] : in[j] * scale;
+        return TENDRIX_NO_ERROR;
+    }
+    if (heldSum >= 1.0) {
+        for (int j = 0; j < influenceCount; ++j) out[j] = in[j];
+        return TENDRIX_NO_ERROR;
+    }
+    if (equalSplitFallback) {
+        // With every influence held there is nothing to share out, and out = in.
+        const double share = unheldCount > 0 ? (1.0 - heldSum) / unheldCount : 0.0;
+        for (int j = 0; j < influenceCount; ++j) out[j] = isHeld.count(j) ? in[j] : share;
+        return TENDRIX_NO_ERROR;
+    }
+    return NO_UNHELD_INFLUENCES_WITH_NONZERO_WEIGHT_ERROR;
+}
+
+int normalize_unheld_weights(double* out, const double* in, const int* held, int heldCount, int influenceCount,
+                             int extraHeld, int equalSplitFallback)
+{
+    std::set<int> heldSet;
+    if (held != nullptr) heldSet.insert(held, held + (heldCount > 0 ? heldCount : 0));
+    return normalizeWeightsKeepingHeld(out, in, heldSet, influenceCount, extraHeld, equalSplitFallback != 0);
+}

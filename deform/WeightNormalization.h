@@ -1,0 +1,20 @@
+#pragma once
+// Normalising one vertex's weights around held influences: the held weights stay as they
+// are and the unheld ones are rescaled so that the vertex's weights sum to 1.
+#include "core/export.h"
+
+#include <set>
+
+// Writes the normalised weights of in to out (which may be in itself) and returns
+// TENDRIX_NO_ERROR, or returns HELD_INFLUENCES_PREVENT_NORMALIZATION_ERROR when the held
+// weights sum to more than 1 and NO_UNHELD_INFLUENCES_WITH_NONZERO_WEIGHT_ERROR when the
+// unheld weights sum to 0 and nothing can take the rest; out is then left untouched.
+// extraHeld >= 0 holds one further influence (the one being painted). With
+// equalSplitFallback, unheld weights that sum to 0 share the rest equally. Comparisons
+// are exact.
+int normalizeWeightsKeepingHeld(double* out, const double* in, const std::set<int>& held, int influenceCount,
+                                int extraHeld, bool equalSplitFallback);
+
+// The same for callers of the C-ABI: the held set is the heldCount entries of held.
+TENDRIX_EXPORT int normalize_unheld_weights(double* out, const double* in, const int* held, int heldCount,
+                                            int influenceCount, int extraHeld, int equalSplitFallback);

@@ -1,0 +1,171 @@
+#include "WeightStore.h"
+
+#if __has_include(<maya/MDoubleArray.h>)
+#define HAVE_MDA 1
+#include <maya/MDoubleArray.h>
+#endif
+
+#include <cinttypes>
+#include <cstdio>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace {
+
+// Live stores by handle. Exported calls hold the lock shared for their whole duration, so
+// a store cannot be destroyed under a call that found it.
+struct Registry {
+    std::shared_mutex mutex;
+    std::unordered_map<uint64_t, WeightStore*> stores;
+    uint64_t lastHandle = 0;
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+uint64_t handleValue(const void* store) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(store)); }
+
+// Runs op on the store a handle names, under the registry's shared lock; fallback when the
+// handle names no live store.
+template <typename Result, typename Op>
+Result withStore(const void* handle, Result fallback, Op op)
+{
+    Registry& r = registry();
+    std::shared_lock<std::shared_mutex> lock(r.mutex);
+    auto it = r.stores.find(handleValue(handle));
+    if (it == r.stores.end()) return fallback;
+    return op(*it->second);
+}
+
+template <typename Op>
+void withStore(const void* handle, Op op)
+{
+    withStore(handle, 0, [&](WeightStore& store) {
+        op(store);
+        return 0;
+    });
+}
+
+}  // namespace
+
+WeightStore* WeightStore::create()
+{
+    WeightStore* store = new WeightStore();
+    Registry& r = registry();
+    std::unique_lock<std::shared_mutex> lock(r.mutex);
+    store->handle_ = ++r.lastHandle;
+    r.stores.emplace(store->handle_, store);
+    return store;
+}
+
+void WeightStore::destroy(WeightStore* store)
+{
+    if (store == nullptr) return;
+    {
+        Registry& r = registry();
+        std::unique_lock<std::shared_mutex> lock(r.mutex);
+        r.stores.erase(store->handle_);
+    }
+    delete store;
+}
+
+MString WeightStore::formatHandle(uint64_t handle)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIX64, handle);
+    return MString(text);
+}
+
+double WeightStore::weight(int vertex, int influence) const
+{
+    auto v = weights_.find(vertex);
+    if (v == weights_.end()) return influence == 0 ? 1.0 : 0.0;
+    auto i = v->second.find(influence);
+    return i == v->second.end() ? 0.0 : i->second;
+}
+
+void WeightStore::setWeight(int vertex, int influence, double weight)
+{
+    weights_[vertex][influence] = weight;
+    changed_ = true;
+}
+
+void WeightStore::weightsForVertex(double* out, int vertex, int count) const
+{
+    for (int i = 0; i < count; ++i) out[i] = weight(vertex, i);
+}
+
+void WeightStore::influenceWeights(MDoubleArray& out, int influence, int count) const
+{
+#ifdef HAVE_MDA
+    const int n = count < static_cast<int>(out.length()) ? count : static_cast<int>(out.length());
+    for (int v = 0; v < n; ++v) out[static_cast<unsigned int>(v)] = weight(v, influence);
+#else
+(void)out;(void)influence;(void)count;
+#endif
+}
+
+void WeightStore::weightsForVertices(double* out, int influenceCount, const int* vertices, int count) const
+{
+    if (influenceCount <= 0) return;
+    for (int k = 0; k < count; ++k) {
+        const int v = vertices[k];
+        if (v < 0) continue;
+        double* row = out + static_cast<int64_t>(v) * influenceCount;
+        weightsForVertex(row, v, influenceCount);
+    }
+}
+
+void WeightStore::vertexIndices(int* out) const
+{
+    for (const auto& entry : weights_) *out++ = entry.first;
+}
+
+void set_weight_store_changed(void* store, bool changed)
+{
+    withStore(store, [&](WeightStore& s) { s.setChanged(changed); });
+}
+
+bool get_weight_store_changed(void* store)
+{
+    return withStore(store, false, [](WeightStore& s) { return s.changed(); });
+}
+
+void set_weight(void* store, int vertex, int influence, double weight)
+{
+    withStore(store, [&](WeightStore& s) { s.setWeight(vertex, influence, weight); });
+}
+
+double get_weight(void* store, int vertex, int influence)
+{
+    return withStore(store, 0.0, [&](WeightStore& s) { return s.weight(vertex, influence); });
+}
+
+void get_weights_for_vertex(double* out, void* store, int vertex, int count)
+{
+    withStore(store, [&](WeightStore& s) { s.weightsForVertex(out, vertex, count); });
+}
+
+int get_weight_store_vertex_count(void* store)
+{
+    return withStore(store, 0, [](WeightStore& s) { return s.vertexCount(); });
+}
+
+void get_influence_weights(void* out, void* store, int influence, int count)
+{
+    withStore(store, [&](WeightStore& s) { s.influenceWeights(*static_cast<MDoubleArray*>(out), influence, count); });
+}
+
+void get_weight_store_vertex_indices(int* out, void* store)
+{
+    withStore(store, [&](WeightStore& s) { s.vertexIndices(out); });
+}
+
+void get_weights_for_vertices(double* out, void* store, int influenceCount, const int* vertices, int count)
+{
+    withStore(store, [&](WeightStore& s) { s.weightsForVertices(out, influenceCount, vertices, count); });
+}

@@ -1,0 +1,79 @@
+#pragma once
+// A deformer's painted weights: a sparse table from vertex to influence to weight, plus a
+// flag telling the deformer that its dense weight table is out of date.
+//
+// Python reaches a store through the handle text the deformer publishes. The handle is not
+// the store's address: it is an id looked up in a process-wide registry, so a stale or
+// forged text finds no store and the exported functions below then do nothing.
+#include "core/export.h"
+
+#include <maya/MString.h>
+
+#include <cstdint>
+#include <map>
+
+class MDoubleArray;
+
+class WeightStore {
+public:
+    using InfluenceWeights = std::map<int, double>;
+    using VertexWeights = std::map<int, InfluenceWeights>;
+
+    // The owning deformer creates its store in its constructor and destroys it in its
+    // destructor; the store is registered under a new handle for exactly that time.
+    static WeightStore* create();
+    static void destroy(WeightStore* store);
+
+    // The handle the exported functions take, never 0 and never reused in the process.
+    uint64_t handle() const { return handle_; }
+    // The handle as the deformer publishes it: 16 upper-case hexadecimal digits.
+    MString handleText() const { return formatHandle(handle_); }
+    static MString formatHandle(uint64_t handle);
+
+    bool changed() const { return changed_; }
+    void setChanged(bool changed) { changed_ = changed; }
+
+    // A vertex without entries belongs wholly to influence 0; a vertex with entries has
+    // weight 0 on every influence it has no entry for.
+    double weight(int vertex, int influence) const;
+    // Adds or overwrites one entry and marks the store changed.
+    void setWeight(int vertex, int influence, double weight);
+
+    // out[i] = weight(vertex, i) for i < count.
+    void weightsForVertex(double* out, int vertex, int count) const;
+    // out[v] = weight(v, influence) for v < count, never past the end of out.
+    void influenceWeights(MDoubleArray& out, int influence, int count) const;
+    // Rows placed by vertex id: out[v * influenceCount + j] = weight(v, j) for each listed
+    // v. Negative ids name no row and are skipped.
+    void weightsForVertices(double* out, int influenceCount, const int* vertices, int count) const;
+
+    int vertexCount() const { return static_cast<int>(weights_.size()); }
+    // The ids of the vertices with entries, ascending; out holds vertexCount() ints.
+    void vertexIndices(int* out) const;
+
+    const VertexWeights& entries() const { return weights_; }
+
+    WeightStore(const WeightStore&) = delete;
+    WeightStore& operator=(const WeightStore&) = delete;
+
+private:
+    WeightStore() = default;
+    ~WeightStore() = default;
+
+    uint64_t handle_ = 0;
+    bool changed_ = false;
+    VertexWeights weights_;
+};
+
+// The C-ABI interface. `store` is a handle (see above) passed as a pointer-sized value; an
+// unknown handle reads as false, 0 or 0.0 and writes nothing.
+TENDRIX_EXPORT void set_weight_store_changed(void* store, bool changed);
+TENDRIX_EXPORT bool get_weight_store_changed(void* store);
+TENDRIX_EXPORT void set_weight(void* store, int vertex, int influence, double weight);
+TENDRIX_EXPORT double get_weight(void* store, int vertex, int influence);
+TENDRIX_EXPORT void get_weights_for_vertex(double* out, void* store, int vertex, int count);
+TENDRIX_EXPORT int get_weight_store_vertex_count(void* store);
+TENDRIX_EXPORT void get_influence_weights(void* out, void* store, int influence, int count);
+TENDRIX_EXPORT void get_weight_store_vertex_indices(int* out, void* store);
+TENDRIX_EXPORT void get_weights_for_vertices(double* out, void* store, int influenceCount, const int* vertices,
+                                             int count);
