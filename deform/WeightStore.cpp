@@ -1,41 +1,38 @@
 #include "WeightStore.h"
 
-#if __has_include(<maya/MDoubleArray.h>)
-#define HAVE_MDA 1
 #include <maya/MDoubleArray.h>
-#endif
 
 #include <cinttypes>
 #include <cstdio>
 #include <mutex>
-#include <shared_mutex>
 #include <unordered_map>
 
 namespace {
 
-// Live stores by handle. Exported calls hold the lock shared for their whole duration, so
-// a store cannot be destroyed under a call that found it.
+// Live stores by handle. Exported calls hold the lock for their whole duration, so a store
+// cannot be destroyed under a call that found it.
 struct Registry {
-    std::shared_mutex mutex;
+    std::mutex mutex;
     std::unordered_map<uint64_t, WeightStore*> stores;
     uint64_t lastHandle = 0;
 };
 
+// Never destroyed, so that a deformer freed during process exit still finds it.
 Registry& registry()
 {
-    static Registry instance;
-    return instance;
+    static Registry* instance = new Registry();
+    return *instance;
 }
 
 uint64_t handleValue(const void* store) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(store)); }
 
-// Runs op on the store a handle names, under the registry's shared lock; fallback when the
-// handle names no live store.
+// Runs op on the store a handle names, under the registry's lock; fallback when the handle
+// names no live store.
 template <typename Result, typename Op>
 Result withStore(const void* handle, Result fallback, Op op)
 {
     Registry& r = registry();
-    std::shared_lock<std::shared_mutex> lock(r.mutex);
+    std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.stores.find(handleValue(handle));
     if (it == r.stores.end()) return fallback;
     return op(*it->second);
@@ -56,7 +53,7 @@ WeightStore* WeightStore::create()
 {
     WeightStore* store = new WeightStore();
     Registry& r = registry();
-    std::unique_lock<std::shared_mutex> lock(r.mutex);
+    std::lock_guard<std::mutex> lock(r.mutex);
     store->handle_ = ++r.lastHandle;
     r.stores.emplace(store->handle_, store);
     return store;
@@ -67,7 +64,7 @@ void WeightStore::destroy(WeightStore* store)
     if (store == nullptr) return;
     {
         Registry& r = registry();
-        std::unique_lock<std::shared_mutex> lock(r.mutex);
+        std::lock_guard<std::mutex> lock(r.mutex);
         r.stores.erase(store->handle_);
     }
     delete store;
@@ -101,12 +98,8 @@ void WeightStore::weightsForVertex(double* out, int vertex, int count) const
 
 void WeightStore::influenceWeights(MDoubleArray& out, int influence, int count) const
 {
-#ifdef HAVE_MDA
     const int n = count < static_cast<int>(out.length()) ? count : static_cast<int>(out.length());
     for (int v = 0; v < n; ++v) out[static_cast<unsigned int>(v)] = weight(v, influence);
-#else
-(void)out;(void)influence;(void)count;
-#endif
 }
 
 void WeightStore::weightsForVertices(double* out, int influenceCount, const int* vertices, int count) const

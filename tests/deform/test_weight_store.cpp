@@ -1,9 +1,6 @@
 #include "deform/WeightStore.h"
 
-#if __has_include(<maya/MDoubleArray.h>)
-#define HAVE_MDA 1
 #include <maya/MDoubleArray.h>
-#endif
 
 #include <gtest/gtest.h>
 
@@ -114,7 +111,6 @@ TEST_F(WeightStoreTest, RowsArePlacedByVertexIdAndNegativeIdsAreRefused)
     EXPECT_EQ(out, std::vector<double>(9, -1.0));
 }
 
-#ifdef HAVE_MDA
 TEST_F(WeightStoreTest, InfluenceWeightsFillTheHostArrayWithoutResizingIt)
 {
     set_weight(s, 1, 2, 0.5);
@@ -132,7 +128,6 @@ TEST_F(WeightStoreTest, InfluenceWeightsFillTheHostArrayWithoutResizingIt)
     for (unsigned int v = 0; v < 5; ++v) EXPECT_EQ(out[v], influence2[v]) << "vertex " << v;
 }
 
-#endif
 TEST(WeightStoreHandle, IsSixteenUpperCaseHexDigitsOfAUniqueId)
 {
     EXPECT_EQ(WeightStore::formatHandle(0xABCDEF), "0000000000ABCDEF");
@@ -175,20 +170,14 @@ TEST(WeightStoreHandle, UnknownOrFreedHandlesDoNothing)
         double out[3] = {-1.0, -1.0, -1.0};
         int ids[2] = {-1, -1};
         const int vertices[] = {0};
-#ifdef HAVE_MDA
         MDoubleArray array(2, -1.0);
-#endif
         get_weights_for_vertex(out, h, 0, 3);
         get_weights_for_vertices(out, h, 3, vertices, 1);
         get_weight_store_vertex_indices(ids, h);
-#ifdef HAVE_MDA
         get_influence_weights(&array, h, 0, 2);
-#endif
         for (double w : out) EXPECT_EQ(w, -1.0) << h;
         EXPECT_EQ(ids[0], -1) << h;
-#ifdef HAVE_MDA
         EXPECT_EQ(array[0], -1.0) << h;
-#endif
     }
     EXPECT_EQ(local, 7);
     EXPECT_EQ(live->weight(0, 0), 0.5) << "the live store is untouched";
@@ -198,29 +187,30 @@ TEST(WeightStoreHandle, UnknownOrFreedHandlesDoNothing)
 
 TEST(WeightStoreHandle, DestroyingAStoreWaitsForCallsThatFoundIt)
 {
-    // Readers hammer a handle while its store is destroyed: each call sees either the live
-    // store or no store, never freed memory (the sanitizer build checks the latter).
-    for (int round = 0; round < 20; ++round) {
+    // Readers run long calls on a handle while its store is destroyed: each call sees either
+    // the live store or no store, never freed memory (the sanitizer build checks the latter).
+    const int vertexCount = 4096;
+    std::vector<int> vertices(vertexCount);
+    for (int v = 0; v < vertexCount; ++v) vertices[v] = v;
+    for (int round = 0; round < 5; ++round) {
         WeightStore* store = WeightStore::create();
-        for (int v = 0; v < 64; ++v) store->setWeight(v, 1, 0.5);
+        for (int v = 0; v < vertexCount; ++v) store->setWeight(v, 1, 0.5);
         void* h = handleOf(store);
-        std::atomic<bool> stop{false};
+        std::atomic<int> calls{0};
         std::vector<std::thread> readers;
         for (int t = 0; t < 3; ++t) {
             readers.emplace_back([&] {
-                std::vector<int> vertices(64);
-                std::vector<double> out(64 * 2);
-                for (int v = 0; v < 64; ++v) vertices[v] = v;
-                while (!stop.load()) {
-                    get_weights_for_vertices(out.data(), h, 2, vertices.data(), 64);
-                    const double w = get_weight(h, 3, 1);
-                    EXPECT_TRUE(w == 0.5 || w == 0.0) << w;
+                std::vector<double> out(vertexCount * 2, -1.0);
+                for (int call = 0; call < 20; ++call) {
+                    ++calls;
+                    get_weights_for_vertices(out.data(), h, 2, vertices.data(), vertexCount);
                 }
+                const double w = out[2 * (vertexCount - 1) + 1];
+                EXPECT_TRUE(w == 0.5 || w == -1.0) << w;
             });
         }
-        std::this_thread::yield();
+        while (calls.load() < 6) std::this_thread::yield();
         WeightStore::destroy(store);
-        stop = true;
         for (auto& r : readers) r.join();
         EXPECT_EQ(get_weight(h, 3, 1), 0.0);
     }
