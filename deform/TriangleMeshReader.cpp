@@ -58,7 +58,7 @@ bool parseTriangle(VertexTriangles* table, int v, unsigned int t, const rapidjso
             return fail(MString("Triangle in list for vertex index ") + static_cast<double>(v) +
                         " contains a non-intenger.");
     }
-    int32_t* triangle = table[v].vertexIndices + 3 * static_cast<size_t>(t);
+    int32_t* triangle = table[v].vertex_indices + 3 * static_cast<size_t>(t);
     for (unsigned int k = 0; k < 3; ++k) triangle[k] = value[k].GetInt();
     return true;
 }
@@ -69,9 +69,9 @@ bool parseTriangleList(VertexTriangles* table, int v, const rapidjson::Value& va
         return fail(MString("Value for vertex index ") + static_cast<double>(v) + " is not an array.");
     const unsigned int k = value.Size();
     if (k == 0) return fail(MString("Triangle list for vertex ") + static_cast<double>(v) + " is empty.");
-    table[v].vertexIndices = static_cast<int32_t*>(std::calloc(3 * static_cast<size_t>(k), sizeof(int32_t)));
-    if (table[v].vertexIndices == nullptr) return fail("Out of memory.");
-    table[v].triangleCount = k;
+    table[v].vertex_indices = static_cast<int32_t*>(std::calloc(3 * static_cast<size_t>(k), sizeof(int32_t)));
+    if (table[v].vertex_indices == nullptr) return fail("Out of memory.");
+    table[v].triangle_count = k;
     for (unsigned int t = 0; t < k; ++t) {
         if (!parseTriangle(table, v, t, value[t])) return false;
     }
@@ -116,7 +116,7 @@ bool parseTriangleMeshData(VertexTriangles*& table, unsigned int& count, const M
 void freeTriangleTable(VertexTriangles*& table, unsigned int& count)
 {
     if (table != nullptr) {
-        for (unsigned int v = 0; v < count; ++v) std::free(table[v].vertexIndices);
+        for (unsigned int v = 0; v < count; ++v) std::free(table[v].vertex_indices);
         std::free(table);
     }
     table = nullptr;
@@ -127,8 +127,8 @@ bool checkTriangleTableIndices(const VertexTriangles* table, unsigned int count,
 {
     for (unsigned int v = 0; v < count; ++v) {
         const VertexTriangles& entry = table[v];
-        for (size_t k = 0; k < 3 * static_cast<size_t>(entry.triangleCount); ++k) {
-            const int32_t index = entry.vertexIndices[k];
+        for (size_t k = 0; k < 3 * static_cast<size_t>(entry.triangle_count); ++k) {
+            const int32_t index = entry.vertex_indices[k];
             if (index < 0 || static_cast<uint32_t>(index) >= vertexCount) {
                 MGlobal::displayError(MString("Invalid triangle mesh data. Triangle in list for vertex index ") +
                                       static_cast<long>(v) + " names vertex index " + static_cast<long>(index) +

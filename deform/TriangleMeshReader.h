@@ -5,16 +5,12 @@
 // of three integers:
 //
 //   {"0": [[0, 1, 2], [0, 2, 3]], "1": [[0, 1, 2]], "2": [[0, 1, 2], [0, 2, 3]], "3": [[0, 2, 3]]}
+#include "delta_set.h"
+
 #include <maya/MString.h>
 
-#include <cstdint>
-
-// The triangles around one vertex: triangleCount triangles of three vertex indices each,
-// triangle after triangle. The index array is owned (malloc) and zero-filled when allocated.
-struct VertexTriangles {
-    int32_t* vertexIndices;
-    uint32_t triangleCount;
-};
+// Entries are the core's VertexTriangles: triangle_count triangles of three vertex indices,
+// triangle after triangle; the index array is owned (malloc) and zero-filled when allocated.
 
 // Parses text into a table of count entries, entry v for vertex v, and returns true. On
 // failure it shows one message on the error display and returns false; what was already

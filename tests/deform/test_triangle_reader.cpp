@@ -34,7 +34,7 @@ protected:
 
     std::vector<int> indices(unsigned int v) const
     {
-        return std::vector<int>(table[v].vertexIndices, table[v].vertexIndices + 3 * table[v].triangleCount);
+        return std::vector<int>(table[v].vertex_indices, table[v].vertex_indices + 3 * table[v].triangle_count);
     }
 
     VertexTriangles* table = nullptr;
@@ -102,8 +102,8 @@ TEST_F(TriangleReaderTest, ReadsTheFourVertexExample)
     ASSERT_TRUE(parseTriangleMeshData(table, count, text));
     EXPECT_TRUE(errors().empty());
     ASSERT_EQ(count, 4u);
-    const unsigned int triangles[] = {2, 1, 2, 1};
-    for (unsigned int v = 0; v < 4; ++v) EXPECT_EQ(table[v].triangleCount, triangles[v]) << v;
+    const int triangles[] = {2, 1, 2, 1};
+    for (unsigned int v = 0; v < 4; ++v) EXPECT_EQ(table[v].triangle_count, triangles[v]) << v;
     EXPECT_EQ(indices(0), (std::vector<int>{0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(indices(1), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(indices(3), (std::vector<int>{0, 2, 3}));
@@ -133,7 +133,7 @@ TEST_F(TriangleReaderTest, StoresOutOfRangeIndicesAsGivenForTheCheckToRefuse)
         EXPECT_EQ(checkTriangleTableIndices(table, count, c.vertexCount), c.ok);
         EXPECT_EQ(errors(), std::vector<std::string>{c.message});
     }
-    table[1].vertexIndices[2] = 2;
+    table[1].vertex_indices[2] = 2;
     host::clearMessageLog();
     EXPECT_FALSE(checkTriangleTableIndices(table, count, 9));  // 9 is one past the last of 9 vertices
     EXPECT_EQ(errors(), std::vector<std::string>{"Invalid triangle mesh data. Triangle in list for vertex index 2 "
@@ -147,10 +147,10 @@ TEST_F(TriangleReaderTest, FailureLeavesWhatWasReadForTheCallerToFree)
     ASSERT_EQ(count, 3u);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(indices(0), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(table[1].triangleCount, 1u);
+    EXPECT_EQ(table[1].triangle_count, 1);
     EXPECT_EQ(indices(1), (std::vector<int>{0, 0, 0})) << "allocated zero-filled";
-    EXPECT_EQ(table[2].vertexIndices, nullptr);
-    EXPECT_EQ(table[2].triangleCount, 0u);
+    EXPECT_EQ(table[2].vertex_indices, nullptr);
+    EXPECT_EQ(table[2].triangle_count, 0);
 
     // A second parse releases the first table before it starts.
     EXPECT_TRUE(parseTriangleMeshData(table, count, R"({"0": [[0, 0, 0]]})"));

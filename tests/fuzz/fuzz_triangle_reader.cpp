@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (parseTriangleMeshData(table, count, text)) {
         if (count == 0 || table == nullptr) std::abort();
         for (unsigned int v = 0; v < count; ++v)
-            if (table[v].triangleCount == 0 || table[v].vertexIndices == nullptr) std::abort();
+            if (table[v].triangle_count == 0 || table[v].vertex_indices == nullptr) std::abort();
         checkTriangleTableIndices(table, count, count);
     } else if (host::messageLog().size() != 1) {
         std::abort();  // every refusal shows exactly one message
