@@ -12,3 +12,5 @@
 #include "volume_tree.h"
 #include "deform_field_relax.h"
 #include "deform_field_curvature.h"
+#include "bind.h"
+#include "deform.h"

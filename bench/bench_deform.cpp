@@ -1,0 +1,269 @@
+// Deforming a bound mesh by deform-field influences, single-threaded and through the parallel
+// loop, beside a plain linear-blend-skinning loop (four transforms per point) over the same
+// points. Every deformation benchmark reports points per second and, as lbs_ratio, how many
+// times the skinning loop's time per point (same threading) it takes.
+#include "../tests/core/bound_field_fixtures.h"
+#include "deform.h"
+#include "parallel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const int SKIN_INFLUENCES = 4;
+const int RATIO_RUNS = 5;
+
+using Clock = std::chrono::steady_clock;
+
+C_AFFINE_TRANSFORMATION rotation_about_z(double angle, double tx, double ty, double tz)
+{
+    C_AFFINE_TRANSFORMATION m;
+    std::memset(&m, 0, sizeof m);
+    const double c = std::cos(angle), s = std::sin(angle);
+    m.matrix.matrix[0] = c;
+    m.matrix.matrix[1] = -s;
+    m.matrix.matrix[3] = s;
+    m.matrix.matrix[4] = c;
+    m.matrix.matrix[8] = 1.0;
+    m.translation = C_VECTOR{tx, ty, tz};
+    return m;
+}
+
+// The bent chain twisted along its length, bound in its untwisted pose.
+struct Fields {
+    fixtures::TestField bind{fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs(), 1.5, 24, 8};
+    fixtures::TestField current{fixtures::bent_chain_beziers(), twisted_cvs(), 1.5, 24, 8};
+
+    static std::vector<C_FRAME_DATA> twisted_cvs()
+    {
+        std::vector<C_FRAME_DATA> cvs = fixtures::bent_chain_cvs();
+        cvs[1].twist = 0.4;
+        cvs[2].twist = 0.9;
+        return cvs;
+    }
+};
+
+Fields& fields()
+{
+    static Fields f;
+    return f;
+}
+
+// Points around the chain at distances inside and outside the lattice, plus their bindings
+// to field_count copies of the bind field.
+struct Mesh {
+    std::vector<C_POINT> points;
+    std::vector<C_POINT_BINDING> bindings;
+    int field_count = 0;
+};
+
+std::vector<C_POINT> mesh_points(int count)
+{
+    C_PIECEWISE_SPLINE* spline = &fields().bind.chain.spline;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> param(0.0, 1.0), angle(0.0, 6.283185307179586), distance(0.3, 1.8);
+    std::vector<C_POINT> points(count);
+    for (C_POINT& p : points) {
+        C_FRAME f;
+        const double s = param(random), a = angle(random), d = distance(random);
+        get_spline_point(&p, spline, s);
+        get_spline_frame(&f, spline, s);
+        p.x += d * (std::cos(a) * f.normal.x + std::sin(a) * f.binormal.x);
+        p.y += d * (std::cos(a) * f.normal.y + std::sin(a) * f.binormal.y);
+        p.z += d * (std::cos(a) * f.normal.z + std::sin(a) * f.binormal.z);
+        p.w = 1.0;
+    }
+    return points;
+}
+
+const Mesh& bound_mesh(int count, int field_count)
+{
+    static std::map<std::pair<int, int>, std::unique_ptr<Mesh>> meshes;
+    std::unique_ptr<Mesh>& mesh = meshes[{count, field_count}];
+    if (mesh) return *mesh;
+    mesh.reset(new Mesh);
+    mesh->points = mesh_points(count);
+    mesh->field_count = field_count;
+    mesh->bindings.resize(static_cast<size_t>(count) * field_count);
+    // Every point counts as moved, so the incremental rebind binds them all, in parallel.
+    std::vector<Ostreval_Cylinder> bind_fields(field_count, fields().bind.field);
+    std::vector<C_POINT> old_points(mesh->points);
+    for (C_POINT& p : old_points) p.x += 1.0;
+    std::vector<C_POINT> cached(static_cast<size_t>(count) * field_count);
+    std::vector<int16_t> flags(field_count, 0);
+    std::vector<int32_t> influence(field_count);
+    for (int j = 0; j < field_count; ++j) influence[j] = j;
+    const C_AFFINE_TRANSFORMATION identity = rotation_about_z(0.0, 0, 0, 0);
+    rebind_points_to_deform_fields(mesh->bindings.data(), mesh->bindings.data(), mesh->points.data(), count,
+                                   bind_fields.data(), field_count, &identity, flags.data(), old_points.data(),
+                                   cached.data(), influence.data());
+    return *mesh;
+}
+
+/* The reference: linear blend skinning, four transforms per point */
+
+struct Skin {
+    std::vector<C_POINT> points;
+    std::vector<int32_t> indices;  // SKIN_INFLUENCES per point
+    std::vector<double> weights;   // SKIN_INFLUENCES per point
+    std::vector<C_AFFINE_TRANSFORMATION> matrices;
+    std::vector<C_POINT> out;
+};
+
+const int SKIN_BONES = 16;
+
+Skin& skin(int count)
+{
+    static std::map<int, std::unique_ptr<Skin>> skins;
+    std::unique_ptr<Skin>& s = skins[count];
+    if (s) return *s;
+    s.reset(new Skin);
+    s->points = mesh_points(count);
+    s->out.resize(count);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> bone(0, SKIN_BONES - 1);
+    std::uniform_real_distribution<double> share(0.05, 1.0);
+    for (int b = 0; b < SKIN_BONES; ++b) {
+        // Bind inverse then current pose, composed once per bone as skinning loops do.
+        C_AFFINE_TRANSFORMATION bind = rotation_about_z(0.1 * b, -b, 0, 0), pose = rotation_about_z(0.3 * b, b, 1, 0);
+        C_AFFINE_TRANSFORMATION both;
+        compose_affine_transformations(&both, &bind, &pose);
+        s->matrices.push_back(both);
+    }
+    for (int i = 0; i < count; ++i) {
+        double w[SKIN_INFLUENCES], sum = 0.0;
+        for (double& x : w) sum += (x = share(random));
+        for (int k = 0; k < SKIN_INFLUENCES; ++k) {
+            s->indices.push_back(bone(random));
+            s->weights.push_back(w[k] / sum);
+        }
+    }
+    return *s;
+}
+
+inline void skin_point(Skin* s, int i)
+{
+    const C_POINT& p = s->points[i];
+    double x = 0.0, y = 0.0, z = 0.0;
+    for (int k = 0; k < SKIN_INFLUENCES; ++k) {
+        const int slot = i * SKIN_INFLUENCES + k;
+        const C_AFFINE_TRANSFORMATION& m = s->matrices[s->indices[slot]];
+        const double* a = m.matrix.matrix;
+        const double w = s->weights[slot];
+        x += w * (a[0] * p.x + a[1] * p.y + a[2] * p.z + m.translation.x);
+        y += w * (a[3] * p.x + a[4] * p.y + a[5] * p.z + m.translation.y);
+        z += w * (a[6] * p.x + a[7] * p.y + a[8] * p.z + m.translation.z);
+    }
+    s->out[i] = C_POINT{x, y, z, 1.0};
+}
+
+void skin_task(int index, void* data, void*, ParallelForLockFn, ParallelForLockFn)
+{
+    skin_point(static_cast<Skin*>(data), index);
+}
+
+void run_skin(Skin* s, bool parallel)
+{
+    const int count = static_cast<int>(s->points.size());
+    if (parallel) {
+        parallelFor(0, count, s, skin_task);
+    } else {
+        for (int i = 0; i < count; ++i) skin_point(s, i);
+    }
+    benchmark::DoNotOptimize(s->out.data());
+}
+
+// The skinning loop's best time per point over a few runs, measured once per setting.
+double skin_seconds_per_point(int count, bool parallel)
+{
+    static std::map<std::pair<int, bool>, double> measured;
+    auto found = measured.find({count, parallel});
+    if (found != measured.end()) return found->second;
+    Skin* s = &skin(count);
+    double best = 1e300;
+    for (int r = 0; r < RATIO_RUNS; ++r) {
+        const Clock::time_point start = Clock::now();
+        run_skin(s, parallel);
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return measured[{count, parallel}] = best / count;
+}
+
+/* Benchmarks */
+
+// Arguments: point count, field influences, parallel (0 or 1).
+void BM_DeformPointsWithInfluences(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const int field_count = static_cast<int>(state.range(1));
+    const bool parallel = state.range(2) != 0;
+    const Mesh& mesh = bound_mesh(count, field_count);
+
+    std::vector<C_INFLUENCE> influences(field_count);
+    for (C_INFLUENCE& inf : influences) {
+        std::memset(&inf, 0, sizeof inf);
+        inf.type = INFLUENCE_DEFORM_FIELD;
+        inf.field = &fields().current.field;
+        inf.rebuilt = 1;  // deform every time: no cached positions
+    }
+    std::vector<double> weights(static_cast<size_t>(count) * field_count, 1.0 / field_count);
+    std::vector<C_POINT> cached(static_cast<size_t>(count) * field_count);
+    fill_points_infinite(cached.data(), static_cast<int>(cached.size()));
+    std::vector<C_POINT> out(count);
+    C_DEFORM_POINTS_TASK task = {out.data(),   mesh.points.data(), mesh.bindings.data(), influences.data(),
+                                 count,        field_count,        field_count,          weights.data(),
+                                 cached.data(), 0};
+
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        if (parallel) {
+            benchmark::DoNotOptimize(deform_points_with_influences(out.data(), mesh.points.data(),
+                                                                   mesh.bindings.data(), influences.data(), count,
+                                                                   field_count, field_count, weights.data(),
+                                                                   cached.data()));
+        } else {
+            for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(deform_point_with_influences(&task, i));
+        }
+        benchmark::ClobberMemory();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetItemsProcessed(state.iterations() * count);
+    const double per_point = seconds / (static_cast<double>(state.iterations()) * count);
+    state.counters["lbs_ratio"] = per_point / skin_seconds_per_point(count, parallel);
+}
+
+void BM_LinearBlendSkinning(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const bool parallel = state.range(1) != 0;
+    Skin* s = &skin(count);
+    for (auto _ : state) {
+        run_skin(s, parallel);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(BM_DeformPointsWithInfluences)
+    ->ArgNames({"points", "fields", "parallel"})
+    ->ArgsProduct({{10000, 100000}, {1, 4}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_LinearBlendSkinning)
+    ->ArgNames({"points", "parallel"})
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

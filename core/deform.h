@@ -1,0 +1,87 @@
+#pragma once
+// Deforming bound points: rebuilding a point from its binding and the current deform field,
+// and the weighted sum of a mesh's field and transform influences.
+#include "bind.h"
+#include "deform_field.h"
+#include "export.h"
+#include "records.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum {
+    INFLUENCE_DEFORM_FIELD = 0,
+    INFLUENCE_TRANSFORM = 1
+};
+
+// One influence of a deformer. Type 0 reads field, rebuilt, use_cached_positions,
+// field_transformation and invalid; type 1 reads the two transformations; any other
+// type contributes nothing.
+struct C_INFLUENCE {
+    int16_t type;
+    Ostreval_Cylinder* field;  // the current deform field, not owned
+    int32_t rebuilt;           // non-zero: the field already sits in place
+    int32_t use_cached_positions;
+    C_AFFINE_TRANSFORMATION field_transformation;
+    int32_t invalid;
+    C_AFFINE_TRANSFORMATION bind_transformation;  // applied to the input point first
+    C_AFFINE_TRANSFORMATION transformation;       // applied second
+};
+
+static_assert(sizeof(C_INFLUENCE) == 320 && offsetof(C_INFLUENCE, field) == 8 &&
+                  offsetof(C_INFLUENCE, rebuilt) == 16 && offsetof(C_INFLUENCE, use_cached_positions) == 20 &&
+                  offsetof(C_INFLUENCE, field_transformation) == 24 && offsetof(C_INFLUENCE, invalid) == 120 &&
+                  offsetof(C_INFLUENCE, bind_transformation) == 128 && offsetof(C_INFLUENCE, transformation) == 224,
+              "C_INFLUENCE layout");
+
+/* Exported */
+
+TENDRIX_EXPORT int is_lattice_binding(const C_POINT_BINDING* binding);
+// The spline frame at spline_param turned about its tangent by the field's twist there
+// minus twist_offset (not turned at bone param 0).
+TENDRIX_EXPORT int get_twisted_frame(C_FRAME* out, const Ostreval_Cylinder* field, double spline_param,
+                                     double bone_param, double twist_offset);
+TENDRIX_EXPORT int deform_bound_point(C_POINT* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field);
+// out[i] = sum over influences j of weight(i, j) times point i under influence j.
+TENDRIX_EXPORT int deform_points_with_influences(C_POINT* out, const C_POINT* in, const C_POINT_BINDING* bindings,
+                                                 const C_INFLUENCE* influences, int point_count,
+                                                 int influence_count, int field_count, const double* weights,
+                                                 C_POINT* cached_positions);
+
+/* Internal */
+
+// cached_points: spline points from the point cache (else exact); cached_length: bone
+// params and arc lengths through the length cache (else exact).
+int deform_bound_point_with_options(C_POINT* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field,
+                                    int cached_points, int cached_length);
+int deform_lattice_binding_offset(C_VECTOR* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field,
+                                  double spline_param, int cached_points, int cached_length);
+int deform_frame_binding_offset(C_VECTOR* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field,
+                                double spline_param);
+int get_twisted_radial_position(int* line_out, double* u_out, double bone_param, double spline_param,
+                                double bind_twist, int line, double u, const Ostreval_Cylinder* field,
+                                int cached_points, int cached_length);
+int get_curve_y_at_param(double* out, double spline_param, C_PIECEWISE_SPLINE* spline, C_PIECEWISE_SPLINE* curve,
+                         int cached_points, int cached_length);
+int get_joint_frame_data_index(const C_FRAME_DATA* frame_data, int count, double x);
+int count_cvs_after(const C_FRAME_DATA* frame_data, int count, int index);
+int get_binding_cv_span(const C_POINT_BINDING* binding, C_PIECEWISE_SPLINE* spline, const C_FRAME_DATA* frame_data,
+                        int count);
+
+// The whole weighted deformation, shared by the parallel loop and serial callers.
+struct C_DEFORM_POINTS_TASK {
+    C_POINT* out;
+    const C_POINT* in;
+    const C_POINT_BINDING* bindings;
+    const C_INFLUENCE* influences;
+    int point_count;
+    int influence_count;
+    int field_count;
+    const double* weights;
+    C_POINT* cached_positions;
+    int code;  // a failing point's code, 0 when none failed
+};
+
+// Point index of the task: writes out[index] and the index's column of cached positions;
+// returns the code of the influence that failed (the point then takes no further ones).
+int deform_point_with_influences(const C_DEFORM_POINTS_TASK* task, int index);

@@ -1,0 +1,428 @@
+// Deforming bound points: the bind-pose round trip, twisted and rescaled fields, transform
+// influences, cached positions and the weighted sum.
+#include "bound_field_fixtures.h"
+#include "deform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using fixtures::point;
+using fixtures::TestField;
+using fixtures::vector;
+
+const double INF = std::numeric_limits<double>::infinity();
+
+void expect_point_near(const C_POINT& a, const C_POINT& b, double tol, const std::string& what)
+{
+    EXPECT_NEAR(a.x, b.x, tol) << what;
+    EXPECT_NEAR(a.y, b.y, tol) << what;
+    EXPECT_NEAR(a.z, b.z, tol) << what;
+}
+
+C_AFFINE_TRANSFORMATION translation(double x, double y, double z)
+{
+    C_AFFINE_TRANSFORMATION m;
+    std::memset(&m, 0, sizeof m);
+    for (int i = 0; i < 3; ++i) m.matrix.matrix[4 * i] = 1.0;
+    m.translation = vector(x, y, z);
+    return m;
+}
+
+// A quarter turn about +z: (x, y, z) -> (-y, x, z).
+C_AFFINE_TRANSFORMATION quarter_turn_z()
+{
+    C_AFFINE_TRANSFORMATION m = translation(0, 0, 0);
+    m.matrix.matrix[0] = m.matrix.matrix[4] = 0.0;
+    m.matrix.matrix[1] = -1.0;
+    m.matrix.matrix[3] = 1.0;
+    return m;
+}
+
+C_INFLUENCE field_influence(Ostreval_Cylinder* field)
+{
+    C_INFLUENCE inf;
+    std::memset(&inf, 0, sizeof inf);
+    inf.type = INFLUENCE_DEFORM_FIELD;
+    inf.field = field;
+    inf.rebuilt = 1;
+    inf.field_transformation = translation(0, 0, 0);
+    return inf;
+}
+
+C_INFLUENCE transform_influence(const C_AFFINE_TRANSFORMATION& bind, const C_AFFINE_TRANSFORMATION& current)
+{
+    C_INFLUENCE inf;
+    std::memset(&inf, 0, sizeof inf);
+    inf.type = INFLUENCE_TRANSFORM;
+    inf.bind_transformation = bind;
+    inf.transformation = current;
+    return inf;
+}
+
+// Points all along a chain: spline point plus an offset across the frame, and beyond both ends.
+std::vector<C_POINT> points_around(C_PIECEWISE_SPLINE* spline, double distance)
+{
+    std::vector<C_POINT> out;
+    for (double s = 0.0; s <= 1.0; s += 1.0 / 16) {
+        C_POINT p;
+        C_FRAME f;
+        get_spline_point(&p, spline, s);
+        get_spline_frame(&f, spline, s);
+        for (int k = 0; k < 5; ++k) {
+            const double a = 1.3 * k;
+            C_POINT q = p;
+            for (const auto& axis : {std::make_pair(&f.normal, std::cos(a)), std::make_pair(&f.binormal, std::sin(a))}) {
+                C_VECTOR v;
+                scale_vector(&v, axis.first, distance * axis.second);
+                add_vector_to_point(&q, &q, &v);
+            }
+            out.push_back(q);
+        }
+    }
+    C_POINT end, before, after;
+    get_spline_point(&end, spline, 1.0);
+    make_point(&before, -0.7, 0.2, 0.4);
+    make_point(&after, end.x + 0.3, end.y + 0.5, end.z - 0.2);
+    out.push_back(before);
+    out.push_back(after);
+    return out;
+}
+
+TEST(DeformBoundPoint, BindPoseRoundTrip)
+{
+    struct Case {
+        const char* name;
+        TestField* field;
+        double distance;
+    };
+    TestField straight(fixtures::straight3(), fixtures::straight_chain_cvs(), 2.0, 8, 4);
+    TestField bent(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs(), 1.5, 24, 8);
+    ASSERT_EQ(straight.code, 0);
+    ASSERT_EQ(bent.code, 0);
+    const Case cases[] = {{"straight, inside", &straight, 0.7}, {"straight, outside", &straight, 2.6},
+                          {"bent, inside", &bent, 0.6}, {"bent, outside", &bent, 1.9}};
+    for (const Case& c : cases) {
+        for (const double shift : {0.0, 7.5}) {
+            std::vector<C_POINT> points = points_around(&c.field->chain.spline, c.distance);
+            c.field->translate(shift, -2, shift / 3);
+            int lattice = 0, frame = 0;
+            for (size_t i = 0; i < points.size(); ++i) {
+                C_POINT world = points[i], back;
+                world.x += shift;
+                world.y -= 2;
+                world.z += shift / 3;
+                C_POINT_BINDING b;
+                ASSERT_EQ(bind_point_to_deform_field(&b, &world, &c.field->field, 0.0), 0);
+                (is_lattice_binding(&b) ? lattice : frame)++;
+                ASSERT_EQ(deform_bound_point(&back, &b, &c.field->field), 0);
+                expect_point_near(back, world, 1e-9, std::string(c.name) + " point " + std::to_string(i));
+            }
+            EXPECT_GT(lattice, 0) << c.name;
+            EXPECT_GE(frame, 4) << c.name;  // both ends and beyond them
+        }
+    }
+}
+
+TEST(DeformBoundPoint, TwistedFieldTurnsPointsByTheTwist)
+{
+    for (const int type : {TWIST_INTERPOLATION_SPLINE, TWIST_INTERPOLATION_LINEAR}) {
+        TestField bind(fixtures::straight3(), fixtures::straight_chain_cvs(), 2.0, 8, 4, type);
+        TestField end_twist(fixtures::straight3(), fixtures::straight_chain_cvs(M_PI / 2), 2.0, 8, 4, type);
+        const double h = M_PI / 2;
+        TestField even_twist(fixtures::straight3(),
+                             {fixtures::joint(0.0, vector(1, 0, 0), vector(0, 1, 0), h),
+                              fixtures::joint(1.0, vector(1, 0, 0), vector(0, 1, 0), h)},
+                             2.0, 8, 4, type);
+        ASSERT_EQ(bind.code, 0);
+        ASSERT_EQ(end_twist.code, 0);
+        ASSERT_EQ(even_twist.code, 0);
+        // Lattice bindings read the cell at the twisted radial position; the turn's angle goes
+        // through the fast arc cosine, hence the slightly unequal y and z.
+        const struct {
+            const char* name;
+            TestField* current;
+            C_POINT p, expected;
+            double tol;
+        } cases[] = {
+            {"lattice, an eighth turn", &end_twist, point(1.5, 0.5, 0), point(1.5, 0.35354, 0.35357), 2e-5},
+            {"frame at the end, a quarter turn", &end_twist, point(3.5, 0.5, 0), point(3.5, 0, 0.5), 1e-9},
+            {"lattice, a quarter turn", &even_twist, point(1.5, 0.5, 0), point(1.5, 0, 0.5), 1e-4},
+            {"frame near the start, a quarter turn", &even_twist, point(0.0015, 0.5, 0), point(0.0015, 0, 0.5), 1e-9},
+            {"frame at bone param 0 never twists", &even_twist, point(-0.5, 0.5, 0), point(-0.5, 0.5, 0), 1e-9},
+            {"on the spline itself", &even_twist, point(1.5, 0, 0), point(1.5, 0, 0), 1e-9},
+        };
+        for (const auto& c : cases) {
+            C_POINT_BINDING b;
+            C_POINT out;
+            ASSERT_EQ(bind_point_to_deform_field(&b, &c.p, &bind.field, 0.0), 0);
+            ASSERT_EQ(deform_bound_point(&out, &b, &c.current->field), 0);
+            expect_point_near(out, c.expected, c.tol, std::string(c.name) + " type " + std::to_string(type));
+        }
+    }
+}
+
+TEST(DeformBoundPoint, TwistedRadialPosition)
+{
+    TestField f(fixtures::straight3(), fixtures::straight_chain_cvs(M_PI / 2), 2.0, 8, 4);
+    ASSERT_EQ(f.code, 0);
+    double twist = 0.0;
+    ASSERT_EQ(get_deform_field_twist(&twist, &f.field, 0.5, 0.5), 0);
+    ASSERT_NEAR(twist, M_PI / 4, 1e-6);
+    // (bind twist, line, u) -> (line, u); a quarter of a line's step is pi / 8 here.
+    const struct {
+        double bind_twist;
+        int line;
+        double u;
+        int out_line;
+        double out_u;
+    } cases[] = {
+        {twist, 2, 0.3, 2, 0.3},                  // no change
+        {twist - 2 * M_PI, 2, 0.3, 2, 0.3},       // a full turn changes nothing
+        {twist + 4 * M_PI, 2, 0.3, 2, 0.3},
+        {0.0, 2, 0.3, 2, 0.8},                    // half a line on
+        {0.0, 2, 0.7, 3, 0.2},                    // carried into the next line
+        {0.0, 3, 0.7, 0, 0.2},                    // and around past line 0
+        {M_PI / 2, 2, 0.3, 1, 0.8},               // half a line back
+        {twist - M_PI, 1, 0.25, 3, 0.25},         // half a turn
+    };
+    for (const auto& c : cases) {
+        int line = -1;
+        double u = -1.0;
+        EXPECT_EQ(get_twisted_radial_position(&line, &u, 0.5, 0.5, c.bind_twist, c.line, c.u, &f.field, 1, 1), 0);
+        EXPECT_EQ(line, c.out_line) << c.bind_twist << " " << c.line << " " << c.u;
+        EXPECT_NEAR(u, c.out_u, 1e-6) << c.bind_twist << " " << c.line << " " << c.u;
+    }
+}
+
+TEST(DeformBoundPoint, CellOffsetParallelToTheBoundOneKeepsTheOffset)
+{
+    TestField bind(fixtures::straight3(), fixtures::straight_chain_cvs(), 2.0, 8, 4);
+    TestField wider(fixtures::straight3(), fixtures::straight_chain_cvs(), 3.0, 8, 4);
+    TestField reversed(fixtures::straight3(), fixtures::straight_chain_cvs(), 2.0, 8, 4);
+    ASSERT_EQ(bind.code, 0);
+    ASSERT_EQ(wider.code, 0);
+    ASSERT_EQ(reversed.code, 0);
+    for (int k = 0; k < get_lattice_node_count(&reversed.field); ++k)
+        scale_vector(&reversed.field.bindings[k].offset, &reversed.field.bindings[k].offset, -1.0);
+
+    const C_POINT p = point(1.5, 0.5, 0.5);
+    C_POINT_BINDING b;
+    ASSERT_EQ(bind_point_to_deform_field(&b, &p, &bind.field, 0.0), 0);
+    ASSERT_TRUE(is_lattice_binding(&b));
+    C_POINT out;
+    ASSERT_EQ(deform_bound_point(&out, &b, &wider.field), 0);
+    expect_point_near(out, p, 1e-12, "wider lattice");
+    // Reversed, the offset's small share along the chain (the bone param's round trip
+    // through the length caches) flips too.
+    ASSERT_EQ(deform_bound_point(&out, &b, &reversed.field), 0);
+    expect_point_near(out, point(1.5, -0.5, -0.5), 1e-7, "reversed lattice");
+}
+
+TEST(DeformBoundPoint, BulgeScalesTheOffset)
+{
+    TestField bind(fixtures::straight3(), fixtures::straight_chain_cvs(), 2.0, 8, 4);
+    TestField bulged(fixtures::straight3(),
+                     {fixtures::joint(0.0, vector(1, 0, 0), vector(0, 1, 0), 0.0, 2.0),
+                      fixtures::joint(1.0, vector(1, 0, 0), vector(0, 1, 0), 0.0, 2.0)},
+                     2.0, 8, 4);
+    ASSERT_EQ(bind.code, 0);
+    ASSERT_EQ(bulged.code, 0);
+    for (const C_POINT& p : {point(1.5, 0.5, 0.25), point(-0.5, 0.5, 0)}) {
+        C_POINT_BINDING b;
+        C_POINT out;
+        ASSERT_EQ(bind_point_to_deform_field(&b, &p, &bind.field, 0.0), 0);
+        ASSERT_EQ(deform_bound_point(&out, &b, &bulged.field), 0);
+        expect_point_near(out, point(std::min(p.x, 0.0) * 2 + std::max(p.x, 0.0), p.y * 2, p.z * 2), 1e-7, "bulge");
+    }
+}
+
+TEST(DeformBoundPoint, FailingTwistQueryMeansNoTwist)
+{
+    // Linear twist with the end's joint adjustment gone: inside the chain the twist query
+    // fails and writes nothing.
+    TestField broken(fixtures::straight3(), fixtures::straight_chain_cvs(M_PI / 2), 2.0, 8, 4,
+                     TWIST_INTERPOLATION_LINEAR);
+    TestField bind(fixtures::straight3(), fixtures::straight_chain_cvs(), 2.0, 8, 4);
+    ASSERT_EQ(broken.code, 0);
+    ASSERT_EQ(bind.code, 0);
+    broken.chain.spline.num_joint_frame_adjustments = 1;
+    double twist = 0.0;
+    ASSERT_NE(get_deform_field_twist(&twist, &broken.field, 0.5, 0.5), 0);
+
+    for (const C_POINT& p : {point(1.5, 0.5, 0.25), point(2.9985, 0.25, 0.5)}) {
+        C_POINT_BINDING b;
+        std::memset(&b, 0xA5, sizeof b);
+        ASSERT_EQ(bind_point_to_deform_field(&b, &p, &broken.field, 0.0), 0);
+        EXPECT_EQ(b.twist, 0.0);
+        // Bound where the twist is known, deformed where it is not: no twist change.
+        C_POINT out;
+        ASSERT_EQ(bind_point_to_deform_field(&b, &p, &bind.field, 0.0), 0);
+        ASSERT_EQ(deform_bound_point(&out, &b, &broken.field), 0);
+        expect_point_near(out, p, 1e-9, "untwisted");
+    }
+}
+
+TEST(TwistedFrame, TurnsAboutTheTangentExceptAtBoneParamZero)
+{
+    TestField f(fixtures::straight3(), fixtures::straight_chain_cvs(M_PI / 2), 2.0, 8, 4);
+    ASSERT_EQ(f.code, 0);
+    C_FRAME frame;
+    // Twist pi / 4 at the middle, minus an offset of pi / 4 - pi / 2: a quarter turn.
+    ASSERT_EQ(get_twisted_frame(&frame, &f.field, 0.5, 0.5, -M_PI / 4), 0);
+    EXPECT_NEAR(frame.normal.y, 0.0, 1e-9);
+    EXPECT_NEAR(frame.normal.z, 1.0, 1e-9);
+    EXPECT_NEAR(frame.binormal.y, -1.0, 1e-9);
+    ASSERT_EQ(get_twisted_frame(&frame, &f.field, 0.0, 0.0, 1.0), 0);
+    EXPECT_NEAR(frame.normal.y, 1.0, 1e-12);
+}
+
+TEST(DeformPoints, TransformInfluencesBlendByWeight)
+{
+    // Bind transformation first (a quarter turn), then the current one (a shift).
+    const C_INFLUENCE influences[2] = {transform_influence(quarter_turn_z(), translation(1, 0, 0)),
+                                       transform_influence(translation(0, 0, 0), translation(0, 0, 2))};
+    const struct {
+        double w0, w1;
+        C_POINT expected;
+    } cases[] = {
+        {1.0, 0.0, point(1, 1, 0)},  // (1, 0, 0) turned to (0, 1, 0), then shifted
+        {0.25, 0.75, point(1, 0.25, 1.5)},
+        {1e-6, 1.0, point(1, 0, 2)},  // at the threshold: nothing
+        {2e-6, 0.0, point(2e-6, 2e-6, 0)},
+        {0.0, 0.0, point(0, 0, 0)},   // no weight: the origin
+        {0.25, 0.25, point(0.5, 0.25, 0.5)},  // not renormalised
+    };
+    for (const auto& c : cases) {
+        const C_POINT in[1] = {point(1, 0, 0)};
+        C_POINT out[1] = {point(9, 9, 9)};
+        const double weights[2] = {c.w0, c.w1};
+        ASSERT_EQ(deform_points_with_influences(out, in, nullptr, influences, 1, 2, 0, weights, nullptr), 0);
+        expect_point_near(out[0], c.expected, 1e-15, std::to_string(c.w0) + " " + std::to_string(c.w1));
+    }
+}
+
+TEST(DeformPoints, CachedPositionsStandInForTheFieldAndOtherTypesAreSkipped)
+{
+    // Both field influences have no field at all: only their cached positions can serve.
+    C_INFLUENCE influences[3] = {field_influence(nullptr), transform_influence(translation(0, 0, 0), translation(0, 0, 0)),
+                                 field_influence(nullptr)};
+    influences[0].use_cached_positions = 1;
+    influences[0].rebuilt = 0;
+    influences[0].field_transformation = translation(0, 0, 1);
+    influences[1].type = 2;  // contributes nothing and is not a field
+    influences[2].use_cached_positions = 1;
+    // Field-major: field 0 for points 0 and 1, then field 1.
+    C_POINT cached[4] = {point(1, 0, 0), point(5, INF, INF), point(0, 2, 0), point(0, 0, 3)};
+    const C_POINT in[2] = {point(0, 0, 0), point(0, 0, 0)};
+    C_POINT out[2];
+    const double weights[6] = {0.5, 1.0, 0.5, 0.5, 1.0, 0.5};
+    ASSERT_EQ(deform_points_with_influences(out, in, nullptr, influences, 2, 3, 2, weights, cached), 0);
+    expect_point_near(out[0], point(0.5, 1, 0.5), 1e-15, "point 0");
+    // A partly infinite entry still counts as a cached position: the missing field is never
+    // reached, and the entry's infinity carries through.
+    EXPECT_FALSE(std::isfinite(out[1].y));
+}
+
+TEST(DeformPoints, FieldInfluenceFillsTheCacheBeforePlacement)
+{
+    TestField bind(fixtures::straight3(), fixtures::straight_chain_cvs(), 2.0, 8, 4);
+    TestField current(fixtures::straight3(), fixtures::straight_chain_cvs(M_PI / 2), 2.0, 8, 4);
+    ASSERT_EQ(bind.code, 0);
+    ASSERT_EQ(current.code, 0);
+    const C_POINT in[2] = {point(1.5, 0.5, 0), point(3.5, 0.5, 0)};
+    C_POINT_BINDING bindings[2];
+    const C_AFFINE_TRANSFORMATION identity = translation(0, 0, 0);
+    ASSERT_EQ(bind_points_to_deform_fields(bindings, in, 2, &bind.field, 1, &identity), 0);
+    C_POINT deformed[2];
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(deform_bound_point(&deformed[i], &bindings[i], &current.field), 0);
+
+    C_INFLUENCE inf = field_influence(&current.field);
+    inf.rebuilt = 0;
+    inf.use_cached_positions = 1;
+    inf.field_transformation = translation(0, 0, 1);
+    const double weights[2] = {1.0, 1.0};
+    C_POINT cached[2], out[2];
+    fill_points_infinite(cached, 2);
+    ASSERT_EQ(deform_points_with_influences(out, in, bindings, &inf, 2, 1, 1, weights, cached), 0);
+    for (int i = 0; i < 2; ++i) {
+        expect_point_near(cached[i], deformed[i], 0.0, "cache holds the unplaced point");
+        expect_point_near(out[i], point(deformed[i].x, deformed[i].y, deformed[i].z + 1), 1e-15, "placed");
+    }
+
+    // A second run reads the cache; a rebuilt field is used as it stands.
+    cached[0] = point(7, 7, 7);
+    ASSERT_EQ(deform_points_with_influences(out, in, bindings, &inf, 2, 1, 1, weights, cached), 0);
+    expect_point_near(out[0], point(7, 7, 8), 0.0, "from the cache");
+    inf.rebuilt = 1;
+    inf.use_cached_positions = 0;
+    ASSERT_EQ(deform_points_with_influences(out, in, bindings, &inf, 2, 1, 1, weights, cached), 0);
+    expect_point_near(out[0], deformed[0], 0.0, "rebuilt");
+    expect_point_near(cached[0], deformed[0], 0.0, "cache refreshed");
+}
+
+TEST(DeformPoints, FailingPointStopsAndReportsItsCode)
+{
+    TestField bind(fixtures::straight3(), fixtures::straight_chain_cvs(), 2.0, 8, 4);
+    ASSERT_EQ(bind.code, 0);
+    // A field whose bulge curve has no segments cannot place any point.
+    Ostreval_Cylinder broken = bind.field;
+    broken.bulge_spline.num_beziers = 0;
+    const C_POINT in[2] = {point(1.5, 0.5, 0), point(2, 0, 0.5)};
+    C_POINT_BINDING bindings[2];
+    const C_AFFINE_TRANSFORMATION identity = translation(0, 0, 0);
+    ASSERT_EQ(bind_points_to_deform_fields(bindings, in, 2, &bind.field, 1, &identity), 0);
+    C_POINT single;
+    EXPECT_EQ(deform_bound_point(&single, &bindings[0], &broken), CONVERGENCE_ERROR);
+
+    const C_INFLUENCE influences[3] = {transform_influence(identity, identity), field_influence(&broken),
+                                       transform_influence(identity, translation(5, 5, 5))};
+    const double weights[6] = {0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+    C_POINT cached[2], out[2];
+    fill_points_infinite(cached, 2);
+    EXPECT_EQ(deform_points_with_influences(out, in, bindings, influences, 2, 3, 1, weights, cached),
+              CONVERGENCE_ERROR);
+    for (int i = 0; i < 2; ++i) {
+        expect_point_near(out[i], point(in[i].x * 0.5, in[i].y * 0.5, in[i].z * 0.5), 0.0, "earlier influences only");
+        EXPECT_TRUE(is_point_infinite(&cached[i]));
+    }
+}
+
+TEST(FrameDataSpans, JointsAndTheCvsBetweenThem)
+{
+    // Joint, CV, CV, joint, CV, joint.
+    C_FRAME_DATA fd[6];
+    std::memset(fd, 0, sizeof fd);
+    const int joints[6] = {1, 0, 0, 1, 0, 1};
+    for (int i = 0; i < 6; ++i) fd[i].is_joint = joints[i];
+    EXPECT_EQ(get_joint_frame_data_index(fd, 6, 0.0), 0);
+    EXPECT_EQ(get_joint_frame_data_index(fd, 6, 1.7), 3);
+    EXPECT_EQ(get_joint_frame_data_index(fd, 6, 2.0), 5);
+    EXPECT_EQ(get_joint_frame_data_index(fd, 6, 9.0), 5);  // past the last joint
+    EXPECT_EQ(get_joint_frame_data_index(fd + 1, 2, 0.0), -1);
+    EXPECT_EQ(count_cvs_after(fd, 6, 0), 2);
+    EXPECT_EQ(count_cvs_after(fd, 6, 3), 1);
+    EXPECT_EQ(count_cvs_after(fd, 6, 5), 0);
+
+    // One bone with a bone CV at its middle.
+    std::vector<C_FRAME_DATA> cvs = fixtures::straight_chain_cvs();
+    C_FRAME_DATA middle = fixtures::joint(0.5, vector(1, 0, 0), vector(0, 1, 0));
+    middle.is_joint = 0;
+    middle.use_transform_twist = 0;
+    cvs.insert(cvs.begin() + 1, middle);
+    fixtures::TestSpline chain(fixtures::straight3(), cvs);
+    ASSERT_EQ(chain.code, 0);
+    C_POINT_BINDING b;
+    std::memset(&b, 0, sizeof b);
+    for (const auto& c : {std::make_pair(0.25, 0), std::make_pair(0.45, 0), std::make_pair(0.75, 1)}) {
+        b.bone_param = c.first;
+        EXPECT_EQ(get_binding_cv_span(&b, &chain.spline, chain.spline.frame_data_list, 3), c.second) << c.first;
+    }
+}
+
+}  // namespace
