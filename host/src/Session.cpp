@@ -1,5 +1,6 @@
 // The session: start and stop, and the idle queue.
 #include <host/Registry.h>
+#include <host/Scene.h>
 #include <host/Session.h>
 
 #include <deque>
@@ -32,6 +33,8 @@ void clearIdleQueue()
 
 void resetHost(MGlobal::MMayaState state)
 {
+    // Nodes and commands run plug-in code: they go before the plug-ins do.
+    resetGraph();
     // Queued work may hold code of the libraries about to close: it goes first.
     clearIdleQueue();
     clearRegistries();
@@ -51,7 +54,9 @@ void addIdleTask(std::function<void()> task)
     q.tasks.push_back(std::move(task));
 }
 
-std::size_t flushIdle()
+namespace {
+
+std::size_t runIdleTasks()
 {
     IdleQueue& q = idleQueue();
     std::size_t ran = 0;
@@ -68,6 +73,16 @@ std::size_t flushIdle()
     }
 }
 
+}  // namespace
+
+std::size_t flushIdle()
+{
+    std::size_t ran = runIdleTasks();
+    // The host is idle now: the "idle" event callbacks run once, then what they queued.
+    sendEvent("idle");
+    return ran + runIdleTasks();
+}
+
 std::size_t idleTaskCount()
 {
     IdleQueue& q = idleQueue();
@@ -80,6 +95,7 @@ void startSession(MGlobal::MMayaState state) { resetHost(state); }
 void stopSession()
 {
     clearIdleQueue();
+    resetGraph();
     stopLoadedPlugins();
     resetHost(MGlobal::kInteractive);
 }

@@ -145,7 +145,7 @@ TEST(HostState, StateFlagsAndCommandSeam)
 
     MStatus unknown = MGlobal::executeCommand("hostTestCommand -flag");
     EXPECT_EQ(unknown, MStatus::kFailure);
-    EXPECT_EQ(unknown.errorString(), "unknown command: hostTestCommand -flag");
+    EXPECT_EQ(unknown.errorString(), "unknown command: hostTestCommand");
 
     std::string seen;
     host::setCommandExecutor([&](const MString& command, MString* result, bool display, bool undo) {

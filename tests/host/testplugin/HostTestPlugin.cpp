@@ -24,6 +24,9 @@ namespace {
 class HostTestData : public MPxData {
 public:
     static void* creator() { return new HostTestData(); }
+    void copy(const MPxData&) override {}
+    MTypeId typeId() const override { return MTypeId(0x7f001, 1); }
+    MString name() const override { return "HostTestData"; }
 };
 
 class HostTestNode : public MPxNode {

@@ -1,0 +1,58 @@
+#pragma once
+// Host stand-in: what tests and tools see of the dependency graph and the command engine
+// beyond the API: commands run as the user would (recorded for undo), the undo queue, and
+// counters that make leaks visible.
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class MDagPath;
+
+namespace host {
+
+// The result of a command: nothing, or a list of values of one kind.
+struct CommandResult {
+    enum class Kind { None, Int, Double, String };
+    Kind kind = Kind::None;
+    std::vector<int> ints;
+    std::vector<double> doubles;
+    std::vector<std::string> strings;
+    // More than one value was set, or an array was set (the result is a list).
+    bool isArray = false;
+
+    // The result as the command language prints it (values separated by blanks).
+    std::string text() const;
+};
+
+// Runs a command line (one or more commands separated by ";") as typed by the user: an
+// undoable command that succeeds is kept on the undo queue. `result` receives the result
+// of the last command.
+MStatus runCommand(const std::string& commandLine, CommandResult* result = nullptr, bool undoEnabled = true);
+
+size_t undoQueueLength();
+size_t redoQueueLength();
+// Destroys every command on the undo and redo queues.
+void flushUndoQueue();
+
+// Message callbacks registered and not removed.
+size_t liveCallbackCount();
+// Of those, the ones registered on nodes that have been destroyed (a leak).
+size_t callbacksOnDestroyedNodes();
+// Handles made by MPlug::asMDataHandle and not given back with destructHandle.
+long outstandingPlugHandles();
+
+// Names of the nodes in the scene, in creation order.
+std::vector<std::string> nodeNames();
+
+// Fires the host event (what MEventMessage::addEventCallback listens to).
+void sendEvent(const std::string& event);
+// Tells the child-removed callbacks that a DAG child left its parent.
+void sendChildRemoved(MDagPath& child, MDagPath& parent);
+
+// Empties the graph: undo queue, nodes, callbacks (a session's start and stop).
+void resetGraph();
+
+}  // namespace host

@@ -1,0 +1,385 @@
+#pragma once
+// Host stand-in, internal: the dependency graph. Attributes, node classes, node instances,
+// their data (a tree of slots per node that mirrors the attribute tree, with sparse arrays),
+// connections, dirty propagation and evaluation on pull. Shared by the graph, plug, data
+// block, message and command sources of libhost; not part of the public API.
+#include <host/Object.h>
+#include <maya/MDGContext.h>
+#include <maya/MFn.h>
+#include <maya/MFnData.h>
+#include <maya/MMatrix.h>
+#include <maya/MObject.h>
+#include <maya/MPxNode.h>
+#include <maya/MStatus.h>
+#include <maya/MTypeId.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class MDGModifier;
+class MPlug;
+class MPxData;
+class MDataHandle;
+
+namespace host {
+
+struct NodeType;
+class NodeImpl;
+class NodeClass;
+
+// ---------------------------------------------------------------------------------------
+// Data objects (the values of typed and generic attributes).
+
+class DataImpl : public ObjectImpl {
+public:
+    virtual MFnData::Type dataType() const = 0;
+    // A new object with the same value (what a value moving between plugs becomes).
+    virtual std::shared_ptr<DataImpl> clone() const = 0;
+};
+
+// Copies a data object for storage in another plug; null stays null.
+MObject copyData(const MObject& data);
+
+// ---------------------------------------------------------------------------------------
+// Attributes.
+
+enum class AttrKind { Numeric, Unit, Enum, Matrix, Typed, Generic, Compound, Message };
+
+struct Value {
+    double number = 0.0;
+    MMatrix matrix;
+    MObject data;
+};
+
+class AttributeImpl : public ObjectImpl {
+public:
+    AttributeImpl(AttrKind kind, std::string longName, std::string shortName)
+        : kind(kind), longName(std::move(longName)), shortName(std::move(shortName))
+    {
+    }
+    MFn::Type apiType() const override;
+
+    AttrKind kind;
+    std::string longName;
+    std::string shortName;
+    int numericType = 0;  // MFnNumericData::Type (numeric kinds)
+    int unitType = 0;     // MFnUnitAttribute::Type
+    MFnData::Type dataType = MFnData::kInvalid;  // typed kind
+    MTypeId pluginTypeId;                        // typed kind with MFnData::kPlugin
+    std::vector<MFnData::Type> acceptedData;     // generic kind
+    std::vector<MTypeId> acceptedPluginData;     // generic kind
+    std::vector<std::pair<std::string, short>> enumFields;
+
+    bool storable = true;
+    bool keyable = false;
+    bool writable = true;
+    bool readable = true;
+    bool connectable = true;
+    bool array = false;
+    bool usesArrayDataBuilder = false;
+    int disconnectBehavior = 2;  // MFnAttribute::kNothing
+    bool internal = false;
+    bool affectsAppearance = false;
+    bool channelBox = false;
+    bool hidden = false;
+    bool cached = true;
+    bool indexMatters = true;
+
+    Value defaultValue;
+    bool hasMin = false, hasMax = false, hasSoftMin = false, hasSoftMax = false;
+    double min = 0.0, max = 0.0, softMin = 0.0, softMax = 0.0;
+
+    std::vector<std::shared_ptr<AttributeImpl>> children;
+    AttributeImpl* parent = nullptr;  // the compound this attribute is a child of
+    std::weak_ptr<AttributeImpl> parentRef;
+    // The node class the attribute was added to (null until added).
+    NodeClass* owner = nullptr;
+
+    bool isCompound() const { return !children.empty() || kind == AttrKind::Compound; }
+    // Whether the attribute holds a single number (numeric, unit or enum without children).
+    bool isScalar() const
+    {
+        return children.empty() && (kind == AttrKind::Numeric || kind == AttrKind::Unit || kind == AttrKind::Enum);
+    }
+    int childIndex(const AttributeImpl* child) const;
+    // Root first, this attribute last.
+    std::vector<const AttributeImpl*> chain() const;
+    // Number of array attributes in the chain (this one included).
+    int arrayDepth() const;
+    double clamp(double value) const;
+};
+
+std::shared_ptr<AttributeImpl> attributeOf(const MObject& attribute);
+
+// ---------------------------------------------------------------------------------------
+// Node classes: the attributes and affects relations of one node type.
+
+class NodeClass {
+public:
+    std::string typeName;
+    MTypeId typeId;
+    int kind = MPxNode::kDependNode;
+    MFn::Type apiType = MFn::kDependencyNode;
+    std::weak_ptr<NodeType> type;  // the registration entry (plug-in classes)
+    // Builds the user object of a node (registered creator, or the host's own).
+    std::function<MPxNode*()> create;
+
+    // Attributes in the order they were added (children and compounds alike).
+    std::vector<std::shared_ptr<AttributeImpl>> attributes;
+    std::unordered_map<const AttributeImpl*, std::vector<const AttributeImpl*>> affects;
+    // Called on the set path before the internal-value hook; returns true when the node
+    // stored the value itself (transforms route writes through their own validation).
+    bool (*setHook)(MPxNode& node, const MPlug& plug, const MDataHandle& handle, MStatus& status) = nullptr;
+
+    MStatus addAttribute(const std::shared_ptr<AttributeImpl>& attribute);
+    void addAffects(const AttributeImpl* when, const AttributeImpl* affected);
+    bool hasAttribute(const AttributeImpl* attribute) const;
+    std::shared_ptr<AttributeImpl> findAttribute(const std::string& name) const;
+    // Attributes whose values the class computes (some attribute affects them).
+    bool isAffected(const AttributeImpl* attribute) const;
+    // Copies the attributes and affects of a base class (host base node kinds).
+    void inheritFrom(const NodeClass& base);
+
+private:
+    std::unordered_map<const AttributeImpl*, bool> affected_;
+};
+
+// The class of a registered node type (built when its initialize runs).
+std::shared_ptr<NodeClass> classForType(const std::shared_ptr<NodeType>& type);
+std::shared_ptr<NodeClass> findClass(const std::string& typeName);
+std::shared_ptr<NodeClass> findClass(MTypeId id);
+// Host-defined node types (built-in nodes and the base attributes of node kinds).
+void registerHostClass(const std::shared_ptr<NodeClass>& cls);
+// The class MPxNode::addAttribute and attributeAffects write to right now.
+NodeClass* initializingClass();
+// While alive, makes `cls` the class being initialized (host classes declare their
+// attributes through the same calls as plug-in classes).
+class HostClassScope {
+public:
+    explicit HostClassScope(NodeClass* cls);
+    ~HostClassScope();
+    HostClassScope(const HostClassScope&) = delete;
+    HostClassScope& operator=(const HostClassScope&) = delete;
+
+private:
+    NodeClass* previous_;
+};
+// Plug-in classes of this node kind start with the attributes and affects of `base`
+// (the host's deformer, transform and locator attributes).
+void setKindBaseClass(int kind, const std::shared_ptr<NodeClass>& base);
+
+// ---------------------------------------------------------------------------------------
+// Plug paths: an attribute and one logical index per array attribute of its chain
+// (root first); -1 stands for "no index" (the whole array, or an unplaced plug).
+
+struct PlugPath {
+    std::shared_ptr<AttributeImpl> attr;
+    std::vector<int> indices;
+
+    bool isNull() const { return !attr; }
+    // Whether every index is given, except possibly the attribute's own (an array plug).
+    bool isPlaced() const;
+    // An element of an array attribute (its own index given).
+    bool isElement() const { return attr && attr->array && !indices.empty() && indices.back() >= 0; }
+    bool isArrayPlug() const { return attr && attr->array && !indices.empty() && indices.back() < 0; }
+    // Whether `inner` lies in the subtree of this plug (or is this plug).
+    bool contains(const PlugPath& inner) const;
+    bool operator==(const PlugPath& other) const { return attr == other.attr && indices == other.indices; }
+    bool operator!=(const PlugPath& other) const { return !(*this == other); }
+    std::string key() const;
+};
+
+// ---------------------------------------------------------------------------------------
+// Data storage.
+
+struct Slot {
+    std::shared_ptr<AttributeImpl> attr;
+    bool isArray = false;  // the whole array of an array attribute
+    bool dirty = false;
+    Value value;                                 // scalar, matrix and data attributes
+    std::vector<std::shared_ptr<Slot>> children;  // compounds, by child position
+    std::vector<std::pair<int, std::shared_ptr<Slot>>> elements;  // arrays
+    bool sorted = true;  // elements in ascending logical order (builders keep their order)
+    double cache3[3] = {0.0, 0.0, 0.0};  // what asDouble3 hands out
+    float cacheF3[3] = {0.0f, 0.0f, 0.0f};
+
+    std::shared_ptr<Slot> element(int logical) const;
+    // The element, created with default values when missing.
+    std::shared_ptr<Slot> addElement(int logical, bool* created = nullptr);
+    bool removeElement(int logical);
+    void markSubtree(bool dirtyFlag);
+    std::shared_ptr<Slot> deepCopy() const;
+};
+
+// A new slot with the attribute's default value (an empty array for array attributes
+// unless `element` is true: then one element's value).
+std::shared_ptr<Slot> makeSlot(const std::shared_ptr<AttributeImpl>& attr, bool element = false);
+// Copies the value of one slot into another of the same attribute shape (data objects are
+// copied, array elements replaced).
+void copySlotValue(const Slot& source, Slot& destination);
+
+// One data block: the values of every attribute of a node in one context.
+struct Block {
+    MDGContext context;
+    std::unordered_map<const AttributeImpl*, std::shared_ptr<Slot>> roots;
+
+    // The slot a placed plug addresses; null when an element on the way is missing.
+    std::shared_ptr<Slot> find(const PlugPath& path) const;
+    // The slot, with missing elements created (report each new element through `added`).
+    std::shared_ptr<Slot> findOrCreate(const PlugPath& path, std::vector<PlugPath>* added = nullptr);
+    // The deepest existing slot on the way to the plug (the plug's own when it exists).
+    std::shared_ptr<Slot> nearest(const PlugPath& path) const;
+};
+
+// ---------------------------------------------------------------------------------------
+// Connections.
+
+struct Connection {
+    std::weak_ptr<NodeImpl> source;
+    PlugPath sourcePath;
+    std::weak_ptr<NodeImpl> destination;
+    PlugPath destinationPath;
+};
+
+// ---------------------------------------------------------------------------------------
+// Nodes.
+
+class NodeImpl : public ObjectImpl, public std::enable_shared_from_this<NodeImpl> {
+public:
+    NodeImpl(std::shared_ptr<NodeClass> cls, std::string name);
+    ~NodeImpl() override;
+
+    MFn::Type apiType() const override;
+    bool isValid() const override { return inScene && user != nullptr; }
+
+    std::shared_ptr<NodeClass> cls;
+    std::string name;
+    std::unique_ptr<MPxNode> user;
+    bool inScene = false;
+    bool existWithoutOutConnections = true;
+    // Undo records that keep the node for a possible undo while it is out of the scene.
+    int holds = 0;
+
+    Block normal;
+    std::vector<std::unique_ptr<Block>> otherContexts;  // one per timed context
+
+    std::vector<std::shared_ptr<Connection>> incoming;
+    std::vector<std::shared_ptr<Connection>> outgoing;
+
+    // Plugs being computed right now (a re-entrant read of one of them reads its value).
+    std::vector<std::string> computing;
+    // Attributes dirtied since the node last evaluated (what preEvaluation is told).
+    std::vector<PlugPath> dirtiedSinceEvaluation;
+
+    MObject object() { return MObject(shared_from_this()); }
+    Block& block(const MDGContext& context);
+    // Destroys the user object and the data (the node left the scene for good).
+    void destroy();
+};
+
+std::shared_ptr<NodeImpl> nodeOf(const MObject& node);
+
+// The plug-in node object behind a user node (set when the host builds the node).
+NodeImpl* implOf(const MPxNode* node);
+void bindUserNode(MPxNode* node, NodeImpl* impl);
+
+// ---------------------------------------------------------------------------------------
+// The scene: nodes by unique name.
+
+std::shared_ptr<NodeImpl> findNode(const std::string& name);
+std::vector<std::shared_ptr<NodeImpl>> allNodes();
+// A unique name from `wanted` (a trailing number is raised until the name is free).
+std::string uniqueName(const std::string& wanted);
+// Creates a node of the class (creator, then postConstructor); the name defaults to the
+// type name with a lower-case first letter and a number.
+std::shared_ptr<NodeImpl> createNode(const std::shared_ptr<NodeClass>& cls, const std::string& name, MStatus* status);
+MStatus renameNode(NodeImpl& node, const std::string& name);
+// Takes the node out of the scene (disconnects it first) and puts it back.
+void removeFromScene(NodeImpl& node);
+void restoreToScene(NodeImpl& node);
+// Destroys every node (session end).
+void clearScene();
+// Drops destroyed nodes from the scene's list.
+void forgetDestroyedNodes();
+
+// ---------------------------------------------------------------------------------------
+// Evaluation and change.
+
+// Brings the plug's subtree up to date in the block's context (pulls connections and
+// computes dirty plugs).
+void evaluate(NodeImpl& node, Block& block, const PlugPath& path);
+// The set path of a plug write: clamp, setInternalValue, store, messages, dirty.
+MStatus setPlugValue(NodeImpl& node, const PlugPath& path, const std::shared_ptr<Slot>& value);
+// Marks the plug as changed: dependents dirty, dirty messages, dirty through connections.
+void propagateChange(NodeImpl& node, const PlugPath& path, bool fromConnection);
+// Creates the element (and missing elements on the way), with element-added messages.
+std::shared_ptr<Slot> ensurePlug(NodeImpl& node, const PlugPath& path);
+MStatus removeElement(NodeImpl& node, const PlugPath& path);
+
+MStatus connect(NodeImpl& source, const PlugPath& sourcePath, NodeImpl& destination, const PlugPath& destinationPath);
+MStatus disconnect(NodeImpl& source, const PlugPath& sourcePath, NodeImpl& destination, const PlugPath& destinationPath,
+                   bool* elementRemoved = nullptr);
+// As disconnect; without `applyBehavior` the destination's disconnect behaviour is not
+// applied (the element is going away anyway).
+MStatus disconnectPlugs(NodeImpl& source, const PlugPath& sourcePath, NodeImpl& destination,
+                        const PlugPath& destinationPath, bool applyBehavior, bool* elementRemoved);
+std::shared_ptr<Connection> incomingConnection(const NodeImpl& node, const PlugPath& path);
+
+MPlug makePlug(NodeImpl& node, const PlugPath& path);
+PlugPath pathOf(const MPlug& plug);
+NodeImpl* nodeOfPlug(const MPlug& plug);
+
+// ---------------------------------------------------------------------------------------
+// Messages (Messages.cpp).
+
+void sendAttributeChanged(NodeImpl& node, int message, const MPlug& plug, const MPlug& otherPlug);
+void sendDirtyPlug(NodeImpl& node, const MPlug& plug);
+void sendAboutToDelete(NodeImpl& node, MDGModifier& modifier);
+void sendEvent(const std::string& event);
+void clearCallbacks();
+
+// A record that kept a node out of the scene lets go; the node is destroyed when nothing
+// keeps it any more and it is still out of the scene.
+void releaseHold(NodeImpl& node);
+
+}  // namespace host
+
+// Host-side access to the private parts of the API classes.
+#include <maya/MDataHandle.h>
+#include <maya/MPlug.h>
+
+struct MPlugAccess {
+    static MPlug make(const MObject& node, const std::shared_ptr<host::AttributeImpl>& attr, std::vector<int> indices)
+    {
+        MPlug plug;
+        plug.node_ = node;
+        plug.attr_ = attr;
+        plug.indices_ = std::move(indices);
+        return plug;
+    }
+    static host::PlugPath path(const MPlug& plug) { return host::PlugPath{plug.attr_, plug.indices_}; }
+    static const MObject& node(const MPlug& plug) { return plug.node_; }
+};
+
+struct MDataHandleAccess {
+    static MDataHandle make(const std::shared_ptr<host::Slot>& slot, bool standalone = false)
+    {
+        MDataHandle handle;
+        handle.slot_ = slot;
+        handle.standalone_ = standalone;
+        return handle;
+    }
+    static const std::shared_ptr<host::Slot>& slot(const MDataHandle& handle) { return handle.slot_; }
+    static bool standalone(const MDataHandle& handle) { return handle.standalone_; }
+    static void reset(MDataHandle& handle)
+    {
+        handle.slot_.reset();
+        handle.standalone_ = false;
+    }
+};

@@ -1,4 +1,0 @@
-#include <maya/MPxCommand.h>
-
-MPxCommand::MPxCommand() = default;
-MPxCommand::~MPxCommand() = default;

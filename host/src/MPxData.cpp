@@ -1,4 +1,0 @@
-#include <maya/MPxData.h>
-
-MPxData::MPxData() = default;
-MPxData::~MPxData() = default;

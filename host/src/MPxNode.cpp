@@ -1,4 +1,0 @@
-#include <maya/MPxNode.h>
-
-MPxNode::MPxNode() = default;
-MPxNode::~MPxNode() = default;
