@@ -214,15 +214,17 @@ struct Slot {
     std::shared_ptr<Slot> addElement(int logical, bool* created = nullptr);
     bool removeElement(int logical);
     void markSubtree(bool dirtyFlag);
+    // A copy of the slot tree; data objects are shared (values replace them, never edit).
     std::shared_ptr<Slot> deepCopy() const;
 };
 
 // A new slot with the attribute's default value (an empty array for array attributes
 // unless `element` is true: then one element's value).
 std::shared_ptr<Slot> makeSlot(const std::shared_ptr<AttributeImpl>& attr, bool element = false);
-// Copies the value of one slot into another of the same attribute shape (data objects are
-// copied, array elements replaced).
-void copySlotValue(const Slot& source, Slot& destination);
+// Copies the value of one slot into another of the same attribute shape (array elements
+// replaced). With `cloneData` data objects are copied (a value moving to another plug),
+// otherwise shared.
+void copySlotValue(const Slot& source, Slot& destination, bool cloneData = false);
 
 // One data block: the values of every attribute of a node in one context.
 struct Block {
@@ -318,8 +320,9 @@ void evaluate(NodeImpl& node, Block& block, const PlugPath& path);
 MStatus setPlugValue(NodeImpl& node, const PlugPath& path, const std::shared_ptr<Slot>& value);
 // Marks the plug as changed: dependents dirty, dirty messages, dirty through connections.
 void propagateChange(NodeImpl& node, const PlugPath& path, bool fromConnection);
-// Creates the element (and missing elements on the way), with element-added messages.
-std::shared_ptr<Slot> ensurePlug(NodeImpl& node, const PlugPath& path);
+// Creates the element (and missing elements on the way), with element-added messages;
+// with `propagate` a new element dirties what its array affects.
+std::shared_ptr<Slot> ensurePlug(NodeImpl& node, const PlugPath& path, bool propagate = true);
 MStatus removeElement(NodeImpl& node, const PlugPath& path);
 
 MStatus connect(NodeImpl& source, const PlugPath& sourcePath, NodeImpl& destination, const PlugPath& destinationPath);

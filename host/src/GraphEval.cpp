@@ -133,7 +133,7 @@ std::shared_ptr<Slot> Slot::deepCopy() const
     copy->sorted = sorted;
     copy->value.number = value.number;
     copy->value.matrix = value.matrix;
-    copy->value.data = copyData(value.data);
+    copy->value.data = value.data;
     for (const auto& child : children) copy->children.push_back(child->deepCopy());
     for (const auto& e : elements) copy->elements.emplace_back(e.first, e.second->deepCopy());
     return copy;
@@ -157,7 +157,7 @@ double convertNumber(const AttributeImpl& attr, double value)
 
 }  // namespace
 
-void copySlotValue(const Slot& source, Slot& destination)
+void copySlotValue(const Slot& source, Slot& destination, bool cloneData)
 {
     if (&source == &destination) return;
     if (destination.isArray) {
@@ -165,18 +165,20 @@ void copySlotValue(const Slot& source, Slot& destination)
         destination.sorted = source.sorted;
         for (const auto& e : source.elements) {
             std::shared_ptr<Slot> element = makeSlot(destination.attr, true);
-            copySlotValue(*e.second, *element);
+            copySlotValue(*e.second, *element, cloneData);
             destination.elements.emplace_back(e.first, element);
         }
         return;
     }
     size_t n = std::min(source.children.size(), destination.children.size());
-    for (size_t i = 0; i < n; ++i) copySlotValue(*source.children[i], *destination.children[i]);
+    for (size_t i = 0; i < n; ++i) copySlotValue(*source.children[i], *destination.children[i], cloneData);
     if (!destination.children.empty()) return;
     destination.value.number = destination.attr ? convertNumber(*destination.attr, source.value.number)
                                                 : source.value.number;
     destination.value.matrix = source.value.matrix;
-    if (source.value.data != destination.value.data) destination.value.data = copyData(source.value.data);
+    if (source.value.data != destination.value.data) {
+        destination.value.data = cloneData ? copyData(source.value.data) : source.value.data;
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -304,7 +306,7 @@ void evaluate(NodeImpl& node, Block& block, const PlugPath& path)
         evaluate(*source, sourceBlock, c->sourcePath);
         std::shared_ptr<Slot> value = sourceBlock.find(c->sourcePath);
         if (!value) value = makeSlot(c->sourcePath.attr, c->sourcePath.isElement());
-        copySlotValue(*value, *destination);
+        copySlotValue(*value, *destination, true);
         destination->markSubtree(false);
     }
     if (!isDirty(block, path)) return;
@@ -483,7 +485,7 @@ void propagateChange(NodeImpl& node, const PlugPath& path, bool fromConnection)
 // ---------------------------------------------------------------------------------------
 // Changes through plugs.
 
-std::shared_ptr<Slot> ensurePlug(NodeImpl& node, const PlugPath& path)
+std::shared_ptr<Slot> ensurePlug(NodeImpl& node, const PlugPath& path, bool propagate)
 {
     std::vector<PlugPath> added;
     std::shared_ptr<Slot> slot = node.normal.findOrCreate(path, &added);
@@ -491,6 +493,7 @@ std::shared_ptr<Slot> ensurePlug(NodeImpl& node, const PlugPath& path)
     for (auto& element : added) {
         element.attr = sharedAttr(*node.cls, element.attr.get());
         sendAttributeChanged(node, MNodeMessage::kAttributeArrayAdded, makePlug(node, element), MPlug());
+        if (!propagate) continue;
         PlugPath arrayPath = element;
         arrayPath.indices.back() = -1;
         propagateChange(node, arrayPath, false);
@@ -515,7 +518,7 @@ MStatus setPlugValue(NodeImpl& node, const PlugPath& path, const std::shared_ptr
     if (!node.user || !path.isPlaced()) return MStatus(MS::kInvalidParameter, "the plug has no place to set");
     if (path.attr->kind == AttrKind::Message) return MStatus(MS::kInvalidParameter, "message attributes hold no value");
     std::shared_ptr<NodeImpl> keep = node.shared_from_this();
-    std::shared_ptr<Slot> target = ensurePlug(node, path);
+    std::shared_ptr<Slot> target = ensurePlug(node, path, false);
     if (!target || !node.user) return MStatus(MS::kFailure, "the plug cannot hold a value");
 
     std::shared_ptr<Slot> incoming = value->deepCopy();
@@ -623,8 +626,8 @@ MStatus connect(NodeImpl& source, const PlugPath& sourcePath, NodeImpl& destinat
     }
     std::shared_ptr<NodeImpl> keepSource = source.shared_from_this();
     std::shared_ptr<NodeImpl> keepDestination = destination.shared_from_this();
-    ensurePlug(source, sourcePath);
-    ensurePlug(destination, destinationPath);
+    ensurePlug(source, sourcePath, false);
+    ensurePlug(destination, destinationPath, false);
 
     auto connection = std::make_shared<Connection>();
     connection->source = keepSource;

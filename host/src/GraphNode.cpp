@@ -182,10 +182,28 @@ NodeClass* initializingClass()
 // ---------------------------------------------------------------------------------------
 // Nodes.
 
+namespace {
+
+// Marks the values the class computes dirty (a new node, a new context).
+void markComputed(const NodeClass& cls, Slot& slot)
+{
+    if (cls.isAffected(slot.attr.get())) {
+        slot.markSubtree(true);
+        return;
+    }
+    for (auto& child : slot.children) markComputed(cls, *child);
+    for (auto& element : slot.elements) markComputed(cls, *element.second);
+}
+
+}  // namespace
+
 NodeImpl::NodeImpl(std::shared_ptr<NodeClass> cls, std::string name) : cls(std::move(cls)), name(std::move(name))
 {
+    // Outputs have not been computed yet: the first read computes them.
     for (const auto& a : this->cls->attributes) {
-        if (!a->parent) normal.roots[a.get()] = makeSlot(a);
+        if (a->parent) continue;
+        normal.roots[a.get()] = makeSlot(a);
+        markComputed(*this->cls, *normal.roots[a.get()]);
     }
 }
 
@@ -213,15 +231,7 @@ Block& NodeImpl::block(const MDGContext& context)
     auto b = std::make_unique<Block>();
     b->context = context;
     for (const auto& root : normal.roots) b->roots[root.first] = root.second->deepCopy();
-    std::function<void(Slot&)> markComputed = [&](Slot& slot) {
-        if (cls->isAffected(slot.attr.get())) {
-            slot.markSubtree(true);
-            return;
-        }
-        for (auto& child : slot.children) markComputed(*child);
-        for (auto& element : slot.elements) markComputed(*element.second);
-    };
-    for (auto& root : b->roots) markComputed(*root.second);
+    for (auto& root : b->roots) markComputed(*cls, *root.second);
     for (const auto& c : incoming) {
         if (std::shared_ptr<Slot> slot = b->nearest(c->destinationPath)) slot->markSubtree(true);
     }
