@@ -853,3 +853,72 @@ MPxCommand::MResultType MPxCommand::currentResultType()
 void MPxCommand::displayInfo(const MString& text) { MGlobal::displayInfo(text); }
 void MPxCommand::displayWarning(const MString& text, bool) { MGlobal::displayWarning(text); }
 void MPxCommand::displayError(const MString& text, bool) { MGlobal::displayError(text); }
+
+// ---------------------------------------------------------------------------------------
+// MGlobal::executeCommand with typed results.
+
+namespace {
+
+template <class F>
+MStatus runForResult(const MString& command, bool undoEnabled, F take)
+{
+    host::CommandResult result;
+    MStatus status = host::runCommand(command.str(), &result, undoEnabled);
+    if (!status) return status;
+    return take(result) ? MStatus(MS::kSuccess) : MStatus(MS::kInvalidParameter, "the result is of another kind");
+}
+
+}  // namespace
+
+MStatus MGlobal::executeCommand(const MString& command, int& value, bool, bool undoEnabled)
+{
+    return runForResult(command, undoEnabled, [&value](const host::CommandResult& r) {
+        if (r.kind != host::CommandResult::Kind::Int || r.ints.size() != 1) return false;
+        value = r.ints[0];
+        return true;
+    });
+}
+
+MStatus MGlobal::executeCommand(const MString& command, double& value, bool, bool undoEnabled)
+{
+    return runForResult(command, undoEnabled, [&value](const host::CommandResult& r) {
+        if (r.kind == host::CommandResult::Kind::Int && r.ints.size() == 1) return value = r.ints[0], true;
+        if (r.kind != host::CommandResult::Kind::Double || r.doubles.size() != 1) return false;
+        value = r.doubles[0];
+        return true;
+    });
+}
+
+MStatus MGlobal::executeCommand(const MString& command, MIntArray& values, bool, bool undoEnabled)
+{
+    return runForResult(command, undoEnabled, [&values](const host::CommandResult& r) {
+        if (r.kind != host::CommandResult::Kind::Int && r.kind != host::CommandResult::Kind::None) return false;
+        values.clear();
+        for (int v : r.ints) values.append(v);
+        return true;
+    });
+}
+
+MStatus MGlobal::executeCommand(const MString& command, MDoubleArray& values, bool, bool undoEnabled)
+{
+    return runForResult(command, undoEnabled, [&values](const host::CommandResult& r) {
+        if (r.kind == host::CommandResult::Kind::String) return false;
+        values.clear();
+        for (int v : r.ints) values.append(v);
+        for (double v : r.doubles) values.append(v);
+        return true;
+    });
+}
+
+MStatus MGlobal::executeCommand(const MString& command, MStringArray& values, bool, bool undoEnabled)
+{
+    return runForResult(command, undoEnabled, [&values](const host::CommandResult& r) {
+        values.clear();
+        if (r.kind == host::CommandResult::Kind::String) {
+            for (const auto& v : r.strings) values.append(MString(v));
+        } else if (r.kind != host::CommandResult::Kind::None) {
+            return false;
+        }
+        return true;
+    });
+}

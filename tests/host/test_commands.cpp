@@ -3,6 +3,9 @@
 #include "test_graph_nodes.h"
 
 #include <maya/MArgDatabase.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MIntArray.h>
+#include <maya/MStringArray.h>
 #include <maya/MGlobal.h>
 #include <maya/MObjectHandle.h>
 #include <maya/MPxCommand.h>
@@ -66,6 +69,24 @@ private:
     bool query_ = false;
 };
 
+// Creates one array element as an undoable step, through nested commands that are not kept.
+class AddElementCommand : public MPxCommand {
+public:
+    static void* creator() { return new AddElementCommand(); }
+    MStatus doIt(const MArgList& args) override
+    {
+        plug_ = args.asString(0);
+        return redoIt();
+    }
+    MStatus redoIt() override { return MGlobal::executeCommand("getAttr -type \"" + plug_ + "\"", false, false); }
+    MStatus undoIt() override { return MGlobal::executeCommand("removeMultiInstance \"" + plug_ + "\"", false, false); }
+    bool isUndoable() const override { return true; }
+    bool hasSyntax() const override { return false; }
+
+private:
+    MString plug_;
+};
+
 int CounterCommand::counter = 0;
 int CounterCommand::live = 0;
 std::string CounterCommand::parsed;
@@ -79,6 +100,7 @@ protected:
         CounterCommand::counter = 0;
         MFnPlugin plugin(host::pluginObject("graphtest"));
         ASSERT_EQ(plugin.registerCommand("counter", CounterCommand::creator, CounterCommand::newSyntax), MS::kSuccess);
+        ASSERT_EQ(plugin.registerCommand("addElement", AddElementCommand::creator), MS::kSuccess);
     }
     void TearDown() override
     {
@@ -209,4 +231,31 @@ TEST_F(CommandTest, CreateNodeNamesGetAttrTypeAndMultiInstances)
         run(bad, &status);
         EXPECT_FALSE(status) << bad;
     }
+}
+
+TEST_F(CommandTest, NestedCommandsAreNotKeptAndTypedResultsReachTheCaller)
+{
+    create("Doubler", "a");
+    run("setAttr a.values[0] 1; setAttr a.values[1] 2");
+    host::flushUndoQueue();
+    run("addElement a.values[5]");
+    EXPECT_EQ(host::undoQueueLength(), 1u) << "only the outer command is kept";
+    MDoubleArray values;
+    ASSERT_EQ(MGlobal::executeCommand("getAttr a.values", values), MS::kSuccess);
+    EXPECT_EQ(values.length(), 3u);
+    run("undo");
+    ASSERT_EQ(MGlobal::executeCommand("getAttr a.values", values), MS::kSuccess);
+    EXPECT_EQ(values.length(), 2u);
+    run("redo");
+    int size = 0;
+    ASSERT_EQ(MGlobal::executeCommand("getAttr -size a.values", size), MS::kSuccess);
+    EXPECT_EQ(size, 3);
+    double input = -1.0;
+    ASSERT_EQ(MGlobal::executeCommand("getAttr a.input", input), MS::kSuccess);
+    EXPECT_EQ(input, 0.0);
+    MStringArray names;
+    EXPECT_EQ(MGlobal::executeCommand("getAttr a.values", names), MS::kInvalidParameter);
+    MString text;
+    ASSERT_EQ(MGlobal::executeCommand("getAttr a.values", text), MS::kSuccess);
+    EXPECT_EQ(text, "1 2 0");
 }

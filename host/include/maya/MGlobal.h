@@ -6,6 +6,10 @@
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 
+class MDoubleArray;
+class MIntArray;
+class MStringArray;
+
 class MGlobal {
 public:
     enum MMayaState { kInteractive, kBatch, kLibraryApp, kBaseUIMode };
@@ -19,6 +23,18 @@ public:
     // Runs a host command line.
     static MStatus executeCommand(const MString& command, bool displayEnabled = false, bool undoEnabled = false);
     static MStatus executeCommand(const MString& command, MString& result, bool displayEnabled = false,
+                                  bool undoEnabled = false);
+    // As above, with the command's result as numbers or strings (from the host's command
+    // engine; a result of another kind fails the call).
+    static MStatus executeCommand(const MString& command, int& result, bool displayEnabled = false,
+                                  bool undoEnabled = false);
+    static MStatus executeCommand(const MString& command, double& result, bool displayEnabled = false,
+                                  bool undoEnabled = false);
+    static MStatus executeCommand(const MString& command, MIntArray& result, bool displayEnabled = false,
+                                  bool undoEnabled = false);
+    static MStatus executeCommand(const MString& command, MDoubleArray& result, bool displayEnabled = false,
+                                  bool undoEnabled = false);
+    static MStatus executeCommand(const MString& command, MStringArray& result, bool displayEnabled = false,
                                   bool undoEnabled = false);
 
     // Runs Python statements in the namespace of __main__. A Python exception prints its
