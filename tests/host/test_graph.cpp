@@ -95,6 +95,24 @@ TEST_F(GraphTest, SparseCompoundArraysAndExactPlugs)
     EXPECT_EQ(doubled.elementByPhysicalIndex(0).logicalIndex(), 5u);
 }
 
+TEST_F(GraphTest, NestedArraysThroughNestedBuilders)
+{
+    MObject node = create("Nested", "n");
+    plug(node, "count").setValue(3);
+    MPlug lists = plug(node, "lists");
+    MPlug x = lists.elementByLogicalIndex(2).child(Nested::entries).elementByLogicalIndex(1).child(Nested::x);
+    EXPECT_EQ(x.asDouble(), 21.0);
+    EXPECT_EQ(computeLog(), (std::vector<std::string>{"n.lists[2].entries[1].x"}));
+    EXPECT_EQ(lists.numElements(), 3u);
+    EXPECT_EQ(lists.elementByLogicalIndex(2).child(Nested::entries).numElements(), 3u);
+    EXPECT_EQ(x.partialName(false, false, false, false, false, true), "entries[1].x");
+    // Fewer lists: the builder replaces the whole array.
+    plug(node, "count").setValue(1);
+    EXPECT_EQ(lists.evaluateNumElements(), 1u);
+    EXPECT_EQ(lists.elementByLogicalIndex(0).child(Nested::entries).elementByLogicalIndex(0).child(Nested::x).asDouble(), 0.0);
+    EXPECT_EQ(computesOf("n.lists"), 1);
+}
+
 TEST_F(GraphTest, PlugNamesAndNavigation)
 {
     MObject a = create("Doubler", "a");

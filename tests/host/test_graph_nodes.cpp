@@ -24,6 +24,9 @@ MObject DataSource::source, DataSource::dataOut;
 const MTypeId DataSink::id(0x7f003, 4);
 MObject DataSink::dataIn, DataSink::value;
 
+const MTypeId Nested::id(0x7f003, 5);
+MObject Nested::count, Nested::lists, Nested::entries, Nested::x;
+
 #define CHECK(call)                  \
     do {                             \
         MStatus s_ = (call);         \
@@ -205,6 +208,53 @@ MStatus DataSink::compute(const MPlug& plug, MDataBlock& data)
     return MS::kSuccess;
 }
 
+MStatus Nested::initialize()
+{
+    MFnNumericAttribute n;
+    MFnCompoundAttribute c;
+    count = n.create("count", "c", MFnNumericData::kInt, 0.0);
+    CHECK(addAttribute(count));
+    x = n.create("x", "x", MFnNumericData::kDouble, 0.0);
+    n.setWritable(false);
+    CHECK(addAttribute(x));
+    entries = c.create("entries", "e");
+    c.addChild(x);
+    c.setArray(true);
+    c.setUsesArrayDataBuilder(true);
+    c.setWritable(false);
+    CHECK(addAttribute(entries));
+    lists = c.create("lists", "l");
+    c.addChild(entries);
+    c.setArray(true);
+    c.setUsesArrayDataBuilder(true);
+    c.setWritable(false);
+    CHECK(addAttribute(lists));
+    return attributeAffects(count, lists);
+}
+
+MStatus Nested::compute(const MPlug& plug, MDataBlock& data)
+{
+    computeLog().push_back(name().str() + "." + plug.partialName(false, false, false, false, true, true).str());
+    int n = data.inputValue(count).asInt();
+    MArrayDataHandle outer = data.outputArrayValue(lists);
+    MArrayDataBuilder outerBuilder(&data, lists, static_cast<unsigned int>(n));
+    for (int i = 0; i < n; ++i) {
+        MDataHandle list = outerBuilder.addElement(static_cast<unsigned int>(i));
+        MArrayDataHandle inner(list.child(entries));
+        MArrayDataBuilder innerBuilder = inner.builder();
+        for (int j = 0; j <= i; ++j) {
+            MDataHandle entry = innerBuilder.addElement(static_cast<unsigned int>(j));
+            entry.child(x).set(10.0 * i + j);
+        }
+        inner.set(innerBuilder);
+        inner.setAllClean();
+    }
+    outer.set(outerBuilder);
+    outer.setAllClean();
+    data.setClean(plug);
+    return MS::kSuccess;
+}
+
 // ---------------------------------------------------------------------------------------
 
 void GraphTest::SetUp()
@@ -221,6 +271,7 @@ void GraphTest::SetUp()
     ASSERT_EQ(plugin.registerNode("DataSource", DataSource::id, DataSource::creator, DataSource::initialize),
               MS::kSuccess);
     ASSERT_EQ(plugin.registerNode("DataSink", DataSink::id, DataSink::creator, DataSink::initialize), MS::kSuccess);
+    ASSERT_EQ(plugin.registerNode("Nested", Nested::id, Nested::creator, Nested::initialize), MS::kSuccess);
 }
 
 void GraphTest::TearDown()

@@ -116,6 +116,17 @@ public:
     const MPxData* seen = nullptr;
 };
 
+// lists[i].entries[j].x = 10 i + j for i < count and j <= i: nested arrays written through
+// nested builders, the way the plug-in writes its per-bone outputs.
+class Nested : public MPxNode {
+public:
+    static const MTypeId id;
+    static MObject count, lists, entries, x;
+    static void* creator() { return new Nested(); }
+    static MStatus initialize();
+    MStatus compute(const MPlug& plug, MDataBlock& data) override;
+};
+
 // Starts a session and registers the test types through a plug-in object.
 class GraphTest : public ::testing::Test {
 protected:
