@@ -1,0 +1,21 @@
+#pragma once
+// Host-side helpers shared by node computes: array-attribute elements in logical-index order
+// and matching a plug against a list of attributes.
+#include <maya/MArrayDataHandle.h>
+#include <maya/MDataHandle.h>
+#include <maya/MObject.h>
+#include <maya/MPlug.h>
+
+#include <vector>
+
+// One element of an array attribute in a data block.
+struct SortedArrayElement {
+    int logicalIndex;
+    MDataHandle handle;  // the element's input value
+};
+
+// Every element of `array`, ascending by logical index (signed comparison).
+void sortedArrayElements(std::vector<SortedArrayElement>& out, MArrayDataHandle& array);
+
+// Whether the plug is of one of the `count` attributes, or is a child plug whose parent is.
+bool plugMatchesAny(const MPlug& plug, const MObject* attributes, unsigned int count);
