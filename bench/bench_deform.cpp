@@ -5,6 +5,7 @@
 #include "../tests/core/bound_field_fixtures.h"
 #include "deform.h"
 #include "parallel.h"
+#include "skinning_reference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,24 +21,10 @@
 
 namespace {
 
-const int SKIN_INFLUENCES = 4;
-const int RATIO_RUNS = 5;
-
 using Clock = std::chrono::steady_clock;
-
-C_AFFINE_TRANSFORMATION rotation_about_z(double angle, double tx, double ty, double tz)
-{
-    C_AFFINE_TRANSFORMATION m;
-    std::memset(&m, 0, sizeof m);
-    const double c = std::cos(angle), s = std::sin(angle);
-    m.matrix.matrix[0] = c;
-    m.matrix.matrix[1] = -s;
-    m.matrix.matrix[3] = s;
-    m.matrix.matrix[4] = c;
-    m.matrix.matrix[8] = 1.0;
-    m.translation = C_VECTOR{tx, ty, tz};
-    return m;
-}
+using skinning::rotation_about_z;
+using skinning::run_skin;
+using skinning::Skin;
 
 // The bent chain twisted along its length, bound in its untwisted pose.
 struct Fields {
@@ -110,17 +97,7 @@ const Mesh& bound_mesh(int count, int field_count)
     return *mesh;
 }
 
-/* The reference: linear blend skinning, four transforms per point */
-
-struct Skin {
-    std::vector<C_POINT> points;
-    std::vector<int32_t> indices;  // SKIN_INFLUENCES per point
-    std::vector<double> weights;   // SKIN_INFLUENCES per point
-    std::vector<C_AFFINE_TRANSFORMATION> matrices;
-    std::vector<C_POINT> out;
-};
-
-const int SKIN_BONES = 16;
+/* The reference: linear blend skinning over the same kind of points */
 
 Skin& skin(int count)
 {
@@ -128,75 +105,17 @@ Skin& skin(int count)
     std::unique_ptr<Skin>& s = skins[count];
     if (s) return *s;
     s.reset(new Skin);
-    s->points = mesh_points(count);
-    s->out.resize(count);
-    std::mt19937 random(11);
-    std::uniform_int_distribution<int> bone(0, SKIN_BONES - 1);
-    std::uniform_real_distribution<double> share(0.05, 1.0);
-    for (int b = 0; b < SKIN_BONES; ++b) {
-        // Bind inverse then current pose, composed once per bone as skinning loops do.
-        C_AFFINE_TRANSFORMATION bind = rotation_about_z(0.1 * b, -b, 0, 0), pose = rotation_about_z(0.3 * b, b, 1, 0);
-        C_AFFINE_TRANSFORMATION both;
-        compose_affine_transformations(&both, &bind, &pose);
-        s->matrices.push_back(both);
-    }
-    for (int i = 0; i < count; ++i) {
-        double w[SKIN_INFLUENCES], sum = 0.0;
-        for (double& x : w) sum += (x = share(random));
-        for (int k = 0; k < SKIN_INFLUENCES; ++k) {
-            s->indices.push_back(bone(random));
-            s->weights.push_back(w[k] / sum);
-        }
-    }
+    skinning::build_skin(s.get(), mesh_points(count));
     return *s;
 }
 
-inline void skin_point(Skin* s, int i)
-{
-    const C_POINT& p = s->points[i];
-    double x = 0.0, y = 0.0, z = 0.0;
-    for (int k = 0; k < SKIN_INFLUENCES; ++k) {
-        const int slot = i * SKIN_INFLUENCES + k;
-        const C_AFFINE_TRANSFORMATION& m = s->matrices[s->indices[slot]];
-        const double* a = m.matrix.matrix;
-        const double w = s->weights[slot];
-        x += w * (a[0] * p.x + a[1] * p.y + a[2] * p.z + m.translation.x);
-        y += w * (a[3] * p.x + a[4] * p.y + a[5] * p.z + m.translation.y);
-        z += w * (a[6] * p.x + a[7] * p.y + a[8] * p.z + m.translation.z);
-    }
-    s->out[i] = C_POINT{x, y, z, 1.0};
-}
-
-void skin_task(int index, void* data, void*, ParallelForLockFn, ParallelForLockFn)
-{
-    skin_point(static_cast<Skin*>(data), index);
-}
-
-void run_skin(Skin* s, bool parallel)
-{
-    const int count = static_cast<int>(s->points.size());
-    if (parallel) {
-        parallelFor(0, count, s, skin_task);
-    } else {
-        for (int i = 0; i < count; ++i) skin_point(s, i);
-    }
-    benchmark::DoNotOptimize(s->out.data());
-}
-
-// The skinning loop's best time per point over a few runs, measured once per setting.
+// The skinning loop's best time per point, measured once per setting.
 double skin_seconds_per_point(int count, bool parallel)
 {
     static std::map<std::pair<int, bool>, double> measured;
     auto found = measured.find({count, parallel});
     if (found != measured.end()) return found->second;
-    Skin* s = &skin(count);
-    double best = 1e300;
-    for (int r = 0; r < RATIO_RUNS; ++r) {
-        const Clock::time_point start = Clock::now();
-        run_skin(s, parallel);
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return measured[{count, parallel}] = best / count;
+    return measured[{count, parallel}] = skinning::skin_seconds_per_point(&skin(count), parallel);
 }
 
 /* Benchmarks */

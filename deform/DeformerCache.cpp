@@ -232,5 +232,16 @@ void buildDenseWeights(std::vector<double>& table, const WeightStore& store, con
     const size_t columns = influenceCount > 0 ? static_cast<size_t>(influenceCount) : 0;
     table.assign(vertexIds.size() * columns, 0.0);
     if (columns == 0) return;
-    for (size_t i = 0; i < vertexIds.size(); ++i) store.weightsForVertex(&table[i * columns], vertexIds[i], influenceCount);
+    // One search per vertex: a painted vertex has 0 on every influence it has no entry for.
+    const WeightStore::VertexWeights& entries = store.entries();
+    for (size_t i = 0; i < vertexIds.size(); ++i) {
+        double* row = &table[i * columns];
+        const auto vertex = entries.find(vertexIds[i]);
+        if (vertex == entries.end()) {
+            store.weightsForVertex(row, vertexIds[i], influenceCount);
+            continue;
+        }
+        for (const auto& entry : vertex->second)
+            if (entry.first >= 0 && static_cast<size_t>(entry.first) < columns) row[entry.first] = entry.second;
+    }
 }
