@@ -23,6 +23,7 @@
 #include <vector>
 
 class MDGModifier;
+class MDataBlock;
 class MPlug;
 class MPxData;
 class MDataHandle;
@@ -30,6 +31,7 @@ class MDataHandle;
 namespace host {
 
 struct NodeType;
+struct PlugPath;
 class NodeImpl;
 class NodeClass;
 
@@ -120,6 +122,22 @@ std::shared_ptr<AttributeImpl> attributeOf(const MObject& attribute);
 // ---------------------------------------------------------------------------------------
 // Node classes: the attributes and affects relations of one node type.
 
+// What a host node kind (DAG nodes, transforms, deformers) adds to the graph's own work;
+// inherited with the kind's attributes.
+struct NodeKindHooks {
+    // After the creator, before postConstructor.
+    void (*created)(NodeImpl& node) = nullptr;
+    // A change of `changed` is about to dirty `affected`: the kind may narrow or widen them,
+    // and name plugs of other nodes that follow without a connection (a DAG child's
+    // parentMatrix).
+    void (*dirtied)(NodeImpl& node, const PlugPath& changed, std::vector<PlugPath>& affected,
+                    std::vector<std::pair<std::shared_ptr<NodeImpl>, PlugPath>>& followers) = nullptr;
+    // Computes a plug of the kind that the node's own compute does not know.
+    MStatus (*compute)(NodeImpl& node, const MPlug& plug, MDataBlock& block) = nullptr;
+    // The node is being deleted through the modifier (before the about-to-delete messages).
+    void (*deleting)(NodeImpl& node, MDGModifier& modifier) = nullptr;
+};
+
 class NodeClass {
 public:
     std::string typeName;
@@ -136,6 +154,7 @@ public:
     // Called on the set path before the internal-value hook; returns true when the node
     // stored the value itself (transforms route writes through their own validation).
     bool (*setHook)(MPxNode& node, const MPlug& plug, const MDataHandle& handle, MStatus& status) = nullptr;
+    NodeKindHooks hooks;
 
     MStatus addAttribute(const std::shared_ptr<AttributeImpl>& attribute);
     void addAffects(const AttributeImpl* when, const AttributeImpl* affected);

@@ -325,6 +325,9 @@ void evaluate(NodeImpl& node, Block& block, const PlugPath& path)
     node.computing.push_back(key);
     MDataBlock data(&node, &block);
     MStatus status = node.user ? node.user->compute(makePlug(node, path), data) : MStatus(MS::kFailure);
+    if (status == MS::kUnknownParameter && node.user && node.cls->hooks.compute) {
+        status = node.cls->hooks.compute(node, makePlug(node, path), data);
+    }
     node.computing.erase(std::find(node.computing.begin(), node.computing.end(), key));
     // A plug the node does not compute keeps the value it holds.
     if (status == MS::kUnknownParameter) {
@@ -443,6 +446,9 @@ void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& v
         }
     }
 
+    std::vector<std::pair<std::shared_ptr<NodeImpl>, PlugPath>> followers;
+    if (node.cls->hooks.dirtied) node.cls->hooks.dirtied(node, changed, affected, followers);
+
     std::vector<PlugPath> outgoingFrom{changed};
     for (const auto& p : affected) {
         std::string key = node.name + "." + p.key();
@@ -466,6 +472,14 @@ void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& v
         markDirty(destination->normal, c->destinationPath, false);
         sendDirtyPlug(*destination, makePlug(*destination, c->destinationPath));
         propagate(*destination, c->destinationPath, visited);
+    }
+    for (const auto& f : followers) {
+        if (!f.first || !f.first->inScene) continue;
+        std::string key = f.first->name + "." + f.second.key();
+        if (!visited.insert(key).second) continue;
+        markDirty(f.first->normal, f.second, false);
+        sendDirtyPlug(*f.first, makePlug(*f.first, f.second));
+        propagate(*f.first, f.second, visited);
     }
 }
 

@@ -102,19 +102,30 @@ struct CreateOp : ModifierOp {
 struct DeleteOp : ModifierOp {
     Holder holder;
     std::vector<SavedConnection> connections;
+    bool kindHooked = false;
+    bool removed = false;
     MStatus doIt(MDGModifier& modifier) override
     {
         NodeImpl& node = *holder.node;
+        removed = false;
+        // A node that an earlier deletion took along (a DAG child) is gone already.
+        if (!node.inScene && node.holds > 0) return MS::kSuccess;
         if (!node.inScene) return MStatus(MS::kInvalidParameter, "the node is not in the scene");
+        // What the node kind adds to the modifier is added once; a redo runs it again.
+        if (node.cls->hooks.deleting && !kindHooked) node.cls->hooks.deleting(node, modifier);
+        kindHooked = true;
         sendAboutToDelete(node, modifier);
         connections = connectionsOf(node);
         breakAll(connections);
         holder.hold();
         removeFromScene(node);
+        removed = true;
         return MS::kSuccess;
     }
     MStatus undoIt() override
     {
+        if (!removed) return MS::kSuccess;
+        removed = false;
         restoreToScene(*holder.node);
         holder.release();
         restoreAll(connections);

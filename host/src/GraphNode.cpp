@@ -86,6 +86,7 @@ void NodeClass::inheritFrom(const NodeClass& base)
         for (const AttributeImpl* affected : entry.second) addAffects(entry.first, affected);
     }
     setHook = base.setHook;
+    hooks = base.hooks;
 }
 
 namespace {
@@ -316,6 +317,7 @@ std::shared_ptr<NodeImpl> createNode(const std::shared_ptr<NodeClass>& cls, cons
     node->user.reset(user);
     node->inScene = true;
     scene().nodes.push_back(node);
+    if (cls->hooks.created) cls->hooks.created(*node);
     user->postConstructor();
     if (status) *status = MS::kSuccess;
     return node;

@@ -1,4 +1,0 @@
-#include <maya/MPxTransform.h>
-
-MPxTransform::MPxTransform() = default;
-MPxTransform::~MPxTransform() = default;

@@ -1,0 +1,216 @@
+// The DAG: parents and children, paths and names, world matrices, deletion with undo,
+// visibility and drawing overrides, locators and constraints in the hierarchy.
+#include "test_dag_nodes.h"
+
+#include <maya/MDagMessage.h>
+#include <maya/MFnTransform.h>
+#include <maya/MMessage.h>
+
+#include <cmath>
+
+using namespace dagtest;
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+MPoint origin(const MMatrix& m) { return MPoint(m(3, 0), m(3, 1), m(3, 2)); }
+
+}  // namespace
+
+TEST_F(DagTest, PathsNamesParentsAndChildren)
+{
+    MObject socket = dag("transform", "socket");
+    MObject joint = dag("transform", "joint", socket);
+    MObject tip = dag("transform", "tip", joint);
+
+    MDagPath path = MDagPath::getAPathTo(tip);
+    ASSERT_TRUE(path.isValid());
+    EXPECT_EQ(path.fullPathName(), "|socket|joint|tip");
+    EXPECT_EQ(path.partialPathName(), "tip");
+    EXPECT_EQ(path.length(), 3u);
+    EXPECT_EQ(path.node(), tip);
+    EXPECT_EQ(path.transform(), tip);
+    ASSERT_EQ(path.pop(), MS::kSuccess);
+    EXPECT_EQ(path.fullPathName(), "|socket|joint");
+    EXPECT_EQ(path.childCount(), 1u);
+    EXPECT_EQ(path.child(0), tip);
+    EXPECT_EQ(path.push(socket), MS::kInvalidParameter) << "only a child extends a path";
+
+    MFnDagNode fn(joint);
+    EXPECT_EQ(fn.parent(0), socket);
+    EXPECT_EQ(fn.childCount(), 1u);
+    EXPECT_TRUE(fn.isChildOf(socket));
+    EXPECT_TRUE(fn.isParentOf(tip));
+    EXPECT_EQ(fn.fullPathName(), "|socket|joint");
+    EXPECT_TRUE(MFnDagNode(socket).parent(0).isNull()) << "a top node's parent is the world";
+
+    // A shape made without a parent gets a transform of its own.
+    MFnDagNode shapeFn;
+    MObject created = shapeFn.create("TestLocator", "marker");
+    MObject marker = shapeFn.object();
+    EXPECT_TRUE(created.hasFn(MFn::kTransform));
+    EXPECT_TRUE(marker.hasFn(MFn::kPluginLocatorNode) && marker.hasFn(MFn::kShape));
+    EXPECT_EQ(MFnDagNode(marker).parent(0), created);
+    MDagPath shapePath = MDagPath::getAPathTo(created);
+    ASSERT_EQ(shapePath.extendToShape(), MS::kSuccess);
+    EXPECT_EQ(shapePath.node(), marker);
+    EXPECT_EQ(shapePath.transform(), created);
+    EXPECT_EQ(MDagPath::getAPathTo(socket).extendToShape(), MS::kFailure) << "a transform without a shape";
+}
+
+TEST_F(DagTest, WorldMatricesFollowParents)
+{
+    MObject a = dag("transform", "a");
+    MObject b = dag("transform", "b", a);
+    MObject c = dag("transform", "c", b);
+    run("setAttr a.translate 1 0 0");
+    ASSERT_EQ(plug(b, "rotateZ").setValue(kHalfPi), MS::kSuccess);
+    run("setAttr c.translate 1 0 0");
+
+    // c's (1, 0, 0) turned a quarter about Z by b, then moved by a.
+    EXPECT_TRUE(origin(worldMatrix(c)).isEquivalent(MPoint(1, 1, 0), 1e-12));
+    MDagPath path = MDagPath::getAPathTo(c);
+    EXPECT_TRUE(path.inclusiveMatrix().isEquivalent(worldMatrix(c)));
+    EXPECT_TRUE(path.exclusiveMatrix().isEquivalent(worldMatrix(b)));
+    EXPECT_TRUE(path.inclusiveMatrixInverse().isEquivalent(worldMatrix(c).inverse()));
+    MMatrix parent, inverse;
+    plug(c, "parentMatrix").elementByLogicalIndex(0).getValue(parent);
+    plug(c, "worldInverseMatrix").elementByLogicalIndex(0).getValue(inverse);
+    EXPECT_TRUE(parent.isEquivalent(worldMatrix(b)));
+    EXPECT_TRUE(inverse.isEquivalent(worldMatrix(c).inverse()));
+
+    // A move of the top reaches the bottom, read or not in between.
+    run("setAttr a.translate 5 0 0");
+    EXPECT_TRUE(origin(worldMatrix(c)).isEquivalent(MPoint(5, 1, 0), 1e-12));
+    run("setAttr b.rotate 0 0 0");
+    EXPECT_TRUE(MDagPath::getAPathTo(c).inclusiveMatrix().isEquivalent(translation(6, 0, 0), 1e-12));
+
+    run("setAttr c.inheritsTransform 0");
+    EXPECT_TRUE(worldMatrix(c).isEquivalent(localMatrix(c)));
+    run("setAttr c.inheritsTransform 1");
+
+    // Reparenting moves the node with its new parent and ends the old path.
+    MDagPath old = MDagPath::getAPathTo(c);
+    MFnDagNode fa(a);
+    ASSERT_EQ(fa.addChild(c), MS::kSuccess);
+    EXPECT_FALSE(old.isValid());
+    EXPECT_EQ(MDagPath::getAPathTo(c).fullPathName(), "|a|c");
+    EXPECT_TRUE(worldMatrix(c).isEquivalent(translation(6, 0, 0), 1e-12));
+    EXPECT_EQ(MFnDagNode(b).childCount(), 0u);
+
+    MFnDagNode fc(c);
+    EXPECT_EQ(fc.addChild(a), MS::kInvalidParameter) << "no node goes below itself";
+    MFnDagNode shapeFn;
+    shapeFn.create("TestLocator", "loc");
+    MObject loc = shapeFn.object();
+    EXPECT_EQ(MFnDagNode(loc).addChild(b), MS::kInvalidParameter) << "shapes have no children";
+    ASSERT_EQ(fa.removeChild(c), MS::kSuccess);
+    EXPECT_EQ(MDagPath::getAPathTo(c).fullPathName(), "|c");
+    EXPECT_TRUE(worldMatrix(c).isEquivalent(translation(1, 0, 0), 1e-12));
+}
+
+TEST_F(DagTest, DeletingANodeTakesItsChildrenAndUndoBringsThemBack)
+{
+    MObject socket = dag("transform", "socket");
+    MObject joint = dag("transform", "joint", socket);
+    dag("transform", "tip", joint);
+    run("setAttr socket.translate 0 2 0");
+    run("setAttr tip.translate 1 0 0");
+    MDagPath path = MDagPath::getAPathTo(node("tip"));
+
+    std::vector<std::string> removed;
+    MCallbackId id = MDagMessage::addChildRemovedCallback(
+        [](MDagPath& child, MDagPath& parent, void* data) {
+            static_cast<std::vector<std::string>*>(data)->push_back(child.partialPathName().str() + " from " +
+                                                                    parent.partialPathName().str());
+        },
+        &removed);
+
+    MStatus status;
+    run("delete socket", &status);
+    ASSERT_EQ(status, MS::kSuccess);
+    EXPECT_EQ(host::nodeNames(), std::vector<std::string>{});
+    EXPECT_FALSE(path.isValid());
+
+    run("undo", &status);
+    ASSERT_EQ(status, MS::kSuccess);
+    EXPECT_EQ(host::nodeNames(), (std::vector<std::string>{"socket", "joint", "tip"}));
+    EXPECT_TRUE(path.isValid());
+    EXPECT_TRUE(origin(worldMatrix(node("tip"))).isEquivalent(MPoint(1, 2, 0)));
+    run("redo", &status);
+    EXPECT_EQ(status, MS::kSuccess);
+    EXPECT_EQ(host::nodeNames(), std::vector<std::string>{});
+    run("undo");
+
+    // Deleting a child alone leaves the parent, and tells who listens.
+    run("delete joint", &status);
+    ASSERT_EQ(status, MS::kSuccess);
+    EXPECT_EQ(host::nodeNames(), std::vector<std::string>{"socket"});
+    EXPECT_EQ(removed, std::vector<std::string>{"joint from socket"});
+    MMessage::removeCallback(id);
+}
+
+TEST_F(DagTest, VisibilityAndDrawingOverridesFollowThePath)
+{
+    struct Case {
+        const char* settings;  // setAttr lines on the parent "p" and the child "c"
+        bool visible;
+        MDAGDrawOverrideInfo::DisplayType display;
+    };
+    const Case cases[] = {
+        {"", true, MDAGDrawOverrideInfo::kDisplayTypeNormal},
+        {"setAttr p.visibility 0", false, MDAGDrawOverrideInfo::kDisplayTypeNormal},
+        {"setAttr c.intermediateObject 1", false, MDAGDrawOverrideInfo::kDisplayTypeNormal},
+        {"setAttr p.overrideEnabled 1; setAttr p.overrideDisplayType 1", true,
+         MDAGDrawOverrideInfo::kDisplayTypeTemplate},
+        {"setAttr p.overrideEnabled 1; setAttr p.overrideDisplayType 2", true,
+         MDAGDrawOverrideInfo::kDisplayTypeReference},
+        {"setAttr p.overrideEnabled 1; setAttr p.overrideVisibility 0", false,
+         MDAGDrawOverrideInfo::kDisplayTypeNormal},
+        {"setAttr p.overrideDisplayType 2; setAttr p.overrideVisibility 0", true,
+         MDAGDrawOverrideInfo::kDisplayTypeNormal},
+        {"setAttr c.template 1", true, MDAGDrawOverrideInfo::kDisplayTypeTemplate},
+    };
+    for (const Case& k : cases) {
+        MObject p = dag("transform", "p");
+        MObject c = dag("transform", "c", p);
+        if (*k.settings) {
+            MStatus status;
+            run(k.settings, &status);
+            ASSERT_EQ(status, MS::kSuccess) << k.settings;
+        }
+        MDagPath path = MDagPath::getAPathTo(c);
+        EXPECT_EQ(path.isVisible(), k.visible) << k.settings;
+        EXPECT_EQ(path.getDrawOverrideInfo().fDisplayType, k.display) << k.settings;
+        EXPECT_EQ(path.isTemplated(), k.display == MDAGDrawOverrideInfo::kDisplayTypeTemplate) << k.settings;
+        run("delete p");
+    }
+}
+
+TEST_F(DagTest, LocatorsAndConstraintsLiveInTheHierarchy)
+{
+    MObject target = dag("transform", "target");
+    run("setAttr target.translate 0 3 0");
+    MObject marker = dag("TestLocator", "marker", target);
+    EXPECT_TRUE(worldMatrix(marker).isEquivalent(translation(0, 3, 0))) << "a shape sits where its transform is";
+    EXPECT_EQ(plug(marker, "localScaleY").asDouble(), 1.0);
+    EXPECT_EQ(plug(marker, "localPositionY").asDouble(), 0.0);
+    auto* locator = dynamic_cast<MPxLocatorNode*>(MFnDependencyNode(marker).userNode());
+    ASSERT_NE(locator, nullptr);
+    EXPECT_FALSE(locator->isBounded());
+    EXPECT_TRUE(locator->excludeAsLocator());
+
+    // The constraint computes its own output; the host computes its transform matrices.
+    MObject constraint = dag("TestConstraint", "pin", target);
+    EXPECT_TRUE(constraint.hasFn(MFn::kConstraint) && constraint.hasFn(MFn::kTransform));
+    run("connectAttr pin.constraintOutput target.translateX");
+    run("setAttr pin.offset 4");
+    run("setAttr pin.translate 0 0 1");
+    EXPECT_TRUE(origin(worldMatrix(target)).isEquivalent(MPoint(4, 3, 0)));
+    EXPECT_TRUE(origin(worldMatrix(constraint)).isEquivalent(MPoint(4, 3, 1)));
+    auto* user = dynamic_cast<MPxConstraint*>(MFnDependencyNode(constraint).userNode());
+    ASSERT_NE(user, nullptr);
+    EXPECT_TRUE(user->weightAttribute().isNull());
+    EXPECT_TRUE(user->targetAttribute().isNull());
+}
