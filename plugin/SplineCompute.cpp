@@ -6,13 +6,21 @@
 #include "core/vecmath.h"
 #include "core/volume_tree.h"
 #include "plugin/HostConversions.h"
+#include "plugin/PlugHelpers.h"
 #include "plugin/SplineHelpers.h"
+#include "plugin/TendrixSplineData.h"
 
+#include <maya/MArrayDataBuilder.h>
+#include <maya/MArrayDataHandle.h>
+#include <maya/MDataHandle.h>
+#include <maya/MFnAttribute.h>
+#include <maya/MFnPluginData.h>
 #include <maya/MTransformationMatrix.h>
 #include <maya/MVector.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -274,4 +282,229 @@ void computePhantomBeziers(C_CUBIC_BEZIER* first, C_CUBIC_BEZIER* last, const MM
     const C_POINT p = splineCVPosition(lastCV);
     const C_POINT l2 = offsetPoint(p, u, 1.0), l3 = offsetPoint(p, u, 2.0), l4 = offsetPoint(p, u, 3.0);
     init_bezier_from_points(last, &p, &l2, &l3, &l4);
+}
+
+int read_spline_cvs(SplineBones& cvBones, int* cvCount, MDataBlock& block, const MObject& cvs,
+                    const MObject& cvRadius, const MObject& cvTwist, const MObject& cvBulge, const MObject& cvMatrix,
+                    const MObject& cvAxis, const MObject& cvIsJoint, const MObject& cvInheritTwist,
+                    const MObject& cvUseTransformTwist)
+{
+    MArrayDataHandle array = block.inputArrayValue(cvs);
+    const int count = static_cast<int>(array.elementCount());
+    *cvCount = count;
+    if (count < 2) return NOT_ENOUGH_CVS_ERROR;
+
+    // Logical indices are unique, so count elements between 0 and count - 1 are all of them.
+    unsigned int smallest = array.elementIndex(), largest = smallest;
+    for (int i = 0; i < count; ++i) {
+        array.jumpToArrayElement(i);
+        smallest = std::min(smallest, array.elementIndex());
+        largest = std::max(largest, array.elementIndex());
+    }
+    if (smallest != 0 || largest != static_cast<unsigned int>(count - 1)) return CV_INDICES_ERROR;
+
+    cvBones.assign(1, SplineBone());
+    for (int j = 0; j < count; ++j) {
+        array.jumpToElement(j);
+        MDataHandle element = array.inputValue();
+        SplineCV cv;
+        cv.radius = element.child(cvRadius).asDouble();
+        cv.twist = element.child(cvTwist).asDouble();
+        cv.bulge = element.child(cvBulge).asDouble();
+        cv.matrix = element.child(cvMatrix).asMatrix();
+        cv.isJoint = element.child(cvIsJoint).asBool();
+        cv.axis = element.child(cvAxis).asShort();
+        cv.inheritTwist = element.child(cvInheritTwist).asBool();
+        cv.useTransformTwist = element.child(cvUseTransformTwist).asBool();
+        cvBones.back().push_back(cv);
+        if (cv.isJoint && j != 0 && j != count - 1) cvBones.push_back(SplineBone(1, cv));
+    }
+    if (!cvBones.front().front().isJoint) return SPLINE_START_NOT_JOINT_ERROR;
+    if (!cvBones.back().back().isJoint) return SPLINE_END_NOT_JOINT_ERROR;
+    return TENDRIX_NO_ERROR;
+}
+
+namespace {
+
+const MObject& attr(const MObject* const* attributes, int index) { return *attributes[index]; }
+
+// The outputs computed from each bone's own fit: the bone segments and the phantoms, as
+// attributes or as the parents of the requested child. The phantom compounds, which the
+// table names through their first children, belong here too: computed by the spline branch
+// they would be marked clean without being written.
+bool requestsBezierOutputs(const MPlug& plug, const MObject* const* attributes)
+{
+    static const int bezierOutputs[] = {SPLINE_ATTR_BONE_BEZIER_LIST,
+                                        SPLINE_ATTR_BONE_BEZIERS,
+                                        SPLINE_ATTR_BONE_CONTROL_POINT1,
+                                        SPLINE_ATTR_BONE_CONTROL_POINT1 + 1,
+                                        SPLINE_ATTR_BONE_CONTROL_POINT1 + 2,
+                                        SPLINE_ATTR_BONE_CONTROL_POINT1 + 3,
+                                        SPLINE_ATTR_PHANTOM_FIRST_CONTROL_POINT1,
+                                        SPLINE_ATTR_PHANTOM_FIRST_CONTROL_POINT1 + 1,
+                                        SPLINE_ATTR_PHANTOM_FIRST_CONTROL_POINT1 + 2,
+                                        SPLINE_ATTR_PHANTOM_FIRST_CONTROL_POINT1 + 3,
+                                        SPLINE_ATTR_PHANTOM_LAST_CONTROL_POINT1,
+                                        SPLINE_ATTR_PHANTOM_LAST_CONTROL_POINT1 + 1,
+                                        SPLINE_ATTR_PHANTOM_LAST_CONTROL_POINT1 + 2,
+                                        SPLINE_ATTR_PHANTOM_LAST_CONTROL_POINT1 + 3};
+    std::vector<MObject> set;
+    for (int index : bezierOutputs) set.push_back(attr(attributes, index));
+    set.push_back(MFnAttribute(attr(attributes, SPLINE_ATTR_PHANTOM_FIRST_CONTROL_POINT1)).parent());
+    set.push_back(MFnAttribute(attr(attributes, SPLINE_ATTR_PHANTOM_LAST_CONTROL_POINT1)).parent());
+    return plugMatchesAny(plug, set.data(), static_cast<unsigned int>(set.size()));
+}
+
+// Control points 1 to 4 of a segment into the four distance3 children of a compound.
+void setControlPoints(MDataHandle& compound, const C_CUBIC_BEZIER& b, const MObject* const* attributes, int first)
+{
+    const C_POINT* points[] = {&b.p1, &b.p2, &b.p3, &b.p4};
+    for (int k = 0; k < 4; ++k) {
+        MDataHandle point = compound.child(attr(attributes, first + k));
+        point.set3Double(points[k]->x, points[k]->y, points[k]->z);
+        point.setClean();
+    }
+}
+
+void setPhantomOutputs(MDataBlock& block, const C_CUBIC_BEZIER& b, const MObject* const* attributes, int first)
+{
+    const C_POINT* points[] = {&b.p1, &b.p2, &b.p3, &b.p4};
+    for (int k = 0; k < 4; ++k) {
+        MDataHandle point = block.outputValue(attr(attributes, first + k));
+        point.set3Double(points[k]->x, points[k]->y, points[k]->z);
+        point.setClean();
+    }
+}
+
+int computeBezierOutputs(const MPlug& plug, MDataBlock& block, const MObject* const* attributes,
+                         const SplineBones& cvBones, const std::vector<BezierList>& fittedBones,
+                         const MMatrix& worldMatrix)
+{
+    const MObject& listAttribute = attr(attributes, SPLINE_ATTR_BONE_BEZIER_LIST);
+    MArrayDataHandle list = block.outputArrayValue(listAttribute);
+    MArrayDataBuilder listBuilder(&block, listAttribute, static_cast<unsigned int>(fittedBones.size()));
+    for (size_t b = 0; b < fittedBones.size(); ++b) {
+        MDataHandle element = listBuilder.addElement(static_cast<unsigned int>(b));
+        MArrayDataHandle beziers(element.child(attr(attributes, SPLINE_ATTR_BONE_BEZIERS)));
+        MArrayDataBuilder beziersBuilder = beziers.builder();
+        for (size_t j = 0; j < fittedBones[b].size(); ++j) {
+            MDataHandle bezier = beziersBuilder.addElement(static_cast<unsigned int>(j));
+            setControlPoints(bezier, fittedBones[b][j], attributes, SPLINE_ATTR_BONE_CONTROL_POINT1);
+        }
+        beziers.set(beziersBuilder);
+        beziers.setAllClean();
+    }
+    list.set(listBuilder);
+    list.setAllClean();
+    block.setClean(plug);
+
+    C_CUBIC_BEZIER first, last;
+    computePhantomBeziers(&first, &last, worldMatrix, cvBones.front().front(), cvBones.back().back());
+    setPhantomOutputs(block, first, attributes, SPLINE_ATTR_PHANTOM_FIRST_CONTROL_POINT1);
+    setPhantomOutputs(block, last, attributes, SPLINE_ATTR_PHANTOM_LAST_CONTROL_POINT1);
+    return TENDRIX_NO_ERROR;
+}
+
+int publishSpline(MDataBlock& block, const MObject& splineOut, C_PIECEWISE_SPLINE* record)
+{
+    MFnPluginData creator;
+    MStatus status;
+    MObject value = creator.create(TendrixSplineData::id, &status);
+    TendrixSplineData* data = status ? dynamic_cast<TendrixSplineData*>(creator.data()) : nullptr;
+    if (data == nullptr) {
+        free_spline(record);
+        free(record);
+        return DATA_PROPAGATION_ERROR;
+    }
+    data->setSpline(record);
+    MDataHandle out = block.outputValue(splineOut);
+    out.set(value);
+    out.setClean();
+    return TENDRIX_NO_ERROR;
+}
+
+int computeSplineOutputs(const MPlug& plug, MDataBlock& block, const MObject* const* attributes,
+                         SplineBones& cvBones, int cvCount, std::vector<BezierList>& fittedBones,
+                         const MMatrix& worldMatrix)
+{
+    BezierList splineBeziers;
+    int code = joinBoneBeziers(splineBeziers, cvBones, fittedBones);
+    if (code != TENDRIX_NO_ERROR) return code;
+
+    const MObject& splineAttribute = attr(attributes, SPLINE_ATTR_SPLINE);
+    MArrayDataBuilder builder(&block, splineAttribute, static_cast<unsigned int>(splineBeziers.size()));
+    for (size_t k = 0; k < splineBeziers.size(); ++k) {
+        MDataHandle bezier = builder.addElement(static_cast<unsigned int>(k));
+        setControlPoints(bezier, splineBeziers[k], attributes, SPLINE_ATTR_SPLINE_CONTROL_POINT1);
+    }
+    // Every bone keeps all its segments and every interior joint adds one bridge.
+    const int count = static_cast<int>(splineBeziers.size());
+    const int bones = static_cast<int>(cvBones.size());
+    if (count != cvCount + bones - 2) return BEZIER_COUNT_ERROR;
+    MArrayDataHandle splineHandle = block.outputArrayValue(splineAttribute);
+    splineHandle.set(builder);
+    splineHandle.setAllClean();
+
+    const std::vector<SplineFrameCV> frameCVs = buildFrameCVs(cvBones, count);
+    block.setClean(plug);
+
+    MDataHandle worldOut = block.outputValue(attr(attributes, SPLINE_ATTR_SPLINE_WORLD_MATRIX));
+    worldOut.set(worldMatrix);
+    worldOut.setClean();
+
+    std::vector<double> boneLengths;
+    double total = 0.0;
+    const int measured = measureBoneLengths(boneLengths, &total, splineBeziers, frameCVs);
+    MDataHandle arcLength = block.outputValue(attr(attributes, SPLINE_ATTR_ARC_LENGTH));
+    arcLength.set(total);
+    arcLength.setClean();
+    const MObject& lengthsAttribute = attr(attributes, SPLINE_ATTR_BONE_LENGTHS);
+    MArrayDataBuilder lengthsBuilder(&block, lengthsAttribute, static_cast<unsigned int>(boneLengths.size()));
+    for (size_t b = 0; b < boneLengths.size(); ++b)
+        lengthsBuilder.addElement(static_cast<unsigned int>(b)).set(boneLengths[b]);
+    MArrayDataHandle lengths = block.outputArrayValue(lengthsAttribute);
+    lengths.set(lengthsBuilder);
+    lengths.setAllClean();
+    if (measured != TENDRIX_NO_ERROR) return measured;
+
+    C_PIECEWISE_SPLINE* record = static_cast<C_PIECEWISE_SPLINE*>(malloc(sizeof(C_PIECEWISE_SPLINE)));
+    if (record == nullptr) return MEMORY_ALLOCATION_ERROR;
+    code = buildSplineRecord(record, splineBeziers, frameCVs, worldMatrix);
+    if (code != TENDRIX_NO_ERROR) {
+        free(record);
+        return code;
+    }
+    return publishSpline(block, attr(attributes, SPLINE_ATTR_SPLINE_OUT), record);
+}
+
+int computeSpline(const MPlug& plug, MDataBlock& block, const MObject* const* attributes)
+{
+    const MMatrix worldMatrix = block.inputValue(attr(attributes, SPLINE_ATTR_JOINT_SOCKET_WORLD_MATRIX)).asMatrix();
+    SplineBones cvBones;
+    int cvCount = 0;
+    int code = read_spline_cvs(cvBones, &cvCount, block, attr(attributes, SPLINE_ATTR_CVS),
+                               attr(attributes, SPLINE_ATTR_CV_RADIUS), attr(attributes, SPLINE_ATTR_CV_TWIST),
+                               attr(attributes, SPLINE_ATTR_CV_BULGE), attr(attributes, SPLINE_ATTR_CV_MATRIX),
+                               attr(attributes, SPLINE_ATTR_CV_AXIS), attr(attributes, SPLINE_ATTR_CV_IS_JOINT),
+                               attr(attributes, SPLINE_ATTR_CV_INHERIT_TWIST),
+                               attr(attributes, SPLINE_ATTR_CV_USE_TRANSFORM_TWIST));
+    if (code != TENDRIX_NO_ERROR) return code;
+    std::vector<BezierList> fittedBones;
+    code = fitBoneBeziers(fittedBones, cvBones);
+    if (code != TENDRIX_NO_ERROR) return code;
+    if (requestsBezierOutputs(plug, attributes))
+        return computeBezierOutputs(plug, block, attributes, cvBones, fittedBones, worldMatrix);
+    return computeSplineOutputs(plug, block, attributes, cvBones, cvCount, fittedBones, worldMatrix);
+}
+
+}  // namespace
+
+int compute_spline(const MPlug* plug, MDataBlock* block, const MObject* const* attributes)
+{
+    // Working lists live in standard containers; running out of memory is the core's code 1.
+    try {
+        return computeSpline(*plug, *block, attributes);
+    } catch (const std::bad_alloc&) {
+        return MEMORY_ALLOCATION_ERROR;
+    }
 }

@@ -6,9 +6,13 @@
 //
 // Geometry is in the space of the CV matrices (the chain's world space); the published
 // record holds its segments and frames in the joint socket's local space.
+#include "core/export.h"
 #include "core/records.h"
 
+#include <maya/MDataBlock.h>
 #include <maya/MMatrix.h>
+#include <maya/MObject.h>
+#include <maya/MPlug.h>
 
 #include <vector>
 
@@ -85,3 +89,43 @@ int buildSplineRecord(C_PIECEWISE_SPLINE* record, const BezierList& splineBezier
 // the last CV and runs along that axis carried out of the last CV's space.
 void computePhantomBeziers(C_CUBIC_BEZIER* first, C_CUBIC_BEZIER* last, const MMatrix& worldMatrix,
                            const SplineCV& firstCV, const SplineCV& lastCV);
+
+// Positions in the spline node's table of attribute handles handed to compute_spline.
+enum SplineAttributeIndex {
+    SPLINE_ATTR_BONE_BEZIER_LIST = 0,
+    SPLINE_ATTR_BONE_BEZIERS = 1,
+    SPLINE_ATTR_SPLINE = 2,
+    SPLINE_ATTR_CVS = 3,
+    SPLINE_ATTR_CV_RADIUS = 4,
+    SPLINE_ATTR_CV_TWIST = 5,
+    SPLINE_ATTR_CV_BULGE = 6,
+    SPLINE_ATTR_CV_MATRIX = 7,
+    SPLINE_ATTR_CV_AXIS = 8,
+    SPLINE_ATTR_CV_IS_JOINT = 9,
+    SPLINE_ATTR_CV_INHERIT_TWIST = 10,
+    SPLINE_ATTR_BONE_CONTROL_POINT1 = 11,  // to 14
+    SPLINE_ATTR_SPLINE_CONTROL_POINT1 = 15,  // to 18
+    SPLINE_ATTR_JOINT_SOCKET_WORLD_MATRIX = 19,
+    SPLINE_ATTR_SPLINE_WORLD_MATRIX = 20,
+    SPLINE_ATTR_ARC_LENGTH = 21,
+    SPLINE_ATTR_BONE_LENGTHS = 22,
+    SPLINE_ATTR_PHANTOM_FIRST_CONTROL_POINT1 = 23,  // to 26
+    SPLINE_ATTR_PHANTOM_LAST_CONTROL_POINT1 = 27,  // to 30
+    SPLINE_ATTR_SPLINE_OUT = 31,
+    SPLINE_ATTR_CV_USE_TRANSFORM_TWIST = 32,
+    SPLINE_ATTRIBUTE_COUNT = 33
+};
+
+// Reads the cvs array into bones. *cvCount receives the number of elements. 0; 23 for fewer
+// than two CVs; 24 unless the logical indices are exactly 0 .. count - 1; 11 when the chain
+// does not start with a joint, 12 when it does not end with one.
+int read_spline_cvs(SplineBones& cvBones, int* cvCount, MDataBlock& block, const MObject& cvs,
+                    const MObject& cvRadius, const MObject& cvTwist, const MObject& cvBulge, const MObject& cvMatrix,
+                    const MObject& cvAxis, const MObject& cvIsJoint, const MObject& cvInheritTwist,
+                    const MObject& cvUseTransformTwist);
+
+// Computes the spline node's outputs for the requested plug: the bone and phantom segments
+// for those outputs (and for nothing else), every other output from the joined spline. The
+// table holds SPLINE_ATTRIBUTE_COUNT attribute handles in the order of SplineAttributeIndex.
+// Returns the core's error code.
+TENDRIX_EXPORT int compute_spline(const MPlug* plug, MDataBlock* block, const MObject* const* attributes);
