@@ -8,6 +8,7 @@
 #include <host/Registry.h>
 #include <maya/MArgList.h>
 #include <maya/MDGModifier.h>
+#include <maya/MDagModifier.h>
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MGlobal.h>
 #include <maya/MPxCommand.h>
@@ -272,7 +273,7 @@ public:
     bool isUndoable() const override { return true; }
 
 protected:
-    MDGModifier modifier_;
+    MDagModifier modifier_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -282,11 +283,13 @@ public:
     static MPxCommand* creator() { return new CreateNodeCommand; }
     MStatus doIt(const MArgList& args) override
     {
-        std::string type, name;
+        std::string type, name, parentName;
         for (unsigned int i = 0; i < args.length(); ++i) {
             std::string t = args.asString(i).str();
             if (isFlag(args, i) && flagIs(t, "n", "name") && i + 1 < args.length()) {
                 name = args.asString(++i).str();
+            } else if (isFlag(args, i) && flagIs(t, "p", "parent") && i + 1 < args.length()) {
+                parentName = args.asString(++i).str();
             } else if (isFlag(args, i)) {
                 error("createNode", "Invalid flag '" + t + "'");
                 return MS::kInvalidParameter;
@@ -302,7 +305,33 @@ public:
             return MS::kInvalidParameter;
         }
         MStatus status;
-        MObject node = modifier_.createNode(MString(type), &status);
+        std::shared_ptr<host::NodeClass> cls = host::findClass(type);
+        MObject node;
+        if (cls && MFn::isA(cls->apiType, MFn::kDagNode)) {
+            // A DAG node goes below its parent; a shape without one below a new transform.
+            MObject parent;
+            if (!parentName.empty()) {
+                std::shared_ptr<NodeImpl> p = host::findNode(parentName);
+                if (!p) {
+                    error("createNode", "No object matches name: " + parentName);
+                    return MS::kInvalidParameter;
+                }
+                parent = p->object();
+            } else if (MFn::isA(cls->apiType, MFn::kShape)) {
+                parent = modifier_.createNode(MString("transform"), MObject::kNullObj, &status);
+            }
+            if (status) node = modifier_.createNode(MString(type), parent, &status);
+            if (!status) {
+                error("createNode", status.errorString().str());
+                return status;
+            }
+        } else {
+            if (!parentName.empty()) {
+                error("createNode", "Only DAG nodes have a parent");
+                return MS::kInvalidParameter;
+            }
+            node = modifier_.MDGModifier::createNode(MString(type), &status);
+        }
         if (!status) {
             error("createNode", "Unknown object type: " + type);
             return status;

@@ -494,6 +494,7 @@ void registerDagClasses()
     registerDeformerClass();
     registerMeshCommands();
     registerDeformerCommand();
+    registerParentCommand();
 }
 
 namespace {

@@ -51,5 +51,6 @@ std::string shapeNameFor(const std::string& transformName);
 
 void registerMeshCommands();
 void registerDeformerCommand();
+void registerParentCommand();
 
 }  // namespace host

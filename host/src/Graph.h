@@ -366,6 +366,15 @@ void sendAboutToDelete(NodeImpl& node, MDGModifier& modifier);
 void sendEvent(const std::string& event);
 void clearCallbacks();
 
+// One change of an MDGModifier, done and undone with it.
+struct ModifierOp {
+    virtual ~ModifierOp() = default;
+    virtual MStatus doIt(MDGModifier& modifier) = 0;
+    virtual MStatus undoIt() = 0;
+};
+// Queues a change of another part of the host (an MDagModifier reparenting).
+void addModifierOp(MDGModifier& modifier, std::unique_ptr<ModifierOp> op);
+
 // A record that kept a node out of the scene lets go; the node is destroyed when nothing
 // keeps it any more and it is still out of the scene.
 void releaseHold(NodeImpl& node);

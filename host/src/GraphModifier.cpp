@@ -7,12 +7,6 @@
 
 namespace host {
 
-struct ModifierOp {
-    virtual ~ModifierOp() = default;
-    virtual MStatus doIt(MDGModifier& modifier) = 0;
-    virtual MStatus undoIt() = 0;
-};
-
 void releaseHold(NodeImpl& node)
 {
     if (node.holds > 0) --node.holds;
@@ -232,6 +226,13 @@ using host::PlugPath;
 struct MDGModifierAccess {
     static void add(MDGModifier& m, std::unique_ptr<host::ModifierOp> op) { m.ops_.push_back(std::move(op)); }
 };
+
+namespace host {
+void addModifierOp(MDGModifier& modifier, std::unique_ptr<ModifierOp> op)
+{
+    MDGModifierAccess::add(modifier, std::move(op));
+}
+}  // namespace host
 
 namespace {
 

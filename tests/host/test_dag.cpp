@@ -214,3 +214,38 @@ TEST_F(DagTest, LocatorsAndConstraintsLiveInTheHierarchy)
     EXPECT_TRUE(user->weightAttribute().isNull());
     EXPECT_TRUE(user->targetAttribute().isNull());
 }
+
+TEST_F(DagTest, CommandsCreateAndReparentWithUndo)
+{
+    MStatus status;
+    EXPECT_EQ(run("createNode transform -n socket"), "socket");
+    EXPECT_EQ(run("createNode transform -n joint -p socket"), "joint");
+    EXPECT_EQ(run("createNode TestLocator -n jointShape -p joint"), "jointShape");
+    EXPECT_EQ(MDagPath::getAPathTo(node("jointShape")).fullPathName(), "|socket|joint|jointShape");
+
+    // A shape without a parent gets a transform; undo takes both away.
+    EXPECT_EQ(run("createNode TestLocator -n loose"), "loose");
+    EXPECT_EQ(MDagPath::getAPathTo(node("loose")).fullPathName(), "|transform1|loose");
+    run("undo");
+    EXPECT_EQ(host::nodeNames(), (std::vector<std::string>{"socket", "joint", "jointShape"}));
+
+    run("setAttr socket.translate 0 1 0");
+    EXPECT_EQ(run("parent -w joint"), "joint");
+    EXPECT_EQ(MDagPath::getAPathTo(node("jointShape")).fullPathName(), "|joint|jointShape");
+    EXPECT_TRUE(worldMatrix(node("jointShape")).isEquivalent(MMatrix()));
+    run("undo");
+    EXPECT_EQ(MDagPath::getAPathTo(node("jointShape")).fullPathName(), "|socket|joint|jointShape");
+    EXPECT_TRUE(worldMatrix(node("jointShape")).isEquivalent(translation(0, 1, 0)));
+    run("redo");
+    EXPECT_EQ(MDagPath::getAPathTo(node("joint")).fullPathName(), "|joint");
+
+    // Refused: below a shape, below itself, a parent for a node outside the DAG.
+    const char* refused[] = {"parent socket jointShape", "parent joint joint", "createNode polyPlane -p socket",
+                             "createNode transform -p nowhere"};
+    for (const char* line : refused) {
+        run(line, &status);
+        EXPECT_NE(status, MS::kSuccess) << line;
+    }
+    EXPECT_EQ(MDagPath::getAPathTo(node("socket")).fullPathName(), "|socket");
+    EXPECT_EQ(host::nodeNames(), (std::vector<std::string>{"socket", "joint", "jointShape"}));
+}
