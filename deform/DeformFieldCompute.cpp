@@ -64,7 +64,8 @@ int currentModeSections(std::vector<double>& sectionParams, std::vector<double>&
     bindParams.resize(static_cast<size_t>(length));
     values.get(bindParams.data());
     sectionParams.resize(static_cast<size_t>(*sampleCount));
-    for (size_t i = 0; i < sectionParams.size(); ++i) sectionParams[i] = bindParams[i * static_cast<size_t>(subdivisions)];
+    const size_t step = static_cast<size_t>(subdivisions);
+    for (size_t i = 0; i < sectionParams.size(); ++i) sectionParams[i] = bindParams[i * step];
     return TENDRIX_NO_ERROR;
 }
 

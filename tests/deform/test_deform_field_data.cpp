@@ -39,7 +39,8 @@ C_AFFINE_TRANSFORMATION shift(double x)
 
 std::unique_ptr<TendrixDeformFieldData> newData()
 {
-    return std::unique_ptr<TendrixDeformFieldData>(static_cast<TendrixDeformFieldData*>(TendrixDeformFieldData::creator()));
+    auto* data = static_cast<TendrixDeformFieldData*>(TendrixDeformFieldData::creator());
+    return std::unique_ptr<TendrixDeformFieldData>(data);
 }
 
 TEST(DeformFieldData, NewValueIsInvalidWithTheIdentityPlacement)
