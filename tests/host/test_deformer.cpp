@@ -2,9 +2,16 @@
 // mesh: inputs, envelope, deletion and one deform per connected geometry.
 #include "test_dag_nodes.h"
 
+#include <maya/MDoubleArray.h>
 #include <maya/MFloatVectorArray.h>
+#include <maya/MFnLattice.h>
+#include <maya/MFnLatticeData.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnMeshData.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnNurbsCurveData.h>
+#include <maya/MFnNurbsSurface.h>
+#include <maya/MFnNurbsSurfaceData.h>
 #include <maya/MIntArray.h>
 #include <maya/MItMeshVertex.h>
 #include <maya/MPointArray.h>
@@ -309,4 +316,55 @@ TEST_F(DagTest, GeometryIteratorsWalkDataInIndexOrder)
     EXPECT_EQ(status, MS::kInvalidParameter);
     EXPECT_TRUE(none.isDone());
     EXPECT_EQ(none.exactCount(), 0);
+}
+
+TEST_F(DagTest, CurveSurfaceAndLatticeDataHoldTheirPoints)
+{
+    MStatus status;
+    MFnLatticeData latticeData;
+    MObject lattice = latticeData.create();
+    MFnLattice latticeFn;
+    ASSERT_EQ(latticeFn.create(2, 3, 4, lattice, &status), lattice);
+    unsigned int s = 0, t = 0, u = 0;
+    MFnLattice fn(latticeData.lattice());
+    ASSERT_EQ(fn.getDivisions(s, t, u), MS::kSuccess);
+    EXPECT_EQ(s * t * u, 24u);
+    EXPECT_TRUE(fn.point(0, 0, 0).isEquivalent(MPoint(-0.5, -0.5, -0.5)));
+    EXPECT_TRUE(fn.point(1, 0, 0).isEquivalent(MPoint(0.5, -0.5, -0.5)));
+    fn.point(1, 2, 3) = MPoint(7, 8, 9);
+    MItGeometry points(lattice);
+    EXPECT_EQ(points.exactCount(), 24);
+    MPointArray all;
+    points.allPositions(all);
+    EXPECT_TRUE(all[23].isEquivalent(MPoint(7, 8, 9))) << "s runs fastest";
+    fn.point(2, 0, 0, &status);
+    EXPECT_EQ(status, MS::kInvalidParameter);
+
+    MPointArray cvs;
+    for (int i = 0; i < 4; ++i) cvs.append(MPoint(i, 0, 0));
+    MDoubleArray knots;
+    for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) knots.append(k);
+    MObject curve = MFnNurbsCurveData().create();
+    MFnNurbsCurve curveFn;
+    MDoubleArray shortKnots;
+    shortKnots.append(0.0);
+    curveFn.create(cvs, shortKnots, 3, MFnNurbsCurve::kOpen, false, false, curve, &status);
+    EXPECT_EQ(status, MS::kInvalidParameter);
+    ASSERT_EQ(curveFn.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, curve, &status), curve);
+    MPointArray read;
+    MFnNurbsCurve(curve).getCVs(read);
+    EXPECT_EQ(read.length(), 4u);
+    EXPECT_TRUE(read[3].isEquivalent(MPoint(3, 0, 0)));
+
+    MPointArray grid;
+    for (int i = 0; i < 16; ++i) grid.append(MPoint(i / 4, i % 4, 0));
+    MObject surface = MFnNurbsSurfaceData().create();
+    MFnNurbsSurface surfaceFn;
+    ASSERT_EQ(surfaceFn.create(grid, knots, knots, 3, 3, MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen, false,
+                               surface, &status),
+              surface);
+    EXPECT_EQ(surfaceFn.numCVsInU(), 4);
+    EXPECT_EQ(surfaceFn.numCVsInV(), 4);
+    EXPECT_EQ(MFnNurbsSurface(lattice, &status).numCVsInU(), 0);
+    EXPECT_EQ(status, MS::kInvalidParameter) << "a lattice is no surface";
 }
