@@ -1,6 +1,12 @@
-// The Tendrix example: runs the core on a small scene and writes what it computed.
-#include "parallel.h"
-#include "records.h"
+// The Tendrix example: one edit from the joints to the mesh. A chain of three joints drives a
+// bind and a current spline, a deform field around each and a deformer on a cylinder around
+// the chain. The example binds the cylinder, poses the chain in a few steps and writes the
+// deformed cylinder of each step as an OBJ file.
+#include "examples/RoadScene.h"
+
+#include <host/Session.h>
+#include <maya/MFnMesh.h>
+#include <maya/MIntArray.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,40 +16,80 @@
 
 namespace {
 
-struct Ring {
-    std::vector<C_POINT> points;
-    double angle_step;
+const double kDegree = 3.14159265358979323846 / 180.0;
+
+struct Step {
+    const char* name;
+    double elbowDegrees;      // the middle joint's turn about Z
+    double shoulderDegrees;   // the first joint's turn about Z
+    MVector socketTranslation;  // the whole chain's place
 };
 
-// One point of a ring of radius 1 around the x axis, computed by the parallel loop.
-void ringPoint(int index, void* data, void*, ParallelForLockFn, ParallelForLockFn)
+// The mesh in world space (the shape sits below its transform) with its polygons.
+bool writeObj(const std::filesystem::path& path, const road::Scene& scene)
 {
-    Ring* ring = static_cast<Ring*>(data);
-    const double a = index * ring->angle_step;
-    ring->points[index] = C_POINT{0.0, std::cos(a), std::sin(a), 1.0};
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        std::perror(path.c_str());
+        return false;
+    }
+    MFnMesh mesh(scene.mesh);
+    MPointArray points;
+    mesh.getPoints(points, MSpace::kWorld);
+    std::fprintf(f, "# Tendrix example: the cylinder as the deformer leaves it\n");
+    for (unsigned int i = 0; i < points.length(); ++i)
+        std::fprintf(f, "v %.6f %.6f %.6f\n", points[i].x, points[i].y, points[i].z);
+    for (int p = 0; p < mesh.numPolygons(); ++p) {
+        MIntArray vertices;
+        mesh.getPolygonVertices(p, vertices);
+        std::fprintf(f, "f");
+        for (unsigned int k = 0; k < vertices.length(); ++k) std::fprintf(f, " %d", vertices[k] + 1);
+        std::fprintf(f, "\n");
+    }
+    return std::fclose(f) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path out_dir = argc > 1 ? argv[1] : "example-output";
-    std::filesystem::create_directories(out_dir);
+    const std::filesystem::path outDir = argc > 1 ? argv[1] : "example-output";
+    std::filesystem::create_directories(outDir);
 
-    Ring ring{std::vector<C_POINT>(16), 2.0 * M_PI / 16};
-    parallelFor(0, static_cast<int>(ring.points.size()), &ring, ringPoint);
-
-    const std::filesystem::path obj = out_dir / "ring.obj";
-    FILE* f = std::fopen(obj.c_str(), "w");
-    if (!f) {
-        std::perror(obj.c_str());
+    host::Session session;
+    road::Scene scene;
+    if (!road::registerTypes("tendrixExample") || !road::buildScene(&scene, 24, 60)) {
+        std::fprintf(stderr, "Could not build the example scene.\n");
         return 1;
     }
-    for (const C_POINT& p : ring.points) std::fprintf(f, "v %.6f %.6f %.6f\n", p.x, p.y, p.z);
-    std::fprintf(f, "l");
-    for (size_t i = 0; i <= ring.points.size(); ++i) std::fprintf(f, " %zu", i % ring.points.size() + 1);
-    std::fprintf(f, "\n");
-    std::fclose(f);
-    std::printf("Wrote %zu ring points to %s\n", ring.points.size(), obj.c_str());
+
+    const Step steps[] = {
+        {"bind_pose", 0.0, 0.0, MVector(0, 0, 0)},
+        {"elbow_30", 30.0, 0.0, MVector(0, 0, 0)},
+        {"elbow_60", 60.0, 0.0, MVector(0, 0, 0)},
+        {"elbow_90", 90.0, 0.0, MVector(0, 0, 0)},
+        {"elbow_90_shoulder_-45_moved", 90.0, -45.0, MVector(0, 2, 1)},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        MStatus status = scene.pose(1, step.elbowDegrees * kDegree);
+        if (status) status = scene.pose(0, step.shoulderDegrees * kDegree);
+        if (status) status = MFnTransform(scene.socket).setTranslation(step.socketTranslation, MSpace::kTransform);
+        if (!status) {
+            std::fprintf(stderr, "Could not pose the chain for %s.\n", step.name);
+            return 1;
+        }
+        const std::filesystem::path obj = outDir / ("limb_" + std::to_string(index++) + "_" + step.name + ".obj");
+        if (!writeObj(obj, scene)) return 1;
+        std::printf("Wrote %s\n", obj.c_str());
+    }
+    for (const host::Message& m : host::messageLog()) {
+        if (m.kind == host::MessageKind::Error) {
+            std::fprintf(stderr, "The scene reported an error: %s\n", m.text.c_str());
+            return 1;
+        }
+    }
+    std::printf("Deformed a %u-vertex cylinder around a three-joint chain in %d poses; the OBJ files are in %s\n",
+                MFnMesh(scene.mesh).numVertices(), index, outDir.c_str());
     return 0;
 }
