@@ -139,8 +139,9 @@ struct Rig {
     // One evaluation as the node runs it: the input positions handed over, the output made.
     int evaluate(DeformerBindCache* cache, const DeformerPass& p, MPointArray& out)
     {
+        const unsigned int count = static_cast<unsigned int>(points.size());
         std::unique_ptr<MPointArray> positions(
-            new MPointArray(reinterpret_cast<const double(*)[4]>(points.data()), static_cast<unsigned int>(points.size())));
+            new MPointArray(reinterpret_cast<const double(*)[4]>(points.data()), count));
         int bound = 0;
         return deformBoundMesh(cache, &p, positions, out, &bound);
     }

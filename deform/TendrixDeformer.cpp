@@ -17,6 +17,8 @@
 #include <maya/MItGeometry.h>
 #include <maya/MPlug.h>
 
+#include <initializer_list>
+
 const MTypeId TendrixDeformer::id(0x111B74, 1);
 const MString TendrixDeformer::typeName("TendrixDeformer");
 
@@ -99,7 +101,8 @@ MStatus TendrixDeformer::initialize()
         {&deformFieldInf, &bindDeformFieldInf, &transformInf, &bindTransformInf, &influenceType, &influenceHeld},
         arrayInput));
 
-    TENDRIX_CHECK_STATUS(createDoubleAttribute(artWeights, addAttribute, "artWeights", "aw", 0.0, adbArrayInternalInput));
+    TENDRIX_CHECK_STATUS(
+        createDoubleAttribute(artWeights, addAttribute, "artWeights", "aw", 0.0, adbArrayInternalInput));
     TENDRIX_CHECK_STATUS(createCompoundAttribute(artWeightList, "artWeightList", "awl", {&artWeights}, adbArrayInput));
 
     TENDRIX_CHECK_STATUS(

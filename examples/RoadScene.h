@@ -38,7 +38,8 @@ const double kMeshRadius = 1.0;
 inline MStatus registerTypes(const std::string& pluginName)
 {
     MFnPlugin plugin(host::pluginObject(pluginName));
-    MStatus status = plugin.registerData(TendrixSplineData::typeName, TendrixSplineData::id, TendrixSplineData::creator);
+    MStatus status =
+        plugin.registerData(TendrixSplineData::typeName, TendrixSplineData::id, TendrixSplineData::creator);
     if (status)
         status = plugin.registerData(TendrixDeformFieldData::typeName, TendrixDeformFieldData::id,
                                      TendrixDeformFieldData::creator);
@@ -88,7 +89,9 @@ inline MPlug cvPlug(const MObject& spline, int index, const MObject& child)
 
 inline MPlug influencePlug(const MObject& deformer, int index, const MObject& child)
 {
-    return MPlug(deformer, TendrixDeformer::influences).elementByLogicalIndex(static_cast<unsigned int>(index)).child(child);
+    const MPlug element =
+        MPlug(deformer, TendrixDeformer::influences).elementByLogicalIndex(static_cast<unsigned int>(index));
+    return element.child(child);
 }
 
 struct Scene {

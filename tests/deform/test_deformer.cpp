@@ -268,7 +268,8 @@ TEST_F(DeformerNodeTest, OnlyTheFirstMeshIsDeformed)
     MPointArray after;
     MFnMesh(secondMesh).getPoints(after);
     ASSERT_EQ(after.length(), before.length());
-    for (unsigned int i = 0; i < after.length(); ++i) EXPECT_LT(after[i].distanceTo(before[i] + MVector(0, 0, 3)), 1e-12);
+    for (unsigned int i = 0; i < after.length(); ++i)
+        EXPECT_LT(after[i].distanceTo(before[i] + MVector(0, 0, 3)), 1e-12);
     const MPointArray limb = scene_.points();
     for (unsigned int i = 0; i < limb.length(); ++i) EXPECT_LT(limb[i].distanceTo(input_[i]), 1e-4);
     EXPECT_EQ(errors(), std::vector<std::string>({"twoMeshes cannot deform components of more than one mesh node."}));

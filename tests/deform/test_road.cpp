@@ -111,7 +111,8 @@ TEST_F(RoadTest, ARigidMoveOfTheChainMovesTheMeshRigidly)
     toWorld(3, 0) = road::kBoneLength;  // the cylinder's transform
     const MMatrix expectedMap = toWorld * placement * toWorld.inverse();
     double error = 0.0;
-    for (unsigned int i = 0; i < points.length(); ++i) error = std::max(error, points[i].distanceTo(input_[i] * expectedMap));
+    for (unsigned int i = 0; i < points.length(); ++i)
+        error = std::max(error, points[i].distanceTo(input_[i] * expectedMap));
     EXPECT_LT(error, 1e-4);
 
     // The current field was carried to its new place, not built again.
