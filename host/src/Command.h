@@ -5,6 +5,7 @@
 #include <maya/MStatus.h>
 #include <maya/MSyntax.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct MPxCommandAccess {
 };
 
 namespace host {
+
+class NodeImpl;
+struct PlugPath;
 
 // One command of a command line: its name and arguments.
 struct Statement {
@@ -32,6 +36,10 @@ struct BuiltinCommand {
 };
 void registerBuiltinCommand(const std::string& name, BuiltinCommand command);
 void registerBuiltinCommands();
+
+// Resolves a plug named as in the command language ("node.attribute[3].child") to its node
+// and plug path.
+MStatus resolvePlug(const std::string& text, std::shared_ptr<NodeImpl>& node, PlugPath& path);
 
 MStatus undoLast();
 MStatus redoLast();

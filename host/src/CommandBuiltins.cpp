@@ -45,8 +45,10 @@ std::shared_ptr<AttributeImpl> childNamed(const AttributeImpl& parent, const std
     return nullptr;
 }
 
+}  // namespace
+
 // Resolves "node.attr[3].child" to the node and the plug path.
-MStatus resolvePlug(const std::string& text, std::shared_ptr<NodeImpl>& node, PlugPath& path)
+MStatus host::resolvePlug(const std::string& text, std::shared_ptr<NodeImpl>& node, PlugPath& path)
 {
     size_t dot = text.find('.');
     if (dot == std::string::npos) return MStatus(MS::kInvalidParameter, "No attribute named in '" + text + "'");
@@ -96,6 +98,10 @@ MStatus resolvePlug(const std::string& text, std::shared_ptr<NodeImpl>& node, Pl
     }
     return MS::kSuccess;
 }
+
+namespace {
+
+using host::resolvePlug;
 
 std::string typeName(const AttributeImpl& a, const Slot* slot)
 {

@@ -1,4 +1,5 @@
-// MSelectionList: nodes looked up by name or DAG path.
+// MSelectionList: nodes looked up by name or DAG path, plugs by name.
+#include "Command.h"
 #include "Dag.h"
 
 #include <maya/MSelectionList.h>
@@ -9,6 +10,14 @@ MStatus MSelectionList::add(const MString& name)
 {
     const std::string& text = name.str();
     std::shared_ptr<NodeImpl> node;
+    if (text.find('.') != std::string::npos) {
+        host::PlugPath path;
+        const MStatus status = host::resolvePlug(text, node, path);
+        if (!status) return status;
+        nodes_.push_back(node->object());
+        plugs_.push_back(host::makePlug(*node, path));
+        return MS::kSuccess;
+    }
     if (!text.empty() && text[0] == '|') {
         // A full path: its last name, found in the scene, must have this path.
         node = host::findNode(text.substr(text.rfind('|') + 1));
@@ -18,6 +27,7 @@ MStatus MSelectionList::add(const MString& name)
     }
     if (!node) return MStatus(MS::kInvalidParameter, "No object matches name: " + text);
     nodes_.push_back(node->object());
+    plugs_.emplace_back();
     return MS::kSuccess;
 }
 
@@ -25,6 +35,7 @@ MStatus MSelectionList::add(const MObject& node)
 {
     if (!host::nodeOf(node)) return MS::kInvalidParameter;
     nodes_.push_back(node);
+    plugs_.emplace_back();
     return MS::kSuccess;
 }
 
@@ -44,6 +55,7 @@ unsigned int MSelectionList::length(MStatus* ReturnStatus) const
 MStatus MSelectionList::clear()
 {
     nodes_.clear();
+    plugs_.clear();
     return MS::kSuccess;
 }
 
@@ -58,4 +70,11 @@ MStatus MSelectionList::getDagPath(unsigned int index, MDagPath& path) const
 {
     if (index >= nodes_.size()) return MS::kInvalidParameter;
     return MDagPath::getAPathTo(nodes_[index], path);
+}
+
+MStatus MSelectionList::getPlug(unsigned int index, MPlug& plug) const
+{
+    if (index >= plugs_.size() || plugs_[index].isNull()) return MS::kInvalidParameter;
+    plug = plugs_[index];
+    return MS::kSuccess;
 }

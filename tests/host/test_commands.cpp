@@ -9,6 +9,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MObjectHandle.h>
 #include <maya/MPxCommand.h>
+#include <maya/MSelectionList.h>
 #include <maya/MSyntax.h>
 
 using namespace graphtest;
@@ -258,4 +259,28 @@ TEST_F(CommandTest, NestedCommandsAreNotKeptAndTypedResultsReachTheCaller)
     MString text;
     ASSERT_EQ(MGlobal::executeCommand("getAttr a.values", text), MS::kSuccess);
     EXPECT_EQ(text, "1 2 0");
+}
+
+TEST_F(CommandTest, SelectionListsFindPlugsByTheirCommandLanguageName)
+{
+    create("Doubler", "a");
+    MSelectionList list;
+    ASSERT_EQ(list.add("a.items[2].weight"), MS::kSuccess);
+    ASSERT_EQ(list.add("a"), MS::kSuccess);
+    ASSERT_EQ(list.length(), 2u);
+
+    MPlug plug;
+    ASSERT_EQ(list.getPlug(0, plug), MS::kSuccess);
+    EXPECT_EQ(plug.name(), "a.it[2].w");
+    EXPECT_TRUE(plug == Doubler::weight);
+    EXPECT_TRUE(plug.isChild());
+    EXPECT_EQ(plug.parent().logicalIndex(), 2u);
+    MObject node;
+    ASSERT_EQ(list.getDependNode(0, node), MS::kSuccess);
+    EXPECT_EQ(MFnDependencyNode(node).name(), "a");
+    EXPECT_EQ(list.getPlug(1, plug), MS::kInvalidParameter) << "a node is no plug";
+
+    for (const char* bad : {"a.nothing", "nobody.input", "a.input[1]", "a.values[x]"})
+        EXPECT_EQ(list.add(bad), MS::kInvalidParameter) << bad;
+    EXPECT_EQ(list.length(), 2u);
 }
