@@ -131,7 +131,8 @@ TEST_F(AddMultiInstance, ThePlugTextCanOnlyEverNameAPlug)
 
 TEST_F(AddMultiInstance, NeedsExactlyOneArgument)
 {
-    for (const char* line : {"TendrixUndoableAddMultiInstance", "TendrixUndoableAddMultiInstance n.values[3] n.values[4]"}) {
+    for (const char* line :
+         {"TendrixUndoableAddMultiInstance", "TendrixUndoableAddMultiInstance n.values[3] n.values[4]"}) {
         host::clearMessageLog();
         const size_t before = host::undoQueueLength();
         EXPECT_EQ(host::runCommand(line), MS::kFailure) << line;

@@ -161,32 +161,50 @@ Limits limitsOf(const MObject& attribute)
 
 TEST_F(AttributeHelpers, OnlyPositiveInfinityAndTheLargestIntMeanNoLimit)
 {
+    enum Kind { Double, Int, Distance, Angle };
     const double inf = kNoLimit;
+    const double noInt = kNoIntLimit;
     const struct {
         const char* name;
-        std::function<MStatus(MObject&)> create;
+        Kind kind;
+        double defaultValue, min, max;  // as passed to the helper
         Limits expected;
     } cases[] = {
-        {"minOnly", [&](MObject& a) { return createDoubleAttribute(a, MPxNode::addAttribute, "minOnly", "mo", 0.5, AttrInput(), 0.001, inf); },
-         {true, false, 0.001, 0.0, 0.5}},
-        {"noLimits", [&](MObject& a) { return createDoubleAttribute(a, MPxNode::addAttribute, "noLimits", "nl", -2.0, AttrInput(), inf, inf); },
-         {false, false, 0.0, 0.0, -2.0}},
-        {"negativeInfinityMin", [&](MObject& a) { return createDoubleAttribute(a, MPxNode::addAttribute, "negativeInfinityMin", "nim", 0.0, AttrInput(), -inf, 5.0); },
-         {true, true, -inf, 5.0, 0.0}},
-        {"intMinOnly", [&](MObject& a) { return createIntAttribute(a, MPxNode::addAttribute, "intMinOnly", "imo", 3, AttrInput(), 0, kNoIntLimit); },
-         {true, false, 0.0, 0.0, 3.0}},
-        {"intBoth", [&](MObject& a) { return createIntAttribute(a, MPxNode::addAttribute, "intBoth", "ib", 1, AttrInput(), -1, 10); },
-         {true, true, -1.0, 10.0, 1.0}},
-        {"distance", [&](MObject& a) { return createDistanceAttribute(a, MPxNode::addAttribute, "distance", "d", 1.5, AttrInput(), 0.0, inf); },
-         {true, false, 0.0, 0.0, 1.5}},
-        {"angle", [&](MObject& a) { return createAngleAttribute(a, MPxNode::addAttribute, "angle", "an", 0.25, AttrInput(), inf, 3.0); },
-         {false, true, 0.0, 3.0, 0.25}},
+        {"minOnly", Double, 0.5, 0.001, inf, {true, false, 0.001, 0.0, 0.5}},
+        {"noLimits", Double, -2.0, inf, inf, {false, false, 0.0, 0.0, -2.0}},
+        {"negativeInfinityMin", Double, 0.0, -inf, 5.0, {true, true, -inf, 5.0, 0.0}},
+        {"intMinOnly", Int, 3, 0, noInt, {true, false, 0.0, 0.0, 3.0}},
+        {"intMaxOnly", Int, 3, noInt, 8, {false, true, 0.0, 8.0, 3.0}},
+        {"intBoth", Int, 1, -1, 10, {true, true, -1.0, 10.0, 1.0}},
+        {"distance", Distance, 1.5, 0.0, inf, {true, false, 0.0, 0.0, 1.5}},
+        {"angle", Angle, 0.25, inf, 3.0, {false, true, 0.0, 3.0, 0.25}},
     };
 
     std::vector<MObject> attributes(sizeof(cases) / sizeof(cases[0]));
     ASSERT_TRUE(registerNode([&]() -> MStatus {
         for (size_t i = 0; i < attributes.size(); ++i) {
-            const MStatus status = cases[i].create(attributes[i]);
+            const auto& c = cases[i];
+            const MString shortName = ("l" + std::to_string(i)).c_str();
+            const AddAttributeFn add = MPxNode::addAttribute;
+            MStatus status;
+            switch (c.kind) {
+            case Double:
+                status = createDoubleAttribute(attributes[i], add, c.name, shortName, c.defaultValue, AttrInput(),
+                                               c.min, c.max);
+                break;
+            case Int:
+                status = createIntAttribute(attributes[i], add, c.name, shortName, static_cast<int>(c.defaultValue),
+                                            AttrInput(), static_cast<int>(c.min), static_cast<int>(c.max));
+                break;
+            case Distance:
+                status = createDistanceAttribute(attributes[i], add, c.name, shortName, c.defaultValue, AttrInput(),
+                                                 c.min, c.max);
+                break;
+            case Angle:
+                status = createAngleAttribute(attributes[i], add, c.name, shortName, c.defaultValue, AttrInput(),
+                                              c.min, c.max);
+                break;
+            }
             if (!status) return status;
         }
         return MS::kSuccess;
@@ -194,18 +212,21 @@ TEST_F(AttributeHelpers, OnlyPositiveInfinityAndTheLargestIntMeanNoLimit)
 
     for (size_t i = 0; i < attributes.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        const bool unit = attributes[i].hasFn(MFn::kUnitAttribute);
-        const Limits actual = unit ? limitsOf<MFnUnitAttribute>(attributes[i]) : limitsOf<MFnNumericAttribute>(attributes[i]);
+        const MObject& a = attributes[i];
+        const bool unit = cases[i].kind == Distance || cases[i].kind == Angle;
+        const Limits actual = unit ? limitsOf<MFnUnitAttribute>(a) : limitsOf<MFnNumericAttribute>(a);
         EXPECT_EQ(actual.hasMin, cases[i].expected.hasMin);
         EXPECT_EQ(actual.hasMax, cases[i].expected.hasMax);
         EXPECT_EQ(actual.min, cases[i].expected.min);
         EXPECT_EQ(actual.max, cases[i].expected.max);
         EXPECT_EQ(actual.defaultValue, cases[i].expected.defaultValue);
+        switch (cases[i].kind) {
+        case Double: EXPECT_EQ(MFnNumericAttribute(a).unitType(), MFnNumericData::kDouble); break;
+        case Int: EXPECT_EQ(MFnNumericAttribute(a).unitType(), MFnNumericData::kInt); break;
+        case Distance: EXPECT_EQ(MFnUnitAttribute(a).unitType(), MFnUnitAttribute::kDistance); break;
+        case Angle: EXPECT_EQ(MFnUnitAttribute(a).unitType(), MFnUnitAttribute::kAngle); break;
+        }
     }
-    MFnUnitAttribute distance(attributes[5]), angle(attributes[6]);
-    EXPECT_EQ(distance.unitType(), MFnUnitAttribute::kDistance);
-    EXPECT_EQ(angle.unitType(), MFnUnitAttribute::kAngle);
-    EXPECT_EQ(MFnNumericAttribute(attributes[3]).unitType(), MFnNumericData::kInt);
 }
 
 TEST_F(AttributeHelpers, ThreeComponentAttributesNameTheirChildrenAndCharacteriseOnlyThem)
@@ -262,7 +283,7 @@ TEST_F(AttributeHelpers, ThreeComponentAttributesNameTheirChildrenAndCharacteris
 TEST_F(AttributeHelpers, EnumTypedMatrixAndGeometryAttributes)
 {
     MObject axis, interpolation, rotateOrder, weights, label, matrix, spline, field, pose, poseSpace, geometry, mesh,
-        curve;
+        curve, flag;
     const double defaults[] = {0.5, 1.5};
     ASSERT_TRUE(registerNode([&]() -> MStatus {
         const AttrInput in;
@@ -280,6 +301,7 @@ TEST_F(AttributeHelpers, EnumTypedMatrixAndGeometryAttributes)
             createGeometryAttribute(geometry, MPxNode::addAttribute, "geometryIn", "gi", in),
             createMeshAttribute(mesh, MPxNode::addAttribute, "meshIn", "me", in),
             createNurbsCurveAttribute(curve, MPxNode::addAttribute, "curveIn", "cu", in),
+            createBoolAttribute(flag, MPxNode::addAttribute, "enabled", "en", true, in),
         };
         for (const MStatus& status : statuses)
             if (!status) return status;
@@ -336,6 +358,12 @@ TEST_F(AttributeHelpers, EnumTypedMatrixAndGeometryAttributes)
     }
     EXPECT_EQ(MFnTypedAttribute(mesh).attrType(), MFnData::kMesh);
     EXPECT_EQ(MFnTypedAttribute(curve).attrType(), MFnData::kNurbsCurve);
+
+    MFnNumericAttribute flagFn(flag);
+    EXPECT_EQ(flagFn.unitType(), MFnNumericData::kBoolean);
+    double on = 0.0;
+    EXPECT_TRUE(flagFn.getDefault(on));
+    EXPECT_EQ(on, 1.0);
 
     MFnGenericAttribute geometryFn(geometry);
     for (MFnData::Type kind : {MFnData::kMesh, MFnData::kLattice, MFnData::kNurbsCurve, MFnData::kNurbsSurface})

@@ -11,7 +11,8 @@ namespace {
 // A general matrix with distinct entries and an affine column 3.
 MMatrix sampleMatrix()
 {
-    const double rows[4][4] = {{0.5, 5.0, -1.0, 0.0}, {2.0, 0.25, 3.0, 0.0}, {-4.0, 1.5, 0.75, 0.0}, {7.0, -8.0, 9.0, 1.0}};
+    const double rows[4][4] = {
+        {0.5, 5.0, -1.0, 0.0}, {2.0, 0.25, 3.0, 0.0}, {-4.0, 1.5, 0.75, 0.0}, {7.0, -8.0, 9.0, 1.0}};
     return MMatrix(rows);
 }
 
