@@ -85,6 +85,8 @@ TEST_F(TendrixStatusCommand, TheFirstFlagInItsModeWinsAndOthersDoNothing)
         {"TendrixStatus -q -resetPaintingError", "", false, true},
         // Setting the rebind mode wins over the reset.
         {"TendrixStatus -internalSetRebindMode true -resetPaintingError", "", true, true},
+        // An unreadable argument leaves the mode as it is.
+        {"TendrixStatus -internalSetRebindMode maybe", "", true, true},
         {"TendrixStatus -resetPaintingError", "", true, false},
     };
     for (const auto& c : cases) {
