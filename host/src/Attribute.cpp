@@ -112,21 +112,6 @@ MObject makeAttribute(MObject& target, AttrKind kind, const MString& longName, c
     return target;
 }
 
-// The number a numeric attribute of this type can hold.
-double roundForType(int numericType, double value)
-{
-    switch (numericType) {
-    case MFnNumericData::kBoolean: return value != 0.0 ? 1.0 : 0.0;
-    case MFnNumericData::kByte:
-    case MFnNumericData::kChar:
-    case MFnNumericData::kShort:
-    case MFnNumericData::kLong:
-    case MFnNumericData::kInt64: return static_cast<double>(static_cast<long long>(value));
-    case MFnNumericData::kFloat: return static_cast<double>(static_cast<float>(value));
-    default: return value;
-    }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -283,7 +268,7 @@ MObject MFnNumericAttribute::create(const MString& longName, const MString& shor
     makeAttribute(object_, AttrKind::Numeric, longName, shortName, status);
     if (AttributeImpl* a = attr(object_)) {
         a->numericType = t;
-        a->defaultValue.number = roundForType(t, defaultValue);
+        a->defaultValue.number = host::roundToNumericType(t, defaultValue);
     }
     return object_;
 }
@@ -341,7 +326,7 @@ MStatus MFnNumericAttribute::getMax(double& value) const { return getLimit(objec
 
 MStatus MFnNumericAttribute::setDefault(double value)
 {
-    return withAttr(object_, [value](AttributeImpl& a) { a.defaultValue.number = roundForType(a.numericType, value); });
+    return withAttr(object_, [value](AttributeImpl& a) { a.defaultValue.number = host::roundToNumericType(a.numericType, value); });
 }
 
 MStatus MFnNumericAttribute::getDefault(double& value) const

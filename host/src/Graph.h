@@ -240,6 +240,9 @@ struct Slot {
 // A new slot with the attribute's default value (an empty array for array attributes
 // unless `element` is true: then one element's value).
 std::shared_ptr<Slot> makeSlot(const std::shared_ptr<AttributeImpl>& attr, bool element = false);
+// The number a numeric attribute of this MFnNumericData type can hold (integers truncate).
+double roundToNumericType(int numericType, double value);
+
 // Copies the value of one slot into another of the same attribute shape (array elements
 // replaced). With `cloneData` data objects are copied (a value moving to another plug),
 // otherwise shared.

@@ -139,11 +139,10 @@ std::shared_ptr<Slot> Slot::deepCopy() const
     return copy;
 }
 
-namespace {
-
-double convertNumber(const AttributeImpl& attr, double value)
+// The number a numeric attribute of this type can hold.
+double roundToNumericType(int numericType, double value)
 {
-    switch (attr.numericType) {
+    switch (numericType) {
     case MFnNumericData::kBoolean: return value != 0.0 ? 1.0 : 0.0;
     case MFnNumericData::kByte:
     case MFnNumericData::kChar:
@@ -154,6 +153,10 @@ double convertNumber(const AttributeImpl& attr, double value)
     default: return value;
     }
 }
+
+namespace {
+
+double convertNumber(const AttributeImpl& attr, double value) { return roundToNumericType(attr.numericType, value); }
 
 }  // namespace
 

@@ -1,22 +1,7 @@
 """The exported math functions called through ctypes, the way the Python side reaches them."""
 import ctypes
 
-
-
-class C_POINT(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_double), ("y", ctypes.c_double), ("z", ctypes.c_double), ("w", ctypes.c_double)]
-
-
-class C_VECTOR(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_double), ("y", ctypes.c_double), ("z", ctypes.c_double)]
-
-
-class C_ROTATION_MATRIX(ctypes.Structure):
-    _fields_ = [("matrix", ctypes.c_double * 9)]
-
-
-class C_AFFINE_TRANSFORMATION(ctypes.Structure):
-    _fields_ = [("matrix", C_ROTATION_MATRIX), ("translation", C_VECTOR)]
+from core_records import C_AFFINE_TRANSFORMATION, C_POINT, C_VECTOR
 
 
 def quarter_turn_about_z(tx=0.0, ty=0.0, tz=0.0):
