@@ -176,7 +176,8 @@ TEST(TwoBoneIKSolve, ThirdJointReachesHandleWithKneeTowardPole)
         EXPECT_EQ(result.firstBoneStretch, 1.0);
         EXPECT_EQ(result.secondBoneStretch, 1.0);
         EXPECT_FALSE(result.nonUniformScaleOrShear);
-        EXPECT_EQ(result.firstJointRotation.order, static_cast<MEulerRotation::RotationOrder>(c.in.firstJoint.rotateOrder));
+        EXPECT_EQ(result.firstJointRotation.order,
+                  static_cast<MEulerRotation::RotationOrder>(c.in.firstJoint.rotateOrder));
         EXPECT_EQ(result.secondJointRotation.order,
                   static_cast<MEulerRotation::RotationOrder>(c.in.secondJoint.rotateOrder));
     }
