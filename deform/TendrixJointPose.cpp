@@ -9,6 +9,7 @@
 #include "plugin/Status.h"
 
 #include <maya/MDataHandle.h>
+#include <maya/MFnAttribute.h>
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MMatrix.h>
 #include <maya/MQuaternion.h>
@@ -79,6 +80,9 @@ MStatus TendrixJointPose::initialize()
     TENDRIX_CHECK_STATUS(createDoubleAttribute(jointTwistAdjustment, add, "jointTwistAdjustment", "jta", 0.0, input));
     TENDRIX_CHECK_STATUS(createDouble3Attribute(tangent, tangentXYZ[0], tangentXYZ[1], tangentXYZ[2], add, "tangent",
                                                 "tan", output));
+    // The helper leaves the compound with the host's input flags; the whole triple is a result.
+    MFnAttribute tangentAttribute(tangent);
+    output.apply(tangentAttribute);
 
     const MObject outputs[] = {tangent, tangentXYZ[0], tangentXYZ[1], tangentXYZ[2]};
     for (const MObject& out : outputs) {

@@ -3,6 +3,7 @@
 #include "deform/TendrixJointPose.h"
 
 #include <host/Session.h>
+#include <maya/MFnAttribute.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MMatrix.h>
@@ -122,6 +123,29 @@ TEST_F(JointPoseTest, UnreadPointsDirtyTheTangentWithoutChangingIt)
     // A read point does change it.
     setPoint(TendrixJointPose::bezier2Point[1], MVector(3, -1, 2) + MVector(0, 0, 1));
     EXPECT_NEAR(tangent().z, 1.0, kAcosTolerance);
+}
+
+// The names are part of the scene format.
+TEST_F(JointPoseTest, AttributeNames)
+{
+    const char* names[][2] = {
+        {"bezier1", "b1"},         {"bezier1Point1", "b1p1"},  {"bezier1Point4", "b1p4"},
+        {"bezier1Point3Y", "b1p3y"}, {"bezier2", "b2"},        {"bezier2Point2", "b2p2"},
+        {"bezier2Point2Z", "b2p2z"}, {"jointFrame", "jf"},     {"jointTwistAdjustment", "jta"},
+        {"tangent", "tan"},        {"tangentX", "tanx"},       {"tangentZ", "tanz"},
+    };
+    const MFnDependencyNode fn(node_);
+    for (const auto& name : names) {
+        MStatus status;
+        const MFnAttribute attribute(fn.attribute(name[0], &status));
+        ASSERT_EQ(status, MS::kSuccess) << name[0];
+        EXPECT_EQ(attribute.shortName(), name[1]) << name[0];
+    }
+    EXPECT_EQ(MFnAttribute(TendrixJointPose::bezier1Point[2]).parent(), TendrixJointPose::bezier1);
+    // The result is neither set nor stored, the triple no more than its children.
+    EXPECT_FALSE(MFnAttribute(TendrixJointPose::tangent).isWritable());
+    EXPECT_FALSE(MFnAttribute(TendrixJointPose::tangent).isStorable());
+    EXPECT_FALSE(MFnAttribute(TendrixJointPose::tangentXYZ[0]).isStorable());
 }
 
 TEST_F(JointPoseTest, ComputesOnlyTheTangent)

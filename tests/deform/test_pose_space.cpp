@@ -185,6 +185,48 @@ TEST_F(PoseSpaceTest, PoseValuesStandAtTheirLogicalIndices)
     EXPECT_TRUE(block.isClean(MPlug(node_, TendrixPoseSpace::outPoseValues)));
 }
 
+// The names are part of the scene format.
+TEST_F(PoseSpaceTest, AttributesOfThePoseAndPoseSpaceNodes)
+{
+    struct Attribute {
+        const char* longName;
+        const char* shortName;
+        bool array, output;
+    };
+    const Attribute poseSpace[] = {
+        {"poseSpaceName", "psn", false, false}, {"deltaType", "dt", false, false},
+        {"falloff", "f", false, false},         {"radialBasisFunction", "rbf", false, false},
+        {"poses", "p", true, false},            {"poseValues", "pv", true, false},
+        {"outPoseSpaceData", "opsd", false, true}, {"outPoseValues", "opv", false, true},
+    };
+    const Attribute pose[] = {
+        {"poseName", "pn", false, false},         {"baseGeometry", "bg", false, false},
+        {"sculptedGeometry", "sg", false, false}, {"pose", "p", true, false},
+        {"poseFrameInverseMatrix", "pfim", false, false}, {"outPose", "op", false, true},
+    };
+    auto check = [](const MObject& node, const Attribute* attributes, size_t count) {
+        const MFnDependencyNode fn(node);
+        for (size_t i = 0; i < count; ++i) {
+            const Attribute& a = attributes[i];
+            MStatus status;
+            const MFnAttribute attribute(fn.attribute(a.longName, &status));
+            ASSERT_EQ(status, MS::kSuccess) << a.longName;
+            EXPECT_EQ(attribute.shortName(), a.shortName) << a.longName;
+            EXPECT_EQ(attribute.isArray(), a.array) << a.longName;
+            EXPECT_EQ(attribute.isWritable(), !a.output) << a.longName;
+            EXPECT_EQ(attribute.isStorable(), !a.output) << a.longName;
+        }
+    };
+    check(node_, poseSpace, sizeof(poseSpace) / sizeof(poseSpace[0]));
+    check(connectPose("any", 0, 0.0), pose, sizeof(pose) / sizeof(pose[0]));
+
+    const MFnAttribute poses(TendrixPoseSpace::poses);
+    EXPECT_TRUE(poses.usesArrayDataBuilder());
+    EXPECT_EQ(poses.disconnectBehavior(), MFnAttribute::kDelete);
+    EXPECT_TRUE(MFnAttribute(TendrixPoseSpace::poseValues).usesArrayDataBuilder());
+    EXPECT_NE(MFnAttribute(TendrixPoseSpace::poseValues).disconnectBehavior(), MFnAttribute::kDelete);
+}
+
 TEST_F(PoseSpaceTest, ComputesOnlyItsTwoOutputs)
 {
     MPxNode* node = MFnDependencyNode(node_).userNode();
