@@ -1,0 +1,1 @@
+"""Scripting helpers of the Tendrix package."""
