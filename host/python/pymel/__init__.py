@@ -1,0 +1,1 @@
+"""Object-oriented face of the host's commands."""

@@ -1,0 +1,177 @@
+"""The library functions wrapper exposes: their declared types, the names they are bound under,
+and calls through them."""
+import ctypes
+from ctypes import POINTER, byref, c_bool, c_char, c_char_p, c_double, c_int, c_void_p
+from types import SimpleNamespace
+
+import pytest
+from maya.OpenMaya import MPoint
+
+import wrapper
+from wrapper import C_CUBIC_BEZIER, C_PIECEWISE_SPLINE, C_POINT, pythonDoublesToCDoubles
+
+SPLINE = POINTER(C_PIECEWISE_SPLINE)
+DECLARED = {
+    "get_point_distance": (None, c_double),
+    "get_spline_point": ([POINTER(C_POINT), SPLINE, c_double], None),
+    "get_bone_param_from_spline_param": ([SPLINE, c_double], c_double),
+    "get_closest_spline_param": ([SPLINE, POINTER(C_POINT)], c_double),
+    "build_spline_point_cache": ([SPLINE], c_int),
+    "build_spline_length_cache": ([SPLINE], None),
+    "free_spline": ([SPLINE], None),
+    "set_weight_store_changed": ([c_void_p, c_bool], None),
+    "get_weight_store_changed": ([c_void_p], c_bool),
+    "set_weight": ([c_void_p, c_int, c_int, c_double], None),
+    "get_weight": ([c_void_p, c_int, c_int], c_double),
+    "get_weights_for_vertex": ([POINTER(c_double), c_void_p, c_int, c_int], None),
+    "get_weight_store_vertex_count": ([c_void_p], c_int),
+    "get_influence_weights": ([c_void_p, c_void_p, c_int, c_int], None),
+    "get_weight_store_vertex_indices": ([POINTER(c_int), c_void_p], None),
+    "get_weights_for_vertices": ([POINTER(c_double), c_void_p, c_int, POINTER(c_int), c_int], None),
+    "normalize_unheld_weights": ([POINTER(c_double), POINTER(c_double), POINTER(c_int)] + [c_int] * 4, c_int),
+    "get_piecewise_spline_from_spline_data": ([POINTER(SPLINE), c_void_p], None),
+    "load_lapack_library": ([c_char_p], c_int),
+}
+UNDECLARED = [
+    "build_spline_volume_tree", "copy_affine_transformation", "read_bezier_array_handle", "unload_lapack_library",
+    "init_spline", "set_spline_beziers", "init_bezier_from_points", "transform_point",
+]
+
+
+@pytest.mark.parametrize("name", DECLARED)
+def test_declared_functions(name):
+    argtypes, restype = DECLARED[name]
+    function = getattr(wrapper, name if name != "get_weights_for_vertex" else "get_vertex_weights")
+    assert function is getattr(wrapper.riglib, name)
+    assert function.argtypes == argtypes
+    assert function.restype is restype
+
+
+def test_bound_names():
+    for name in UNDECLARED:
+        function = getattr(wrapper, name)
+        assert function is getattr(wrapper.riglib, name) and function.argtypes is None, name
+        assert function.restype is c_int, name  # ctypes' default
+    assert len(set(DECLARED) | set(UNDECLARED)) == 27
+    assert wrapper.get_vertex_weights is wrapper.riglib.get_weights_for_vertex
+    assert not hasattr(wrapper, "get_weights_for_vertex")
+    assert not hasattr(wrapper, "free_buffer") and wrapper.riglib.free_buffer  # reached through riglib
+
+
+def test_declared_types_are_checked_before_the_call():
+    with pytest.raises(ctypes.ArgumentError):
+        wrapper.load_lapack_library(wrapper.extensionsModulePath)  # text, not bytes
+    with pytest.raises(TypeError):
+        wrapper.get_bone_param_from_spline_param(byref(C_PIECEWISE_SPLINE()))
+
+
+def test_point_distance_is_a_float_without_declared_arguments():
+    distance = wrapper.get_point_distance(byref(C_POINT(1, 2, 3, 1)), byref(C_POINT(4, 6, 3, 0)))
+    assert type(distance) is float and distance == 5.0
+
+
+def bezier(*points):
+    return C_CUBIC_BEZIER.fromPythonBezier(SimpleNamespace(points=[MPoint(*p) for p in points]))
+
+
+@pytest.fixture
+def spline():
+    """Two straight segments along x, 3 and 1 units long, with a point cache of 65 points."""
+    record = C_PIECEWISE_SPLINE()
+    assert wrapper.init_spline(byref(record)) == 0
+    segments = (C_CUBIC_BEZIER * 2)(bezier((0, 0, 0), (1, 0, 0), (2, 0, 0), (3, 0, 0)),
+                                    bezier((3, 0, 0), (3.25, 0, 0), (3.75, 0, 0), (4, 0, 0)))
+    assert wrapper.set_spline_beziers(byref(record), segments, 2) == 0
+    record.cache_points = 1
+    record.point_cache_size = 65
+    yield record
+    record.bone_start_params = None  # the test's own array, not the library's to free
+    wrapper.free_spline(record)
+    assert record.num_beziers == 0 and not record.beziers and not record.point_cache
+
+
+def test_spline_road(spline):
+    assert spline.beziers[1].p4.x == 4.0  # the library's copy, read in place
+    assert wrapper.build_spline_point_cache(byref(spline)) == 0
+    assert wrapper.build_spline_volume_tree(byref(spline)) == 0
+    wrapper.build_spline_length_cache(byref(spline))
+    out = C_POINT()
+    wrapper.get_spline_point(out, spline, 1.0)
+    assert (out.x, out.y, out.z) == (4.0, 0.0, 0.0)
+    u = wrapper.get_closest_spline_param(spline, C_POINT(3.0, 1.0, 0.0, 1.0))
+    assert u == pytest.approx(0.5, abs=1e-9)
+    spline.num_bones = 2
+    spline.bone_start_params = pythonDoublesToCDoubles([0.0, 0.5])
+    assert wrapper.get_bone_param_from_spline_param(spline, u) == pytest.approx(1.0, abs=1e-6)
+    assert wrapper.get_bone_param_from_spline_param(spline, 1.0) == 2.0
+
+
+def test_spline_data_that_holds_no_spline_leaves_the_pointer_null():
+    out = SPLINE()
+    unknown = C_PIECEWISE_SPLINE()
+    assert wrapper.get_piecewise_spline_from_spline_data(byref(out), ctypes.addressof(unknown)) is None
+    assert not out
+
+
+@pytest.mark.parametrize(
+    "weights, held, extra, equal_split, code, expected",
+    [
+        ([0.2, 0.1, 0.3], [0], -1, 0, 0, [0.2, 0.2, 0.6]),
+        ([0.7, 0.6, 0.1], [0, 1], -1, 0, 35, None),
+        ([0.5, 0.0, 0.0], [], 0, 0, 36, None),
+        ([0.5, 0.0, 0.0], [], 0, 1, 0, [0.5, 0.25, 0.25]),
+    ],
+)
+def test_normalize_unheld_weights(weights, held, extra, equal_split, code, expected):
+    out = pythonDoublesToCDoubles([-1.0] * len(weights))
+    held_list = (c_int * max(len(held), 1))(*held)
+    result = wrapper.normalize_unheld_weights(out, pythonDoublesToCDoubles(weights), held_list, len(held),
+                                              len(weights), extra, equal_split)
+    assert result == code
+    assert code in (wrapper.TENDRIX_NO_ERROR, wrapper.HELD_INFLUENCES_PREVENT_NORMALIZATION_ERROR,
+                    wrapper.NO_UNHELD_INFLUENCES_WITH_NONZERO_WEIGHT_ERROR)
+    assert list(out) == (pytest.approx(expected) if expected else [-1.0] * len(weights))
+
+
+def test_lapack_loading(tmp_path):
+    assert wrapper.load_lapack_library(wrapper.extensionsModulePath.encode()) == 0
+    assert wrapper.load_lapack_library(str(tmp_path).encode()) == 19
+    assert wrapper.load_lapack_library(wrapper.extensionsModulePath.encode()) == 0
+    assert wrapper.unload_lapack_library() == 0
+
+
+@pytest.fixture
+def store_lib(extensions_dir):
+    """A library holding its own weight store, declared with wrapper's declarations."""
+    path = extensions_dir.parents[2] / "tests" / "python" / "libweight_store_test.so"
+    assert path.exists(), f"{path} missing: build the project first"
+    library = ctypes.CDLL(str(path))
+    for name in DECLARED:
+        if name.startswith(("set_weight", "get_weight", "get_influence")):
+            declared = getattr(wrapper.riglib, name)
+            getattr(library, name).argtypes, getattr(library, name).restype = declared.argtypes, declared.restype
+    library.weight_store_test_create.argtypes = [POINTER(c_char)]
+    library.weight_store_test_destroy.argtypes = [c_void_p]
+    text = ctypes.create_string_buffer(17)
+    library.weight_store_test_create(text)
+    library.store = int(text.value.decode(), 16)
+    yield library
+    library.weight_store_test_destroy(library.store)
+
+
+def test_weight_store_calls_with_the_declared_types(store_lib):
+    lib, store = store_lib, store_lib.store
+    lib.set_weight_store_changed(store, False)
+    assert lib.get_weight_store_changed(store) is False
+    lib.set_weight(store, 3, 1, 0.75)
+    assert lib.get_weight_store_changed(store) is True
+    assert lib.get_weight(store, 3, 1) == 0.75 and lib.get_weight_store_vertex_count(store) == 1
+    out = pythonDoublesToCDoubles([9.0] * 3)
+    lib.get_weights_for_vertex(out, store, 3, 3)
+    assert list(out) == [0.0, 0.75, 0.0]
+    indices = (c_int * 1)()
+    lib.get_weight_store_vertex_indices(indices, store)
+    assert list(indices) == [3]
+    table = pythonDoublesToCDoubles([9.0] * 8)
+    lib.get_weights_for_vertices(table, store, 2, (c_int * 1)(3), 1)
+    assert list(table[6:8]) == [0.0, 0.75]
