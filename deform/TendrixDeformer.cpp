@@ -1,6 +1,7 @@
 #include "deform/TendrixDeformer.h"
 
 #include "deform/DeformPoints.h"
+#include "deform/WeightPainting.h"
 #include "deform/WeightStore.h"
 #include "plugin/AttrCharacteristics.h"
 #include "plugin/AttributeHelpers.h"
@@ -11,6 +12,8 @@
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MEventMessage.h>
+#include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MFnEnumAttribute.h>
 #include <maya/MGlobal.h>
@@ -18,6 +21,7 @@
 #include <maya/MPlug.h>
 
 #include <initializer_list>
+#include <set>
 
 const MTypeId TendrixDeformer::id(0x111B74, 1);
 const MString TendrixDeformer::typeName("TendrixDeformer");
@@ -192,12 +196,59 @@ void TendrixDeformer::nodeDirty(MObject&, MPlug& plug, void* clientData)
 void TendrixDeformer::paintAttributeSet(const MPlug& plug)
 {
     // The first proxy write after a new influence choice loads the proxy with that
-    // influence's weights; only the writes after it are edits.
+    // influence's weights; only the writes after it are edits. The host's own writes while
+    // it undoes or redoes are not edits either.
     if (plug == weightProxyChainIndex) {
         proxyArmed_ = false;
     } else if (!proxyArmed_) {
         proxyArmed_ = true;
+    } else if (!MGlobal::isUndoing() && !MGlobal::isRedoing()) {
+        applyWeightProxyEdit();
     }
+}
+
+void TendrixDeformer::applyWeightProxyEdit()
+{
+    const MObject node = thisMObject();
+    const int painted = MPlug(node, weightProxyChainIndex).asInt();
+    if (painted < 0) {
+        refusePainting(MGlobal::displayWarning, "There is currently no influence selected for painting. Any edits "
+                                                "using the paint tool will have no effect!");
+        return;
+    }
+    const MDoubleArray proxy = MFnDoubleArrayData(MPlug(node, weightProxy).asMObject()).array();
+
+    const MPlug influencesPlug(node, influences);
+    const int count = static_cast<int>(influencesPlug.numElements());
+    setInfluenceCount(count);
+    // An influence the deformer does not have has no weights to edit.
+    if (painted >= count) {
+        refusePainting(MGlobal::displayError, MString("Cannot edit weights of influence ") + painted + ". " +
+                                                  name() + " has " + count + " influences.");
+        return;
+    }
+    std::set<int> held;
+    for (int i = 0; i < count; ++i) {
+        const MPlug element = influencesPlug.elementByLogicalIndex(static_cast<unsigned int>(i));
+        if (element.child(influenceHeld).asBool()) held.insert(i);
+    }
+    paintWeightProxy(node, *weightStore_, proxy, painted, count, held);
+}
+
+void TendrixDeformer::refusePainting(void (*display)(const MString&), const MString& message)
+{
+    if (idleCallback_ != 0) return;
+    display(message);
+    setPaintingErrorOccurred();
+    idleCallback_ = MEventMessage::addEventCallback("idle", onIdle, this);
+}
+
+void TendrixDeformer::onIdle(void* clientData)
+{
+    TendrixDeformer* self = static_cast<TendrixDeformer*>(clientData);
+    if (self->idleCallback_ == 0) return;
+    MMessage::removeCallback(self->idleCallback_);
+    self->idleCallback_ = 0;
 }
 
 void TendrixDeformer::loadWeightsFromAttributes(MDataBlock& block)

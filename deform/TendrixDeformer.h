@@ -59,6 +59,12 @@ public:
     // A new influence count flags every influence for rebinding.
     void setInfluenceCount(int count);
 
+    // Turns the current weightProxy into weight edits of the influence being painted.
+    void applyWeightProxyEdit();
+    // Whether the next weightProxy write is an edit (the one after a new influence choice
+    // only loads the proxy).
+    bool proxyArmed() const { return proxyArmed_; }
+
     WeightStore* weightStore() const { return weightStore_; }
     int influenceCount() const { return influenceCount_; }
     // Whether the next deform binds again from scratch or incrementally.
@@ -74,6 +80,9 @@ private:
 
     // Weight painting's half of the attribute-changed callback.
     void paintAttributeSet(const MPlug& plug);
+    // Painting that can have no effect is reported once until the host goes idle.
+    void refusePainting(void (*display)(const MString&), const MString& message);
+    static void onIdle(void* clientData);
     void loadWeightsFromAttributes(MDataBlock& block);
     void rebuildDenseWeights(MItGeometry& iter, int pointCount);
     void showFailure(int code);
