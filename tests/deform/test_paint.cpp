@@ -122,7 +122,8 @@ protected:
 void expectWeights(const std::vector<double>& actual, const std::vector<double>& expected, const std::string& what)
 {
     ASSERT_EQ(actual.size(), expected.size()) << what;
-    for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-12) << what << ", influence " << i;
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-12) << what << ", influence " << i;
 }
 
 TEST_F(WeightPaintingTest, ChoosingAnInfluenceLoadsTheProxyAndTheNextWriteEdits)
@@ -231,7 +232,8 @@ TEST_F(WeightPaintingTest, PaintingWithoutAUsableInfluenceIsReportedOncePerIdleP
         {"noChoice", -1, host::MessageKind::Warning,
          "There is currently no influence selected for painting. Any edits using the paint tool will have no "
          "effect!"},
-        {"paintDeformer", 2, host::MessageKind::Error, "Cannot edit weights of influence 2. paintDeformer has 2 influences."},
+        {"paintDeformer", 2, host::MessageKind::Error,
+         "Cannot edit weights of influence 2. paintDeformer has 2 influences."},
     };
     for (const Case& c : cases) {
         const MObject node = createDeformer(c.node, 2);
