@@ -3,6 +3,9 @@
 #include "deform/TendrixPSDeformer.h"
 
 #include "core/lapack.h"
+#include "deform/TendrixPose.h"
+#include "deform/TendrixPoseData.h"
+#include "deform/TendrixPoseSpace.h"
 #include "deform/TendrixPoseSpaceData.h"
 #include "deform/test_ps_support.h"
 
@@ -270,18 +273,20 @@ TEST_F(PSDeformerNodeTest, RefusalsWriteNoPointAndRepeatAtEveryDeform)
         int deltaType;
         std::string triangles;
         bool values, data;
+        bool printed;  // on standard output as well as on the error display
         std::string message;
     };
     const Case cases[] = {
-        {"no values", kRigFrameDeltas, "", false, true, "poseValues attribute is empty for pose space: "},
-        {"no data", kRigFrameDeltas, "", true, false, "psd has no pose space data in pose space 0."},
-        {"empty text", kTangentSpaceDeltas, "", true, true, "Failed to parse triangle mesh data. Json parsing error:1"},
-        {"fewer entries", kTangentSpaceDeltas, triangleTableText(8), true, true,
+        {"no values", kRigFrameDeltas, "", false, true, true, "poseValues attribute is empty for pose space: "},
+        {"no data", kRigFrameDeltas, "", true, false, false, "psd has no pose space data in pose space 0."},
+        {"empty text", kTangentSpaceDeltas, "", true, true, false,
+         "Failed to parse triangle mesh data. Json parsing error:1"},
+        {"fewer entries", kTangentSpaceDeltas, triangleTableText(8), true, true, false,
          "psd has invalid triangle mesh data. It lacks entries for some of the vertices it deforms."},
-        {"more entries", kTangentSpaceDeltas, moreEntries, true, true,
+        {"more entries", kTangentSpaceDeltas, moreEntries, true, true, false,
          "Cannot compute psd. The membership of pose deformers with tangent-space pose spaces must include all of "
          "the vertices of the mesh it is deforming."},
-        {"index outside", kTangentSpaceDeltas, badIndex, true, true,
+        {"index outside", kTangentSpaceDeltas, badIndex, true, true, false,
          "Invalid triangle mesh data. Triangle in list for vertex index 0 names vertex index 42, not one of the "
          "mesh's 9 vertices."},
     };
@@ -295,11 +300,15 @@ TEST_F(PSDeformerNodeTest, RefusalsWriteNoPointAndRepeatAtEveryDeform)
         if (c.data) setPoseSpace(0, spec);
         if (c.values) setValues(0, {1.0});
         host::clearMessageLog();
+        testing::internal::CaptureStdout();
         expectPoints(points(), gridPoints(), c.what);
         // Messages are not throttled; an envelope of 0 still refreshes.
         setEnvelope(0.0);
         expectPoints(points(), gridPoints(), c.what);
+        const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(errors(), std::vector<std::string>(2, c.message)) << c.what;
+        const std::string line = "Tendrix Error: " + c.message + "\n";
+        EXPECT_EQ(out, c.printed ? line + line : "") << c.what;
     }
 }
 
@@ -367,6 +376,38 @@ TEST_F(PSDeformerNodeTest, OnlyTheFirstShapeIsDeformed)
     expectPoints(points(), sculpted(kSculptA), "first shape");
     expectPoints(meshPoints(MFnDagNode(other).child(0)), gridPoints(), "second shape");
     EXPECT_EQ(errors(), std::vector<std::string>{"psd2 cannot deform components of more than one shape."});
+}
+
+TEST_F(PSDeformerNodeTest, ACorrectiveSculptTravelsFromPoseNodesToTheMesh)
+{
+    MFnPlugin plugin(host::pluginObject("posenodes"));
+    ASSERT_TRUE(plugin.registerData(TendrixPoseData::typeName, TendrixPoseData::id, TendrixPoseData::creator));
+    ASSERT_TRUE(plugin.registerNode(TendrixPose::typeName, TendrixPose::id, TendrixPose::creator,
+                                    TendrixPose::initialize));
+    ASSERT_TRUE(plugin.registerNode(TendrixPoseSpace::typeName, TendrixPoseSpace::id, TendrixPoseSpace::creator,
+                                    TendrixPoseSpace::initialize));
+    const MObject base = MFnDagNode(meshData(gridPoints(), true)).child(0);
+    const MObject sculpt = MFnDagNode(meshData(sculpted(kSculptA), true)).child(0);
+    const std::string baseName = MFnDependencyNode(base).name().asChar();
+    const std::string sculptName = MFnDependencyNode(sculpt).name().asChar();
+    ASSERT_TRUE(host::runCommand(
+        "createNode TendrixPose -n bent; createNode TendrixPose -n rest; createNode TendrixPoseSpace -n space; "
+        "connectAttr " + sculptName + ".outMesh bent.sculptedGeometry; connectAttr " + baseName +
+        ".outMesh bent.baseGeometry; connectAttr " + baseName + ".outMesh rest.sculptedGeometry; connectAttr " +
+        baseName + ".outMesh rest.baseGeometry; setAttr bent.pose[0] 1; setAttr rest.pose[0] 0; "
+        "connectAttr rest.outPose space.poses[4]; connectAttr bent.outPose space.poses[2]; "
+        "setAttr space.deltaType 1; setAttr space.poseValues[0] 1; "
+        "connectAttr space.outPoseSpaceData psd.poseSpaces[0].poseSpacesData; "
+        "connectAttr space.outPoseValues psd.poseSpaces[0].poseSpacesPoseValues"));
+    expectPoints(points(), sculpted(kSculptA), "at the bent pose");
+    ASSERT_TRUE(host::runCommand("setAttr space.poseValues[0] 0"));
+    expectPoints(points(), gridPoints(), "at rest");
+
+    // A new sculpt reaches the mesh through the pose's geometry.
+    ASSERT_TRUE(MFnMesh(sculpt).setPoints(sculpted(kSculptB)));
+    ASSERT_TRUE(host::runCommand("setAttr space.poseValues[0] 1"));
+    expectPoints(points(), sculpted(kSculptB), "sculpted again");
+    EXPECT_TRUE(errors().empty()) << errors()[0];
 }
 
 }  // namespace
