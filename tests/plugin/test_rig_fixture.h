@@ -1,9 +1,11 @@
 #pragma once
 // A session with the rig transform types registered, and small helpers to build and read
 // rig nodes through the host.
+#include "plugin/TendrixBone.h"
 #include "plugin/TendrixBoneCV.h"
 #include "plugin/TendrixBoneCVSocket.h"
 #include "plugin/TendrixBoneCVSocketMatrix.h"
+#include "plugin/TendrixBoneMatrix.h"
 #include "plugin/TendrixJoint.h"
 #include "plugin/TendrixJointMatrix.h"
 #include "plugin/TendrixJointSocket.h"
@@ -37,6 +39,9 @@ protected:
         ASSERT_EQ(plugin.registerTransform(TendrixJoint::typeName, TendrixJoint::id, TendrixJoint::creator,
                                            TendrixJoint::initialize, TendrixJointMatrix::creator,
                                            TendrixJointMatrix::id),
+                  MS::kSuccess);
+        ASSERT_EQ(plugin.registerTransform(TendrixBone::typeName, TendrixBone::id, TendrixBone::creator,
+                                           TendrixBone::initialize, TendrixBoneMatrix::creator, TendrixBoneMatrix::id),
                   MS::kSuccess);
         ASSERT_EQ(plugin.registerTransform(TendrixBoneCVSocket::typeName, TendrixBoneCVSocket::id,
                                            TendrixBoneCVSocket::creator, TendrixBoneCVSocket::initialize,
