@@ -230,4 +230,24 @@ TEST_F(SplineConstraintTest, WithoutASplineEveryEvaluationFailsAndKeepsTheOutput
     EXPECT_GE(log.size(), 2u);
 }
 
+
+TEST(SplineConstraintInitialize, AFailedAttributeIsReportedByName)
+{
+    // Outside a registration no attribute can be added: the first one fails.
+    host::setEchoMessages(false);
+    host::Session session;
+    testing::internal::CaptureStdout();
+    const MStatus status = Constraint::initialize();
+    const std::string out = testing::internal::GetCapturedStdout();
+    host::setEchoMessages(true);
+    ASSERT_FALSE(status);
+    const std::string expected = "Tendrix Error " + std::to_string(static_cast<int>(status.statusCode())) + " " +
+                                 status.errorString().asChar() + "; parameter";
+    EXPECT_NE(out.find(expected + "\n"), std::string::npos) << out;
+    const std::vector<host::Message> log = host::messageLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].kind, host::MessageKind::Error);
+    EXPECT_EQ(log[0].text, expected);
+}
+
 }  // namespace
