@@ -200,9 +200,8 @@ void TendrixBone::copyInputsToMatrix(TendrixBoneMatrix& xform, MDataBlock& block
     xform.overrideStretch = block.inputValue(overrideStretch).asDouble();
     xform.overrideBlend = block.inputValue(overrideBlend).asDouble();
     xform.axis = axisToMVector(block.inputValue(boneAxis).asShort());
-    xform.nextJointRotation =
-        MEulerRotation(block.inputValue(nextJointOrient).asVector(),
-                       static_cast<MEulerRotation::RotationOrder>(block.inputValue(MPxTransform::rotateOrder).asShort()));
+    xform.nextJointRotation = MEulerRotation(block.inputValue(nextJointOrient).asVector(),
+                                             eulerOrder(block.inputValue(MPxTransform::rotateOrder).asShort()));
 }
 
 void TendrixBone::markMatrixDirty()
@@ -222,4 +221,7 @@ void TendrixBone::onBoneAttributeChanged(MNodeMessage::AttributeMessage, MPlug& 
     if (plug == boneAxis) static_cast<TendrixBone*>(clientData)->markMatrixDirty();
 }
 
-TendrixBoneMatrix* TendrixBone::ownMatrix() const { return dynamic_cast<TendrixBoneMatrix*>(transformationMatrixPtr()); }
+TendrixBoneMatrix* TendrixBone::ownMatrix() const
+{
+    return dynamic_cast<TendrixBoneMatrix*>(transformationMatrixPtr());
+}

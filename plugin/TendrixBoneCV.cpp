@@ -36,6 +36,7 @@ MStatus TendrixBoneCV::initialize()
     nonKeyableInput.apply(message);
     TENDRIX_CHECK_STATUS(addAttribute(cvSocket));
 
-    TENDRIX_CHECK_STATUS(createBoolAttribute(useTransformTwist, add, "useTransformTwist", "utt", false, channelBoxInput));
+    TENDRIX_CHECK_STATUS(
+        createBoolAttribute(useTransformTwist, add, "useTransformTwist", "utt", false, channelBoxInput));
     return MS::kSuccess;
 }

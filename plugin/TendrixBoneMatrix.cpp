@@ -55,7 +55,7 @@ MTransformationMatrix TendrixBoneMatrix::buildBoneTransformation() const
         boneLength = liveDouble(node, TendrixBone::length);
         boneAxis = axisToMVector(liveShort(node, TendrixBone::boneAxis));
         rotation = MEulerRotation(liveVector(node, TendrixBone::nextJointOrient),
-                                  static_cast<MEulerRotation::RotationOrder>(liveShort(node, MPxTransform::rotateOrder)));
+                                  eulerOrder(liveShort(node, MPxTransform::rotateOrder)));
         break;
     }
     }

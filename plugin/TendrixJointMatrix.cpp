@@ -46,7 +46,6 @@ bool TendrixJointMatrix::gatherOverride(double& blend, MEulerRotation& rotation)
     case RigValueSource::Live: {
         const MObject node = owner->thisMObject();
         blend = liveDouble(node, TendrixJoint::overrideBlend);
-        if (!(blend > 0.0)) return false;
         x = liveDouble(node, TendrixJoint::overrideRotationX);
         y = liveDouble(node, TendrixJoint::overrideRotationY);
         z = liveDouble(node, TendrixJoint::overrideRotationZ);
@@ -55,7 +54,7 @@ bool TendrixJointMatrix::gatherOverride(double& blend, MEulerRotation& rotation)
     }
     }
     if (!(blend > 0.0)) return false;
-    rotation = MEulerRotation(x, y, z, static_cast<MEulerRotation::RotationOrder>(order));
+    rotation = MEulerRotation(x, y, z, eulerOrder(order));
     return true;
 }
 

@@ -11,6 +11,7 @@
 // A compute of a matrix output copies the inputs first; a write of an input stores it in
 // the matrix object and marks the matrix dirty.
 #include <maya/MDGContext.h>
+#include <maya/MEulerRotation.h>
 #include <maya/MDataHandle.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
@@ -50,6 +51,12 @@ public:
         context = MDGContext();
     }
 };
+
+// A rotate-order value (0 xyz .. 5 zyx) as the host's Euler order of the same value.
+inline MEulerRotation::RotationOrder eulerOrder(short rotateOrder)
+{
+    return static_cast<MEulerRotation::RotationOrder>(rotateOrder);
+}
 
 // The plain host matrix, for the rig transforms whose matrix carries nothing of their own.
 MPxTransformationMatrix* createBaseTransformationMatrix();
