@@ -304,8 +304,8 @@ bool collectPoseSpaceDeltas(DeltaSetList& tangent, DeltaSetList& rigFrame, const
         } else if (cache.deltaType == kTangentSpaceDeltas) {
             set = tangent.append();
         } else {
-            MGlobal::displayError(mesh.nodeName + " has invalid delta type " + cache.deltaType + " in pose space " +
-                                  static_cast<unsigned int>(i) + ".");
+            MGlobal::displayError(mesh.nodeName + " has invalid delta type " + static_cast<double>(cache.deltaType) +
+                                  " in pose space " + static_cast<double>(i) + ".");
             continue;
         }
         if (!computeWeightedPoseDeltas(set, cache, localToWorld, mesh.poseComponentCount)) return false;

@@ -144,7 +144,8 @@ bool TendrixPSDeformer::updatePoseSpaceCache(PoseSpaceCache& cache, MDataHandle&
     const TendrixPoseSpaceData* data =
         dynamic_cast<const TendrixPoseSpaceData*>(element.child(poseSpacesData).asPluginData());
     if (data == nullptr) {
-        MGlobal::displayError(mesh_.nodeName + " has no pose space data in pose space " + position + ".");
+        MGlobal::displayError(mesh_.nodeName + " has no pose space data in pose space " +
+                              static_cast<double>(position) + ".");
         return false;
     }
     cache.poseSpaceName = data->poseSpaceName;

@@ -211,6 +211,16 @@ TEST_F(PSDeformerNodeTest, DeformsByTheCurrentPoseValuesInBothSpaces)
         expectPoints(points(), gridPoints(), what + " at envelope 0");
         setEnvelope(1.0);
     }
+
+    // A pose space of a single pose is refreshed but has no weights: it adds nothing.
+    PoseSpaceSpec single;
+    single.poses = {makePose({1.0}, kSculptB)};
+    setPoseSpace(1, single);
+    setValues(1, {1.0});
+    expectPoints(points(), sculpted(kSculptA), "beside a single-pose pose space");
+    ASSERT_EQ(node()->poseSpaceCaches().size(), 2u);
+    EXPECT_TRUE(node()->poseSpaceCaches()[1].hasPoseDeltas(0));
+    EXPECT_FALSE(node()->poseSpaceCaches()[1].hasRbfWeights());
     EXPECT_TRUE(errors().empty()) << errors()[0];
 }
 
