@@ -9,6 +9,10 @@
 
 #include <cmath>
 
+// Mesa's off-screen driver keeps allocations of its own past the end of the program; they are
+// not ours to free. The leak checker asks for this list when it starts.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+
 namespace {
 
 constexpr double kTol = 1e-3;  // feedback coordinates are window floats
