@@ -676,6 +676,15 @@ MStatus runStatement(const Statement& statement, CommandResult* result, bool und
         }
     }
     if (!command) {
+        if (std::shared_ptr<ContextCommandType> type = findContextCommand(statement.name)) {
+            e.results.emplace_back();
+            MStatus status = runContextCommand(*type, statement.args);
+            if (result) *result = e.results.back();
+            e.results.pop_back();
+            return status;
+        }
+    }
+    if (!command) {
         MGlobal::displayError(MString("Cannot find procedure \"") + statement.name.c_str() + "\".");
         return MStatus(MS::kFailure, "unknown command: " + statement.name);
     }

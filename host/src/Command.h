@@ -41,6 +41,10 @@ void registerBuiltinCommands();
 // and plug path.
 MStatus resolvePlug(const std::string& text, std::shared_ptr<NodeImpl>& node, PlugPath& path);
 
+struct ContextCommandType;
+// Runs a context command: creates a context, or edits or queries one (ToolContext.cpp).
+MStatus runContextCommand(const ContextCommandType& type, const MArgList& args);
+
 MStatus undoLast();
 MStatus redoLast();
 

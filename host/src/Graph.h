@@ -145,8 +145,9 @@ public:
     int kind = MPxNode::kDependNode;
     MFn::Type apiType = MFn::kDependencyNode;
     std::weak_ptr<NodeType> type;  // the registration entry (plug-in classes)
-    // Builds the user object of a node (registered creator, or the host's own).
-    std::function<MPxNode*()> create;
+    // Builds the user object of a node (registered creator, or the host's own); what the
+    // creator returned, checked before use.
+    std::function<void*()> create;
 
     // Attributes in the order they were added (children and compounds alike).
     std::vector<std::shared_ptr<AttributeImpl>> attributes;
@@ -312,6 +313,8 @@ std::shared_ptr<NodeImpl> nodeOf(const MObject& node);
 // The plug-in node object behind a user node (set when the host builds the node).
 NodeImpl* implOf(const MPxNode* node);
 void bindUserNode(MPxNode* node, NodeImpl* impl);
+// Whether the address is a live user node object that no node owns yet.
+bool isUnboundNode(const void* address);
 
 // ---------------------------------------------------------------------------------------
 // The scene: nodes by unique name.

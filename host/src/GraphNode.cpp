@@ -8,12 +8,14 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
+#include <maya/MPxManipContainer.h>
 #include <maya/MPxNode.h>
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 namespace host {
 
@@ -134,9 +136,9 @@ std::shared_ptr<NodeClass> classForType(const std::shared_ptr<NodeType>& type)
     cls->apiType = pluginApiType(type->kind);
     cls->type = type;
     std::weak_ptr<NodeType> weakType = type;
-    cls->create = [weakType]() -> MPxNode* {
+    cls->create = [weakType]() -> void* {
         std::shared_ptr<NodeType> t = weakType.lock();
-        return t && t->creator ? static_cast<MPxNode*>(t->creator()) : nullptr;
+        return t && t->creator ? t->creator() : nullptr;
     };
     auto base = classes().kindBases.find(type->kind);
     if (base != classes().kindBases.end()) cls->inheritFrom(*base->second);
@@ -311,8 +313,15 @@ std::shared_ptr<NodeImpl> createNode(const std::shared_ptr<NodeClass>& cls, cons
     if (!cls || !cls->create) return fail(MStatus(MS::kInvalidParameter, "unknown node type"));
     if (!name.empty() && !validName(name)) return fail(MStatus(MS::kInvalidParameter, "invalid node name"));
     auto node = std::make_shared<NodeImpl>(cls, uniqueName(name.empty() ? defaultName(cls->typeName) : name));
-    MPxNode* user = cls->create();
-    if (!user) return fail(MStatus(MS::kFailure, "the node creator returned nothing"));
+    void* made = cls->create();
+    if (!made) return fail(MStatus(MS::kFailure, "the node creator returned nothing"));
+    // Only a live node object that no node owns yet can become this node's.
+    if (!isUnboundNode(made)) return fail(MStatus(MS::kFailure, "the node creator returned no new node"));
+    MPxNode* user = static_cast<MPxNode*>(made);
+    if (cls->kind == MPxNode::kManipContainer && !dynamic_cast<MPxManipContainer*>(user)) {
+        delete user;  // handed over, and of no use
+        return fail(MStatus(MS::kFailure, "the node creator returned no manipulator container"));
+    }
     bindUserNode(user, node.get());
     node->user.reset(user);
     node->inScene = true;
@@ -381,8 +390,46 @@ NodeImpl* implOf(const MPxNode* node) { return MPxNodeAccess::impl(node); }
 void bindUserNode(MPxNode* node, NodeImpl* impl) { MPxNodeAccess::bind(node, impl); }
 }  // namespace host
 
-MPxNode::MPxNode() = default;
-MPxNode::~MPxNode() = default;
+namespace {
+
+// Every user node object alive, so that the host takes only a real, unowned node from a
+// creator (a creator may hand back an address that came from outside, as text).
+struct LiveNodes {
+    std::mutex mutex;
+    std::unordered_set<const void*> nodes;
+};
+
+LiveNodes& liveNodes()
+{
+    static LiveNodes* live = new LiveNodes();  // outlives nodes destroyed at exit
+    return *live;
+}
+
+}  // namespace
+
+namespace host {
+bool isUnboundNode(const void* address)
+{
+    LiveNodes& live = liveNodes();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    if (!live.nodes.count(address)) return false;
+    return implOf(static_cast<const MPxNode*>(address)) == nullptr;
+}
+}  // namespace host
+
+MPxNode::MPxNode()
+{
+    LiveNodes& live = liveNodes();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.nodes.insert(this);
+}
+
+MPxNode::~MPxNode()
+{
+    LiveNodes& live = liveNodes();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.nodes.erase(this);
+}
 
 void MPxNode::postConstructor() {}
 

@@ -2,6 +2,7 @@
 #include <host/Registry.h>
 #include <host/Scene.h>
 #include <host/Session.h>
+#include <host/Tool.h>
 
 #include <deque>
 #include <mutex>
@@ -33,7 +34,8 @@ void clearIdleQueue()
 
 void resetHost(MGlobal::MMayaState state)
 {
-    // Nodes and commands run plug-in code: they go before the plug-ins do.
+    // Tools, nodes and commands run plug-in code: they go before the plug-ins do.
+    resetTools();
     resetGraph();
     // Queued work may hold code of the libraries about to close: it goes first.
     clearIdleQueue();
@@ -95,6 +97,7 @@ void startSession(MGlobal::MMayaState state) { resetHost(state); }
 void stopSession()
 {
     clearIdleQueue();
+    resetTools();
     resetGraph();
     stopLoadedPlugins();
     resetHost(MGlobal::kInteractive);

@@ -1,4 +1,0 @@
-#include <maya/MPxContextCommand.h>
-
-MPxContextCommand::MPxContextCommand() = default;
-MPxContextCommand::~MPxContextCommand() = default;

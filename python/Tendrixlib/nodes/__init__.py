@@ -1,0 +1,1 @@
+"""Tendrix's node-side Python modules."""
