@@ -5,8 +5,6 @@ every joint tool context reports its life, its settings and its events.
 Each context's settings and events are kept in a ToolState under the context's address."""
 import ctypes
 
-from maya import OpenMayaMPx
-
 _ON_CONTEXT = ctypes.CFUNCTYPE(None, ctypes.c_void_p)
 _ON_TEXT = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p)
 _ON_BOOL = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_bool)
@@ -97,4 +95,6 @@ def registerCallbacks(initialize=None):
 
 def createManipContainer():
     """A new manipulator container, handed to the host; its address as hexadecimal text."""
+    # The host's proxy classes exist only inside a host session.
+    from maya import OpenMayaMPx
     return hex(OpenMayaMPx.asMPxPtr(OpenMayaMPx.MPxManipContainer()))
