@@ -362,6 +362,19 @@ MStatus deleteContext(const std::string& name)
     return MS::kSuccess;
 }
 
+MStatus setEditFlags(MPxContextCommand& command, const std::string& flags)
+{
+    std::vector<Statement> statements;
+    MStatus parsed = parseCommandLine("edit " + flags, statements);
+    if (!parsed) return parsed;
+    if (statements.size() != 1) return MS::kInvalidParameter;
+    MSyntax syntax = MPxContextCommandAccess::syntax(command);
+    syntax.enableEdit(true);
+    MArgDatabase database(syntax, statements[0].args, &parsed);
+    if (parsed) MPxContextCommandAccess::setParser(command, database);
+    return parsed;
+}
+
 void failNextContextSyntax() { tools().failNextSyntax = true; }
 
 void resetTools()

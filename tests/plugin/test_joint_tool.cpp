@@ -181,6 +181,21 @@ TEST_F(JointTool, WithoutCallbacksEveryHostCallSucceedsAndDoesNothing)
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(JointTool, AnEditWithoutALiveContextNamesNone)
+{
+    // A command that has made no context yet, and one whose context the host has deleted.
+    TendrixJointToolContextCommand fresh;
+    TendrixJointToolContextCommand orphaned;
+    delete orphaned.makeObj();
+    for (TendrixJointToolContextCommand* command : {&fresh, &orphaned}) {
+        ASSERT_TRUE(command->appendSyntax());
+        ASSERT_TRUE(host::setEditFlags(*command, "-ba y -djr 2"));
+        calls.clear();
+        EXPECT_EQ(command->doEditFlags(), MStatus::kSuccess);
+        EXPECT_EQ(calls, (std::vector<std::string>{"setBoneAxis null y", "setDefaultJointRadius null 2"}));
+    }
+}
+
 TEST_F(JointTool, TheContextShowsTheToolsCursorIconTitleAndHelp)
 {
     makeContext();

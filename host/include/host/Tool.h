@@ -9,6 +9,7 @@
 #include <vector>
 
 class MPxContext;
+class MPxContextCommand;
 
 namespace host {
 
@@ -27,6 +28,9 @@ MStatus deleteInTool();
 // Deletes the context (leaving it first when it is the current tool) and the command that
 // made it.
 MStatus deleteContext(const std::string& name);
+// Gives a command object that the test holds the flags of an edit ("-ba y -djr 2"), parsed
+// against its syntax (after appendSyntax), as the host does before doEditFlags.
+MStatus setEditFlags(MPxContextCommand& command, const std::string& flags);
 // Makes the syntax of the next context command that appends its flags report a failure.
 void failNextContextSyntax();
 // Deletes every context (a session's start and stop).
