@@ -21,9 +21,17 @@ void initializeTendrixJointToolPythonWrapper(JointToolContextCallback onCreate, 
                                              JointToolContextCallback toolOffCleanup, JointToolPressCallback doPress,
                                              JointToolContextCallback deleteAction)
 {
-    callbackTable = JointToolCallbacks{onCreate,           onDestroy,   setBoneAxis,    setHoldChildJoints,
-                                       setDefaultJointRadius, setDefaultJointChainRadius, setShowInstructions,
-                                       toolOnSetup,        toolOffCleanup, doPress,     deleteAction};
+    callbackTable = JointToolCallbacks{onCreate,
+                                       onDestroy,
+                                       setBoneAxis,
+                                       setHoldChildJoints,
+                                       setDefaultJointRadius,
+                                       setDefaultJointChainRadius,
+                                       setShowInstructions,
+                                       toolOnSetup,
+                                       toolOffCleanup,
+                                       doPress,
+                                       deleteAction};
 }
 
 void addManipulator(void* context, const MObject* manipulator)
