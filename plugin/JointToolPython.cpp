@@ -13,7 +13,8 @@ JointToolCallbacks callbackTable = {};
 const JointToolCallbacks& jointToolCallbacks() { return callbackTable; }
 
 void initializeTendrixJointToolPythonWrapper(JointToolContextCallback onCreate, JointToolContextCallback onDestroy,
-                                             JointToolTextCallback setBoneAxis, JointToolBoolCallback setHoldChildJoints,
+                                             JointToolTextCallback setBoneAxis,
+                                             JointToolBoolCallback setHoldChildJoints,
                                              JointToolDoubleCallback setDefaultJointRadius,
                                              JointToolDoubleCallback setDefaultJointChainRadius,
                                              JointToolBoolCallback setShowInstructions,
