@@ -1,4 +1,6 @@
 // The registration tables, and the MFnPlugin and MDrawRegistry calls that fill them.
+#include "ViewportInternal.h"
+
 #include <host/Object.h>
 #include <host/Registry.h>
 #include <maya/MDrawRegistry.h>
@@ -582,20 +584,27 @@ MStatus MDrawRegistry::registerSubSceneOverrideCreator(const MString& drawClassi
 MStatus MDrawRegistry::deregisterSubSceneOverrideCreator(const MString& drawClassification, const MString& registrantId)
 {
     host::Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
     const std::string classification = drawClassification.str();
-    const std::string registrant = registrantId.str();
-    std::shared_ptr<host::SubSceneOverrideEntry> entry =
-        host::findIn(t.overrides, [&](const host::SubSceneOverrideEntry& e) {
-            return e.classification == classification && e.registrant == registrant;
-        });
     MStatus status;
-    if (!entry) {
-        status = host::failure("no override for \"" + classification + "\" registered by " + registrant);
-    } else if (!host::takeInjected(t.failDeregisterName, t.failDeregisterId, classification, nullptr, status)) {
-        host::removeFrom(t.overrides, entry);
+    bool removed = false;
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        const std::string registrant = registrantId.str();
+        std::shared_ptr<host::SubSceneOverrideEntry> entry =
+            host::findIn(t.overrides, [&](const host::SubSceneOverrideEntry& e) {
+                return e.classification == classification && e.registrant == registrant;
+            });
+        if (!entry) {
+            status = host::failure("no override for \"" + classification + "\" registered by " + registrant);
+        } else if (!host::takeInjected(t.failDeregisterName, t.failDeregisterId, classification, nullptr, status)) {
+            host::removeFrom(t.overrides, entry);
+            removed = true;
+        }
+        status = host::record(t, false, EntryKind::SubSceneOverride, classification, status);
     }
-    return host::record(t, false, EntryKind::SubSceneOverride, classification, status);
+    // The overrides it made run the deregistering plug-in's code: they go with it.
+    if (removed) host::viewport::destroyOverrides(classification);
+    return status;
 }
 
 }  // namespace MHWRender

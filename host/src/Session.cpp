@@ -3,6 +3,7 @@
 #include <host/Scene.h>
 #include <host/Session.h>
 #include <host/Tool.h>
+#include <host/Viewport.h>
 
 #include <deque>
 #include <mutex>
@@ -34,8 +35,10 @@ void clearIdleQueue()
 
 void resetHost(MGlobal::MMayaState state)
 {
-    // Tools, nodes and commands run plug-in code: they go before the plug-ins do.
+    // Tools, overrides, nodes and commands run plug-in code: they go before the plug-ins do,
+    // and overrides, which draw nodes, before the nodes.
     resetTools();
+    viewport::resetViewport();
     resetGraph();
     // Queued work may hold code of the libraries about to close: it goes first.
     clearIdleQueue();
@@ -98,6 +101,7 @@ void stopSession()
 {
     clearIdleQueue();
     resetTools();
+    viewport::resetViewport();
     resetGraph();
     stopLoadedPlugins();
     resetHost(MGlobal::kInteractive);

@@ -60,6 +60,11 @@ class HostTestOverride : public MHWRender::MPxSubSceneOverride {
 public:
     explicit HostTestOverride(const MObject& obj) : MPxSubSceneOverride(obj) {}
     static MHWRender::MPxSubSceneOverride* creator(const MObject& obj) { return new HostTestOverride(obj); }
+    bool requiresUpdate(const MHWRender::MSubSceneContainer&, const MHWRender::MFrameContext&) const override
+    {
+        return false;
+    }
+    void update(MHWRender::MSubSceneContainer&, const MHWRender::MFrameContext&) override {}
 };
 
 class HostTestContextCommand : public MPxContextCommand {

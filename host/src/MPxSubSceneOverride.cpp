@@ -1,8 +1,0 @@
-#include <maya/MPxSubSceneOverride.h>
-
-namespace MHWRender {
-
-MPxSubSceneOverride::MPxSubSceneOverride(const MObject&) {}
-MPxSubSceneOverride::~MPxSubSceneOverride() = default;
-
-}  // namespace MHWRender

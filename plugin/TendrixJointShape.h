@@ -1,0 +1,35 @@
+#pragma once
+// TendrixJointShape: the locator shape that shows a joint: a wire sphere scaled by its radius, with red, green and blue axis lines and a red snap point at its centre. Viewport 2.0 draws it through
+// TendrixJointShapeSubSceneOverride; a radius change reaches a live override through the
+// shape-to-override registry.
+#include <maya/MCallbackId.h>
+#include <maya/MDataHandle.h>
+#include <maya/MObject.h>
+#include <maya/MPlug.h>
+#include <maya/MPxLocatorNode.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+class TendrixJointShape : public MPxLocatorNode {
+public:
+    static const MTypeId id;
+    static const MString typeName;
+    static const MString drawDbClassification;
+    static const MString drawRegistrantId;
+
+    static MObject radius;
+
+    static void* creator();
+    static MStatus initialize();
+
+    ~TendrixJointShape() override;
+    void postConstructor() override;
+    bool setInternalValue(const MPlug& plug, const MDataHandle& dataHandle) override;
+    SchedulingType schedulingType() const override { return kParallel; }
+    bool isTransparent() const override { return false; }
+    bool drawLast() const override { return true; }
+    bool excludeAsLocator() const override { return true; }
+
+    MCallbackId dirtyPlugCallbackId = 0;
+};

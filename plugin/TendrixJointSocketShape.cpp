@@ -1,0 +1,67 @@
+#include "plugin/TendrixJointSocketShape.h"
+
+#include "plugin/AttrCharacteristics.h"
+#include "plugin/AttributeHelpers.h"
+#include "plugin/Status.h"
+#include "plugin/TendrixJointSocketShapeSubSceneOverride.h"
+#include "plugin/ViewportResources.h"
+
+#include <maya/MMessage.h>
+#include <maya/MNodeMessage.h>
+
+const MTypeId TendrixJointSocketShape::id(0x111B84, 1);
+const MString TendrixJointSocketShape::typeName("TendrixJointSocketShape");
+const MString TendrixJointSocketShape::drawDbClassification("drawdb/subscene/TendrixJointSocketShape");
+const MString TendrixJointSocketShape::drawRegistrantId("TendrixPlugin");
+
+MObject TendrixJointSocketShape::size;
+MObject TendrixJointSocketShape::boneAxis;
+
+namespace {
+
+// Values that change through a connection or animation are read again at the next update.
+void onShapeDirtyPlug(MObject&, MPlug& plug, void* clientData)
+{
+    auto* shape = static_cast<TendrixJointSocketShape*>(clientData);
+    auto* drawer = static_cast<TendrixJointSocketShapeSubSceneOverride*>(findShapeOverride(shape->thisMObject()));
+    if (!drawer) return;
+    if (plug == TendrixJointSocketShape::size)
+        drawer->forgetSize();
+    else if (plug == TendrixJointSocketShape::boneAxis)
+        drawer->forgetBoneAxis();
+}
+
+}  // namespace
+
+void* TendrixJointSocketShape::creator() { return new TendrixJointSocketShape(); }
+
+MStatus TendrixJointSocketShape::initialize()
+{
+    const AttrAppearanceInternalInput appearance;
+    const AddAttributeFn add = MPxNode::addAttribute;
+    TENDRIX_CHECK_STATUS(createDistanceAttribute(size, add, "size", "sz", 2.0, appearance, 0.0));
+    TENDRIX_CHECK_STATUS(createAxisEnumAttribute(boneAxis, add, "boneAxis", "ba", 0, appearance));
+    return MS::kSuccess;
+}
+
+TendrixJointSocketShape::~TendrixJointSocketShape()
+{
+    unregisterShapeOverride(thisMObject());
+    if (dirtyPlugCallbackId != 0) MMessage::removeCallback(dirtyPlugCallbackId);
+}
+
+void TendrixJointSocketShape::postConstructor()
+{
+    MObject node = thisMObject();
+    dirtyPlugCallbackId = MNodeMessage::addNodeDirtyPlugCallback(node, onShapeDirtyPlug, this);
+}
+
+bool TendrixJointSocketShape::setInternalValue(const MPlug& plug, const MDataHandle& dataHandle)
+{
+    auto* drawer = static_cast<TendrixJointSocketShapeSubSceneOverride*>(findShapeOverride(thisMObject()));
+    if (drawer) {
+        if (plug == size) drawer->pushSize(dataHandle.asDouble());
+        if (plug == boneAxis) drawer->pushBoneAxis(dataHandle.asShort());
+    }
+    return MPxLocatorNode::setInternalValue(plug, dataHandle);
+}

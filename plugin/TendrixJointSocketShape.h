@@ -1,0 +1,37 @@
+#pragma once
+// TendrixJointSocketShape: the locator shape that shows a chain's joint socket as a box of
+// edge length `size`, open on the side its `boneAxis` points to. Viewport 2.0 draws it
+// through TendrixJointSocketShapeSubSceneOverride; size and axis changes reach a live
+// override through the shape-to-override registry.
+#include <maya/MCallbackId.h>
+#include <maya/MDataHandle.h>
+#include <maya/MObject.h>
+#include <maya/MPlug.h>
+#include <maya/MPxLocatorNode.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+class TendrixJointSocketShape : public MPxLocatorNode {
+public:
+    static const MTypeId id;
+    static const MString typeName;
+    static const MString drawDbClassification;
+    static const MString drawRegistrantId;
+
+    static MObject size;
+    static MObject boneAxis;
+
+    static void* creator();
+    static MStatus initialize();
+
+    ~TendrixJointSocketShape() override;
+    void postConstructor() override;
+    bool setInternalValue(const MPlug& plug, const MDataHandle& dataHandle) override;
+    SchedulingType schedulingType() const override { return kParallel; }
+    bool isTransparent() const override { return false; }
+    bool drawLast() const override { return true; }
+    bool excludeAsLocator() const override { return true; }
+
+    MCallbackId dirtyPlugCallbackId = 0;
+};
