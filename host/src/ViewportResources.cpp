@@ -11,16 +11,25 @@
 #include <mutex>
 #include <set>
 
+namespace MHWRender {
+
+// Shader instances belong to the shader manager and states to the state manager: what is
+// never given back goes when the host does.
+struct Tracked {
+    std::mutex mutex;
+    std::set<MHWRender::MShaderInstance*> shaders;
+    std::set<const MHWRender::MDepthStencilState*> states;
+    ~Tracked();
+};
+
+}  // namespace MHWRender
+
 namespace {
+
+using MHWRender::Tracked;
 
 std::atomic<std::size_t> vertexBufferCount{0};
 std::atomic<std::size_t> indexBufferCount{0};
-
-struct Tracked {
-    std::mutex mutex;
-    std::set<const void*> shaders;
-    std::set<const void*> states;
-};
 
 Tracked& tracked()
 {
@@ -208,6 +217,8 @@ void MShaderManager::releaseShader(MShaderInstance* shader) const
     delete shader;
 }
 
+void MShaderManager::destroy(MShaderInstance* shader) { delete shader; }
+
 // ---- States ----
 
 const MDepthStencilState* MStateManager::acquireDepthStencilState(const MDepthStencilStateDesc& desc)
@@ -228,6 +239,8 @@ MStatus MStateManager::releaseDepthStencilState(const MDepthStencilState* state)
     return MS::kSuccess;
 }
 
+void MStateManager::destroy(const MDepthStencilState* state) { delete state; }
+
 const MDepthStencilState* MStateManager::defaultState()
 {
     static const MDepthStencilState state{MDepthStencilStateDesc()};
@@ -246,6 +259,16 @@ MStatus MStateManager::setDepthStencilState(const MDepthStencilState* state)
 const MDepthStencilState* MStateManager::getDepthStencilState() const
 {
     return current_ ? current_ : defaultState();
+}
+
+}  // namespace MHWRender
+
+namespace MHWRender {
+
+Tracked::~Tracked()
+{
+    for (MHWRender::MShaderInstance* shader : shaders) MHWRender::MShaderManager::destroy(shader);
+    for (const MHWRender::MDepthStencilState* state : states) MHWRender::MStateManager::destroy(state);
 }
 
 }  // namespace MHWRender

@@ -65,7 +65,8 @@ public:
     ~ProbeOverride() override
     {
         --alive;
-        if (shader_) MRenderer::theRenderer()->getShaderManager()->releaseShader(shader_);
+        MRenderer* renderer = MRenderer::theRenderer();
+        if (shader_ && renderer && renderer->getShaderManager()) renderer->getShaderManager()->releaseShader(shader_);
     }
     DrawAPI supportedDrawAPIs() const override { return kOpenGLCoreProfile; }
     bool requiresUpdate(const MSubSceneContainer& container, const MFrameContext&) const override
@@ -89,7 +90,10 @@ public:
         addInstanceTransform(*instanced, a);
         addInstanceTransform(*instanced, b);
         add(container, "disabled")->enable(false);
-        EXPECT_FALSE(container.add(MRenderItem::Create("placed", MRenderItem::DecorationItem, MGeometry::kLines)));
+        // A second item of a name is refused and stays the caller's.
+        MRenderItem* twin = MRenderItem::Create("placed", MRenderItem::DecorationItem, MGeometry::kLines);
+        EXPECT_FALSE(container.add(twin));
+        MRenderItem::Destroy(twin);
     }
 
 private:
@@ -178,6 +182,7 @@ TEST_F(ViewportTest, FrameDrawsEnabledItemsPlacedByMatrixOrInstancesInsideTheirS
     host::viewport::setRendererAvailable(false);
     EXPECT_EQ(MRenderer::theRenderer(), nullptr);
     EXPECT_TRUE(host::viewport::drawFrame().drawn.empty());
+    host::viewport::setRendererAvailable(true);
 }
 
 TEST_F(ViewportTest, OverridesGoWithTheirNodeTheirRegistrationAndTheSession)

@@ -53,6 +53,8 @@ public:
 private:
     MShaderManager() = default;
     friend struct RendererAccess;
+    friend struct Tracked;
+    static void destroy(MShaderInstance* shader);
 };
 
 }  // namespace MHWRender

@@ -61,6 +61,8 @@ public:
     MStateManager();
 
 private:
+    friend struct Tracked;
+    static void destroy(const MDepthStencilState* state);
     static const MDepthStencilState* defaultState();
     const MDepthStencilState* current_;
 };
