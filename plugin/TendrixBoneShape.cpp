@@ -5,6 +5,7 @@
 #include "plugin/LegacyDrawing.h"
 #include "plugin/ProcessFlags.h"
 #include "plugin/Status.h"
+#include "plugin/ViewportResources.h"
 
 #include "core/bezier.h"
 
@@ -39,6 +40,8 @@ const MObject* const TendrixBoneShape::boneShapeAttributeTable[8] = {
     &TendrixBoneShape::jointChainRadius, &TendrixBoneShape::drawJointChainRadius};
 
 void* TendrixBoneShape::creator() { return new TendrixBoneShape(); }
+
+TendrixBoneShape::~TendrixBoneShape() { unregisterShapeOverride(thisMObject()); }
 
 MStatus TendrixBoneShape::initialize()
 {

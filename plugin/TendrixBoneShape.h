@@ -38,6 +38,7 @@ public:
     static void* creator();
     static MStatus initialize();
 
+    ~TendrixBoneShape() override;
     void postConstructor() override {}
     SchedulingType schedulingType() const override { return kParallel; }
     void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
