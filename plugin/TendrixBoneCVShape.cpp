@@ -2,10 +2,13 @@
 
 #include "plugin/AttrCharacteristics.h"
 #include "plugin/AttributeHelpers.h"
+#include "plugin/LegacyDrawing.h"
+#include "plugin/ProcessFlags.h"
 #include "plugin/Status.h"
 #include "plugin/TendrixBoneCVShapeSubSceneOverride.h"
 #include "plugin/ViewportResources.h"
 
+#include <maya/MDataBlock.h>
 #include <maya/MMessage.h>
 #include <maya/MNodeMessage.h>
 
@@ -57,4 +60,13 @@ bool TendrixBoneCVShape::setInternalValue(const MPlug& plug, const MDataHandle& 
         if (drawer) drawer->pushRadius(dataHandle.asDouble());
     }
     return MPxLocatorNode::setInternalValue(plug, dataHandle);
+}
+
+void TendrixBoneCVShape::draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+                            M3dView::DisplayStatus status)
+{
+    if ((view.objectDisplay() & M3dView::kDisplayJoints) == 0) return;
+    MDataBlock block = forceCache();
+    const double size = block.inputValue(radius).asDouble();
+    drawWireSphereLegacy(view, path, style, status, boneCVWireSphereGlyph(), size, getRebindMode());
 }

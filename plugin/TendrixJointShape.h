@@ -1,8 +1,11 @@
 #pragma once
-// TendrixJointShape: the locator shape that shows a joint: a wire sphere scaled by its radius, with red, green and blue axis lines and a red snap point at its centre. Viewport 2.0 draws it through
-// TendrixJointShapeSubSceneOverride; a radius change reaches a live override through the
-// shape-to-override registry.
+// TendrixJointShape: the locator shape that shows a joint: a wire sphere scaled by its
+// radius, with red, green and blue axis lines and a red snap point at its centre. Viewport
+// 2.0 draws it through TendrixJointShapeSubSceneOverride; a radius change reaches a live
+// override through the shape-to-override registry. The legacy viewport calls its draw.
+#include <maya/M3dView.h>
 #include <maya/MCallbackId.h>
+#include <maya/MDagPath.h>
 #include <maya/MDataHandle.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
@@ -26,6 +29,8 @@ public:
     ~TendrixJointShape() override;
     void postConstructor() override;
     bool setInternalValue(const MPlug& plug, const MDataHandle& dataHandle) override;
+    void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+              M3dView::DisplayStatus status) override;
     SchedulingType schedulingType() const override { return kParallel; }
     bool isTransparent() const override { return false; }
     bool drawLast() const override { return true; }

@@ -2,10 +2,13 @@
 
 #include "plugin/AttrCharacteristics.h"
 #include "plugin/AttributeHelpers.h"
+#include "plugin/LegacyDrawing.h"
+#include "plugin/ProcessFlags.h"
 #include "plugin/Status.h"
 #include "plugin/TendrixJointSocketShapeSubSceneOverride.h"
 #include "plugin/ViewportResources.h"
 
+#include <maya/MDataBlock.h>
 #include <maya/MMessage.h>
 #include <maya/MNodeMessage.h>
 
@@ -64,4 +67,14 @@ bool TendrixJointSocketShape::setInternalValue(const MPlug& plug, const MDataHan
         if (plug == boneAxis) drawer->pushBoneAxis(dataHandle.asShort());
     }
     return MPxLocatorNode::setInternalValue(plug, dataHandle);
+}
+
+void TendrixJointSocketShape::draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+                                   M3dView::DisplayStatus status)
+{
+    if ((view.objectDisplay() & M3dView::kDisplayJoints) == 0) return;
+    MDataBlock block = forceCache();
+    const double scale = block.inputValue(size).asDouble() * 0.5;
+    const short axis = block.inputValue(boneAxis).asShort();
+    drawSocketGlyphLegacy(view, path, style, status, getRebindMode(), scale, axis);
 }

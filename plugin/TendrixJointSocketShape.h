@@ -3,7 +3,9 @@
 // edge length `size`, open on the side its `boneAxis` points to. Viewport 2.0 draws it
 // through TendrixJointSocketShapeSubSceneOverride; size and axis changes reach a live
 // override through the shape-to-override registry.
+#include <maya/M3dView.h>
 #include <maya/MCallbackId.h>
+#include <maya/MDagPath.h>
 #include <maya/MDataHandle.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
@@ -28,6 +30,8 @@ public:
     ~TendrixJointSocketShape() override;
     void postConstructor() override;
     bool setInternalValue(const MPlug& plug, const MDataHandle& dataHandle) override;
+    void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+              M3dView::DisplayStatus status) override;
     SchedulingType schedulingType() const override { return kParallel; }
     bool isTransparent() const override { return false; }
     bool drawLast() const override { return true; }
