@@ -245,6 +245,13 @@ TEST_F(ShapesTest, RegistryKeepsTheLatestOverrideOfAShape)
     delete second;
     delete other;
     EXPECT_EQ(findShapeOverride(b), nullptr);
+
+    // A shape destroyed while an override is registered for it takes the entry along.
+    MPxSubSceneOverride* orphan = TendrixJointShapeSubSceneOverride::creator(b);
+    run("delete b");
+    host::flushUndoQueue();
+    EXPECT_EQ(findShapeOverride(b), nullptr);
+    delete orphan;
 }
 
 TEST_F(ShapesTest, DrawColourTurnsDormantShapesDarkRedInRebindMode)
