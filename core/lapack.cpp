@@ -25,7 +25,11 @@ void* lapack_handle = nullptr;
 DgetrfFn lapack_dgetrf = nullptr;
 DgetrsFn lapack_dgetrs = nullptr;
 
-char* dll_directory = nullptr;
+// The remembered directory; released when the library itself is unloaded.
+struct DllDirectory {
+    char* path = nullptr;
+    ~DllDirectory() { free(path); }
+} dll_directory;
 
 }  // namespace
 
@@ -41,8 +45,8 @@ int set_dll_directory(const char* directory)
         }
         strcpy(copy, directory);
     }
-    free(dll_directory);
-    dll_directory = copy;
+    free(dll_directory.path);
+    dll_directory.path = copy;
     return 1;
 }
 
