@@ -25,7 +25,7 @@ MVector times(const MVector& v, const MMatrix& m) { return v * m; }
 
 using Sculpt = std::map<int, MVector>;
 
-struct PoseSpec {
+struct PoseCase {
     std::vector<double> values;
     Sculpt sculpt;
 };
@@ -71,7 +71,7 @@ protected:
     }
 
     // A cache whose deltas and weights are computed, at the first pose's values.
-    void buildCache(PoseSpaceCache& cache, int deltaType, const std::vector<PoseSpec>& poses, int rbf = 0,
+    void buildCache(PoseSpaceCache& cache, int deltaType, const std::vector<PoseCase>& poses, int rbf = 0,
                     double falloff = 0.5)
     {
         cache.poseSpaceName = "space";
@@ -250,7 +250,7 @@ TEST_F(PoseSpaceComputeTest, AtEachPoseTheDeformReproducesItsSculpt)
 {
     // The third pose is not sculpted: at its values nothing moves. Shorter pose values count
     // as padded with zeros.
-    const std::vector<PoseSpec> poses = {
+    const std::vector<PoseCase> poses = {
         {{1.0, 0.0}, {{4, MVector(0.1, 0.5, -0.2)}, {2, MVector(0.3, 0.0, 0.0)}}},
         {{0.0, 1.0}, {{4, MVector(-0.4, 0.2, 0.0)}, {8, MVector(0.0, 0.0, 0.7)}}},
         {{0.0}, {}},
@@ -259,11 +259,11 @@ TEST_F(PoseSpaceComputeTest, AtEachPoseTheDeformReproducesItsSculpt)
         for (int rbf = 0; rbf < 4; ++rbf) {
             std::vector<PoseSpaceCache> caches(1);
             buildCache(caches[0], deltaType, poses, rbf);
-            for (const PoseSpec& spec : poses) {
-                std::vector<double> values = spec.values;
+            for (const PoseCase& setup : poses) {
+                std::vector<double> values = setup.values;
                 values.resize(2, 0.0);
                 setCurrent(caches[0], values);
-                expectPoints(deform(caches, gridPoints()), sculpted(gridPoints(), spec.sculpt),
+                expectPoints(deform(caches, gridPoints()), sculpted(gridPoints(), setup.sculpt),
                              "delta type " + std::to_string(deltaType) + ", rbf " + std::to_string(rbf));
             }
         }
@@ -274,7 +274,7 @@ TEST_F(PoseSpaceComputeTest, AtEachPoseTheDeformReproducesItsSculpt)
 TEST_F(PoseSpaceComputeTest, DeltasFollowTheSurfaceOrTheRigFrame)
 {
     const Sculpt sculpt = {{4, MVector(0.1, 0.5, -0.2)}};
-    const std::vector<PoseSpec> poses = {{{1.0}, sculpt}, {{0.0}, {}}};
+    const std::vector<PoseCase> poses = {{{1.0}, sculpt}, {{0.0}, {}}};
     const MMatrix turnX = rowMatrix(kTurnX);
     const MMatrix turnZ = rowMatrix(kTurnZ);
 

@@ -58,7 +58,7 @@ PoseRecord makePose(const std::vector<double>& values, const Sculpt& sculpt, con
     return record;
 }
 
-struct PoseSpaceSpec {
+struct PoseSpaceSetup {
     int deltaType = kRigFrameDeltas;
     double falloff = 0.5;
     int radialBasisFunction = 0;
@@ -110,16 +110,16 @@ protected:
         return MPlug(deformer_, TendrixPSDeformer::poseSpaces).elementByLogicalIndex(index).child(child);
     }
 
-    void setPoseSpace(unsigned int index, const PoseSpaceSpec& spec) const
+    void setPoseSpace(unsigned int index, const PoseSpaceSetup& setup) const
     {
         MFnPluginData fn;
         MObject data = fn.create(TendrixPoseSpaceData::id);
         TendrixPoseSpaceData* poseSpace = dynamic_cast<TendrixPoseSpaceData*>(fn.data());
         poseSpace->poseSpaceName = "space" + MString() + static_cast<int>(index);
-        poseSpace->deltaType = spec.deltaType;
-        poseSpace->falloff = spec.falloff;
-        poseSpace->radialBasisFunction = spec.radialBasisFunction;
-        poseSpace->poses = spec.poses;
+        poseSpace->deltaType = setup.deltaType;
+        poseSpace->falloff = setup.falloff;
+        poseSpace->radialBasisFunction = setup.radialBasisFunction;
+        poseSpace->poses = setup.poses;
         ASSERT_TRUE(element(index, TendrixPSDeformer::poseSpacesData).setValue(data));
     }
 
@@ -192,10 +192,10 @@ TEST_F(PSDeformerNodeTest, AttributesAsDeclared)
 TEST_F(PSDeformerNodeTest, DeformsByTheCurrentPoseValuesInBothSpaces)
 {
     for (int deltaType : {kTangentSpaceDeltas, kRigFrameDeltas}) {
-        PoseSpaceSpec spec;
-        spec.deltaType = deltaType;
-        spec.poses = {makePose({1.0, 0.0}, kSculptA), makePose({0.0, 1.0}, kSculptB), makePose({0.0}, {})};
-        setPoseSpace(0, spec);
+        PoseSpaceSetup setup;
+        setup.deltaType = deltaType;
+        setup.poses = {makePose({1.0, 0.0}, kSculptA), makePose({0.0, 1.0}, kSculptB), makePose({0.0}, {})};
+        setPoseSpace(0, setup);
         const std::string what = "delta type " + std::to_string(deltaType);
         setValues(0, {1.0, 0.0});
         expectPoints(points(), sculpted(kSculptA), what + " at pose 0");
@@ -213,7 +213,7 @@ TEST_F(PSDeformerNodeTest, DeformsByTheCurrentPoseValuesInBothSpaces)
     }
 
     // A pose space of a single pose is refreshed but has no weights: it adds nothing.
-    PoseSpaceSpec single;
+    PoseSpaceSetup single;
     single.poses = {makePose({1.0}, kSculptB)};
     setPoseSpace(1, single);
     setValues(1, {1.0});
@@ -232,37 +232,37 @@ TEST_F(PSDeformerNodeTest, EachChangeRebuildsWhatDependsOnIt)
     struct Case {
         const char* change;
         bool rebuildsPose0;
-        std::function<void(PoseSpaceSpec&)> apply;
+        std::function<void(PoseSpaceSetup&)> apply;
     };
     const Case cases[] = {
-        {"nothing", false, [](PoseSpaceSpec&) {}},
-        {"falloff", false, [](PoseSpaceSpec& s) { s.falloff = 0.8; }},
-        {"basis function", false, [](PoseSpaceSpec& s) { s.radialBasisFunction = 1; }},
-        {"another pose", false, [](PoseSpaceSpec& s) { s.poses.push_back(makePose({0.5, 0.5}, {})); }},
-        {"pose name", true, [](PoseSpaceSpec& s) { s.poses[0].poseName = "renamed"; }},
-        {"pose values as padded", false, [](PoseSpaceSpec& s) { s.poses[0].poseValues.append(0.0); }},
+        {"nothing", false, [](PoseSpaceSetup&) {}},
+        {"falloff", false, [](PoseSpaceSetup& s) { s.falloff = 0.8; }},
+        {"basis function", false, [](PoseSpaceSetup& s) { s.radialBasisFunction = 1; }},
+        {"another pose", false, [](PoseSpaceSetup& s) { s.poses.push_back(makePose({0.5, 0.5}, {})); }},
+        {"pose name", true, [](PoseSpaceSetup& s) { s.poses[0].poseName = "renamed"; }},
+        {"pose values as padded", false, [](PoseSpaceSetup& s) { s.poses[0].poseValues.append(0.0); }},
         {"pose values", true,
-         [](PoseSpaceSpec& s) {
+         [](PoseSpaceSetup& s) {
              s.poses[0].poseValues = MDoubleArray(3, 0.0);
              s.poses[0].poseValues[0] = 1.0;
          }},
         // Only the translation row differs, which turns no delta.
         {"pose frame", true,
-         [](PoseSpaceSpec& s) { s.poses[0].poseFrameInverseMatrix = rowMatrix(kIdentity, MVector(1, 2, 3)); }},
-        {"sculpt object", true, [&](PoseSpaceSpec& s) { s.poses[0].sculptedGeometry = meshData(sculpted(edited)); }},
-        {"delta type", true, [](PoseSpaceSpec& s) { s.deltaType = kTangentSpaceDeltas; }},
+         [](PoseSpaceSetup& s) { s.poses[0].poseFrameInverseMatrix = rowMatrix(kIdentity, MVector(1, 2, 3)); }},
+        {"sculpt object", true, [&](PoseSpaceSetup& s) { s.poses[0].sculptedGeometry = meshData(sculpted(edited)); }},
+        {"delta type", true, [](PoseSpaceSetup& s) { s.deltaType = kTangentSpaceDeltas; }},
     };
     for (const Case& c : cases) {
-        PoseSpaceSpec spec;
+        PoseSpaceSetup setup;
         // Pose 0's values are padded with a zero to the length of the current values.
-        spec.poses = {makePose({1.0}, kSculptA), makePose({0.0, 1.0}, kSculptB), makePose({0.0, 0.0}, {})};
-        setPoseSpace(0, spec);
+        setup.poses = {makePose({1.0}, kSculptA), makePose({0.0, 1.0}, kSculptB), makePose({0.0, 0.0}, {})};
+        setPoseSpace(0, setup);
         setValues(0, {1.0, 0.0});
         expectPoints(points(), sculpted(kSculptA), c.change);
 
-        MFnMesh(spec.poses[0].sculptedGeometry).setPoints(sculpted(edited));
-        c.apply(spec);
-        setPoseSpace(0, spec);
+        MFnMesh(setup.poses[0].sculptedGeometry).setPoints(sculpted(edited));
+        c.apply(setup);
+        setPoseSpace(0, setup);
         setValues(0, {1.0, 0.0});
         expectPoints(points(), sculpted(c.rebuildsPose0 ? edited : kSculptA), c.change);
         // The current values are read at every deform and rebuild nothing.
@@ -304,10 +304,10 @@ TEST_F(PSDeformerNodeTest, RefusalsWriteNoPointAndRepeatAtEveryDeform)
         stop();
         start();
         setTriangleText(c.triangles);
-        PoseSpaceSpec spec;
-        spec.deltaType = c.deltaType;
-        spec.poses = {makePose({1.0}, kSculptA), makePose({0.0}, {})};
-        if (c.data) setPoseSpace(0, spec);
+        PoseSpaceSetup setup;
+        setup.deltaType = c.deltaType;
+        setup.poses = {makePose({1.0}, kSculptA), makePose({0.0}, {})};
+        if (c.data) setPoseSpace(0, setup);
         if (c.values) setValues(0, {1.0});
         host::clearMessageLog();
         testing::internal::CaptureStdout();
@@ -324,10 +324,10 @@ TEST_F(PSDeformerNodeTest, RefusalsWriteNoPointAndRepeatAtEveryDeform)
 
 TEST_F(PSDeformerNodeTest, TriangleTextIsParsedAgainOnceItIsSet)
 {
-    PoseSpaceSpec spec;
-    spec.deltaType = kTangentSpaceDeltas;
-    spec.poses = {makePose({1.0}, kSculptA), makePose({0.0}, {})};
-    setPoseSpace(0, spec);
+    PoseSpaceSetup setup;
+    setup.deltaType = kTangentSpaceDeltas;
+    setup.poses = {makePose({1.0}, kSculptA), makePose({0.0}, {})};
+    setPoseSpace(0, setup);
     setValues(0, {1.0});
     expectPoints(points(), sculpted(kSculptA), "loaded");
     setTriangleText("{}");
@@ -340,7 +340,7 @@ TEST_F(PSDeformerNodeTest, TriangleTextIsParsedAgainOnceItIsSet)
 
 TEST_F(PSDeformerNodeTest, CachesFollowPositionAndShareOneComponentCount)
 {
-    PoseSpaceSpec first, second;
+    PoseSpaceSetup first, second;
     first.poses = {makePose({1.0}, kSculptA), makePose({0.0}, {})};
     second.poses = {makePose({1.0}, kSculptB), makePose({0.0}, {})};
     setPoseSpace(0, first);
@@ -361,7 +361,7 @@ TEST_F(PSDeformerNodeTest, CachesFollowPositionAndShareOneComponentCount)
     // A pose geometry of 12 components after ones of 9, in a new pose space, stops the deform.
     MPointArray bigger = gridPoints();
     for (int k = 0; k < 3; ++k) bigger.append(5.0 + k, 0.0, 0.0);
-    PoseSpaceSpec big;
+    PoseSpaceSetup big;
     big.poses = {makePose({1.0}, {}), makePose({0.0}, {})};
     big.poses[1].poseName = "big";
     big.poses[1].baseGeometry = meshData(bigger);
@@ -379,9 +379,9 @@ TEST_F(PSDeformerNodeTest, OnlyTheFirstShapeIsDeformed)
     const std::string otherName = MFnDependencyNode(other).name().asChar();
     ASSERT_TRUE(host::runCommand("delete psd; deformer -type TendrixPSDeformer -n psd2 polySurface1 " + otherName));
     deformer_ = nodeNamed("psd2");
-    PoseSpaceSpec spec;
-    spec.poses = {makePose({1.0}, kSculptA), makePose({0.0}, {})};
-    setPoseSpace(0, spec);
+    PoseSpaceSetup setup;
+    setup.poses = {makePose({1.0}, kSculptA), makePose({0.0}, {})};
+    setPoseSpace(0, setup);
     setValues(0, {1.0});
     expectPoints(points(), sculpted(kSculptA), "first shape");
     expectPoints(meshPoints(MFnDagNode(other).child(0)), gridPoints(), "second shape");

@@ -36,9 +36,9 @@ def body(monkeypatch, tmp_path):
         monkeypatch.setattr(platform, "system", lambda: system)
         for name in files:
             (tmp_path / name).symlink_to(REAL_LIBRARY)
-        spec = importlib.util.spec_from_file_location("wrapper_afresh", wrapper.__file__)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        module_spec = importlib.util.spec_from_file_location("wrapper_afresh", wrapper.__file__)
+        module = importlib.util.module_from_spec(module_spec)
+        module_spec.loader.exec_module(module)
         return module
 
     run.loads = loads
