@@ -324,6 +324,29 @@ const host::PluginObject* pluginOf(const MObject& object) { return host::objectA
 
 MStatus noPlugin() { return MStatus(MStatus::kInvalidParameter, "the function set has no plug-in object"); }
 
+// Removes an entry of one table that the plug-in behind `pluginObject` registered; refused
+// without a plug-in object, for an entry of another plug-in or none, or by an injected failure.
+// `name` is what the journal and the failure text call it when no entry matches.
+template <class Entry, class Match>
+MStatus deregisterOwned(const MObject& pluginObject, std::vector<std::shared_ptr<Entry>> host::Tables::*table,
+                        EntryKind kind, const char* what, std::string name, const MTypeId* id, Match match)
+{
+    host::Tables& t = tables();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    const host::PluginObject* plugin = pluginOf(pluginObject);
+    std::shared_ptr<Entry> entry = host::findIn(t.*table, match);
+    if (entry) name = entry->name;
+    MStatus status;
+    if (!plugin) {
+        status = noPlugin();
+    } else if (!entry || entry->plugin != plugin->name()) {
+        status = host::failure(std::string("no ") + what + " " + name + " registered by this plug-in");
+    } else if (!host::takeInjected(t.failDeregisterName, t.failDeregisterId, name, id, status)) {
+        host::removeFrom(t.*table, entry);
+    }
+    return host::record(t, false, kind, name, status);
+}
+
 }  // namespace
 
 MFnPlugin::MFnPlugin(const MObject& object, const char* vendor, const char* version, const char* requiredApiVersion,
@@ -399,20 +422,8 @@ MStatus MFnPlugin::registerData(const MString& typeName, const MTypeId& typeId, 
 
 MStatus MFnPlugin::deregisterData(const MTypeId& typeId)
 {
-    host::Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    const host::PluginObject* plugin = pluginOf(plugin_);
-    std::shared_ptr<host::DataType> entry = host::findIn(t.data, [&](const host::DataType& e) { return e.id == typeId; });
-    std::string name = entry ? entry->name : host::idText(typeId);
-    MStatus status;
-    if (!plugin) {
-        status = noPlugin();
-    } else if (!entry || entry->plugin != plugin->name()) {
-        status = host::failure("no data type " + name + " registered by this plug-in");
-    } else if (!host::takeInjected(t.failDeregisterName, t.failDeregisterId, name, &typeId, status)) {
-        host::removeFrom(t.data, entry);
-    }
-    return host::record(t, false, EntryKind::Data, name, status);
+    return deregisterOwned(plugin_, &host::Tables::data, EntryKind::Data, "data type", host::idText(typeId), &typeId,
+                           [&](const host::DataType& e) { return e.id == typeId; });
 }
 
 MStatus MFnPlugin::registerNode(const MString& typeName, const MTypeId& typeId, MCreatorFunction creatorFunction,
@@ -461,20 +472,8 @@ MStatus MFnPlugin::registerTransform(const MString& typeName, const MTypeId& typ
 
 MStatus MFnPlugin::deregisterNode(const MTypeId& typeId)
 {
-    host::Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    const host::PluginObject* plugin = pluginOf(plugin_);
-    std::shared_ptr<host::NodeType> entry = host::findIn(t.nodes, [&](const host::NodeType& e) { return e.id == typeId; });
-    std::string name = entry ? entry->name : host::idText(typeId);
-    MStatus status;
-    if (!plugin) {
-        status = noPlugin();
-    } else if (!entry || entry->plugin != plugin->name()) {
-        status = host::failure("no node type " + name + " registered by this plug-in");
-    } else if (!host::takeInjected(t.failDeregisterName, t.failDeregisterId, name, &typeId, status)) {
-        host::removeFrom(t.nodes, entry);
-    }
-    return host::record(t, false, EntryKind::Node, name, status);
+    return deregisterOwned(plugin_, &host::Tables::nodes, EntryKind::Node, "node type", host::idText(typeId), &typeId,
+                           [&](const host::NodeType& e) { return e.id == typeId; });
 }
 
 MStatus MFnPlugin::registerContextCommand(const MString& commandName, MCreatorFunction creatorFunction)
@@ -499,21 +498,9 @@ MStatus MFnPlugin::registerContextCommand(const MString& commandName, MCreatorFu
 
 MStatus MFnPlugin::deregisterContextCommand(const MString& commandName)
 {
-    host::Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    const host::PluginObject* plugin = pluginOf(plugin_);
     const std::string name = commandName.str();
-    std::shared_ptr<host::ContextCommandType> entry =
-        host::findIn(t.contextCommands, [&](const host::ContextCommandType& e) { return e.name == name; });
-    MStatus status;
-    if (!plugin) {
-        status = noPlugin();
-    } else if (!entry || entry->plugin != plugin->name()) {
-        status = host::failure("no context command " + name + " registered by this plug-in");
-    } else if (!host::takeInjected(t.failDeregisterName, t.failDeregisterId, name, nullptr, status)) {
-        host::removeFrom(t.contextCommands, entry);
-    }
-    return host::record(t, false, EntryKind::ContextCommand, name, status);
+    return deregisterOwned(plugin_, &host::Tables::contextCommands, EntryKind::ContextCommand, "context command", name,
+                           nullptr, [&](const host::ContextCommandType& e) { return e.name == name; });
 }
 
 MStatus MFnPlugin::registerCommand(const MString& commandName, MCreatorFunction creatorFunction,
@@ -539,21 +526,9 @@ MStatus MFnPlugin::registerCommand(const MString& commandName, MCreatorFunction 
 
 MStatus MFnPlugin::deregisterCommand(const MString& commandName)
 {
-    host::Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    const host::PluginObject* plugin = pluginOf(plugin_);
     const std::string name = commandName.str();
-    std::shared_ptr<host::CommandType> entry =
-        host::findIn(t.commands, [&](const host::CommandType& e) { return e.name == name; });
-    MStatus status;
-    if (!plugin) {
-        status = noPlugin();
-    } else if (!entry || entry->plugin != plugin->name()) {
-        status = host::failure("no command " + name + " registered by this plug-in");
-    } else if (!host::takeInjected(t.failDeregisterName, t.failDeregisterId, name, nullptr, status)) {
-        host::removeFrom(t.commands, entry);
-    }
-    return host::record(t, false, EntryKind::Command, name, status);
+    return deregisterOwned(plugin_, &host::Tables::commands, EntryKind::Command, "command", name, nullptr,
+                           [&](const host::CommandType& e) { return e.name == name; });
 }
 
 // ---- MDrawRegistry ----
