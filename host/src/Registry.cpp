@@ -136,91 +136,69 @@ MStatus registerNodeType(std::shared_ptr<NodeType> type)
     return record(t, true, EntryKind::Node, type->name, status);
 }
 
+// One lookup or copy of a table, under the tables' lock.
+template <class Entry, class Match>
+std::shared_ptr<Entry> findLocked(std::vector<std::shared_ptr<Entry>> Tables::*table, Match match)
+{
+    Tables& t = tables();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return findIn(t.*table, match);
+}
+
+template <class Entry>
+std::vector<std::shared_ptr<Entry>> copyLocked(std::vector<std::shared_ptr<Entry>> Tables::*table)
+{
+    Tables& t = tables();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.*table;
+}
+
 }  // namespace
 
 std::shared_ptr<NodeType> findNodeType(const std::string& name)
 {
-    Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return findIn(t.nodes, [&](const NodeType& e) { return e.name == name; });
+    return findLocked(&Tables::nodes, [&](const NodeType& e) { return e.name == name; });
 }
 
 std::shared_ptr<NodeType> findNodeType(MTypeId id)
 {
-    Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return findIn(t.nodes, [&](const NodeType& e) { return e.id == id; });
+    return findLocked(&Tables::nodes, [&](const NodeType& e) { return e.id == id; });
 }
 
 std::shared_ptr<DataType> findDataType(const std::string& name)
 {
-    Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return findIn(t.data, [&](const DataType& e) { return e.name == name; });
+    return findLocked(&Tables::data, [&](const DataType& e) { return e.name == name; });
 }
 
 std::shared_ptr<DataType> findDataType(MTypeId id)
 {
-    Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return findIn(t.data, [&](const DataType& e) { return e.id == id; });
+    return findLocked(&Tables::data, [&](const DataType& e) { return e.id == id; });
 }
 
 std::shared_ptr<CommandType> findCommand(const std::string& name)
 {
-    Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return findIn(t.commands, [&](const CommandType& e) { return e.name == name; });
+    return findLocked(&Tables::commands, [&](const CommandType& e) { return e.name == name; });
 }
 
 std::shared_ptr<ContextCommandType> findContextCommand(const std::string& name)
 {
-    Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return findIn(t.contextCommands, [&](const ContextCommandType& e) { return e.name == name; });
+    return findLocked(&Tables::contextCommands, [&](const ContextCommandType& e) { return e.name == name; });
 }
 
 std::shared_ptr<SubSceneOverrideEntry> findSubSceneOverride(const std::string& classification)
 {
-    Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return findIn(t.overrides, [&](const SubSceneOverrideEntry& e) { return e.classification == classification; });
+    return findLocked(&Tables::overrides, [&](const SubSceneOverrideEntry& e) { return e.classification == classification; });
 }
 
-std::vector<std::shared_ptr<NodeType>> nodeTypes()
-{
-    Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return t.nodes;
-}
+std::vector<std::shared_ptr<NodeType>> nodeTypes() { return copyLocked(&Tables::nodes); }
 
-std::vector<std::shared_ptr<DataType>> dataTypes()
-{
-    Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return t.data;
-}
+std::vector<std::shared_ptr<DataType>> dataTypes() { return copyLocked(&Tables::data); }
 
-std::vector<std::shared_ptr<CommandType>> commands()
-{
-    Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return t.commands;
-}
+std::vector<std::shared_ptr<CommandType>> commands() { return copyLocked(&Tables::commands); }
 
-std::vector<std::shared_ptr<ContextCommandType>> contextCommands()
-{
-    Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return t.contextCommands;
-}
+std::vector<std::shared_ptr<ContextCommandType>> contextCommands() { return copyLocked(&Tables::contextCommands); }
 
-std::vector<std::shared_ptr<SubSceneOverrideEntry>> subSceneOverrides()
-{
-    Tables& t = tables();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return t.overrides;
-}
+std::vector<std::shared_ptr<SubSceneOverrideEntry>> subSceneOverrides() { return copyLocked(&Tables::overrides); }
 
 std::shared_ptr<NodeType> initializingNodeType() { return tables().initializing; }
 
