@@ -5,8 +5,8 @@
 // same run. Each deformer benchmark reports, as lbs_ratio, how many times the skinning
 // loop's time per point it takes.
 #include "../tests/core/bound_field_fixtures.h"
-#include "deform/DeformerCache.h"
-#include "deform/WeightStore.h"
+#include "deform/deformer/DeformerCache.h"
+#include "deform/deformer/WeightStore.h"
 #include "skinning_reference.h"
 
 #include <benchmark/benchmark.h>

@@ -5,11 +5,11 @@
 // field in bind mode, the current field laid out like it), and both fields make influence 0
 // of a deformer on a cylinder around the chain. Used by the example and by the tests that
 // follow one edit from a joint to the mesh.
-#include "deform/TendrixDeformField.h"
-#include "deform/TendrixDeformFieldData.h"
-#include "deform/TendrixDeformer.h"
-#include "plugin/TendrixSpline.h"
-#include "plugin/TendrixSplineData.h"
+#include "deform/field/TendrixDeformField.h"
+#include "deform/field/TendrixDeformFieldData.h"
+#include "deform/deformer/TendrixDeformer.h"
+#include "plugin/rig/TendrixSpline.h"
+#include "plugin/rig/TendrixSplineData.h"
 
 #include <host/Scene.h>
 #include <host/Session.h>

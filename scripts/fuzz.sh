@@ -15,8 +15,8 @@ mkdir -p "$build"
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=pointer-overflow \
   -fno-sanitize-recover=undefined \
   -I"$root" -I"$root/core" -I"$root/host/include" \
-  "$root/tests/fuzz/fuzz_triangle_reader.cpp" "$root/deform/TriangleMeshReader.cpp" \
-  "$root/host/src/MString.cpp" "$root/host/src/MGlobal.cpp" \
+  "$root/tests/fuzz/fuzz_triangle_reader.cpp" "$root/deform/posespace/TriangleMeshReader.cpp" \
+  "$root/host/src/math/MString.cpp" "$root/host/src/session/MGlobal.cpp" \
   -o "$build/fuzz_triangle_reader"
 # Work on a copy of the seeds so that the inputs found stay out of the source tree.
 rm -rf "$build/corpus" && mkdir -p "$build/corpus"

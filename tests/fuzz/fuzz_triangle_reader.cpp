@@ -1,6 +1,6 @@
 // Fuzz target for the triangle-mesh data reader: any text must either be read into a
 // well-formed table or be refused with a message, without crashing or leaking.
-#include "deform/TriangleMeshReader.h"
+#include "deform/posespace/TriangleMeshReader.h"
 
 #include <host/Session.h>
 

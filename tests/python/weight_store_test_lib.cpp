@@ -1,7 +1,7 @@
 // A test-only library for the Python weight-store tests. Stores are created only by their
 // deformers, which Python cannot make here, so this library carries its own copy of the
 // weight store with the same C-ABI functions, plus a way to create and destroy stores.
-#include "deform/WeightStore.h"
+#include "deform/deformer/WeightStore.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,0 +1,141 @@
+#include "deform/deformer/DeformPoints.h"
+
+#include "plugin/shell/HostConversions.h"
+
+#include <maya/MArrayDataHandle.h>
+#include <maya/MDataHandle.h>
+#include <maya/MGlobal.h>
+#include <maya/MPointArray.h>
+#include <maya/MString.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+C_INFLUENCE emptyInfluence(short type)
+{
+    C_INFLUENCE influence;
+    std::memset(&influence, 0, sizeof influence);
+    influence.type = type;
+    return influence;
+}
+
+// The usable deform-field data of one child of an influence element, or null.
+TendrixDeformFieldData* fieldData(MDataHandle& element, const MObject& child)
+{
+    return dynamic_cast<TendrixDeformFieldData*>(element.child(child).asPluginData());
+}
+
+int gatherFieldInfluence(GatheredInfluences* out, C_INFLUENCE* record, MDataHandle& element, int index,
+                         const MObject* const* attributes, const DeformerBindCache* cache)
+{
+    const TendrixDeformFieldData* current = fieldData(element, *attributes[DEFORMER_DEFORM_FIELD_INF]);
+    if (!current) return MISSING_DATA_ERROR;
+    out->fieldShares.push_back(current->field);
+    out->splineShares.push_back(current->spline);
+    out->splines.back() = current->spline;
+    if (current->invalid || !current->field) return INFLUENCE_COMPUTE_ERROR;
+    record->field = current->field.get();
+    record->rebuilt = current->rebuilt;
+    record->field_transformation = current->placement;
+    record->invalid = current->invalid;
+    record->use_cached_positions =
+        current->rebuilt == 0 && deformerMayReuseCachedPositions(cache, index, current->spline.get()) ? 1 : 0;
+
+    const TendrixDeformFieldData* bind = fieldData(element, *attributes[DEFORMER_BIND_DEFORM_FIELD_INF]);
+    if (!bind) return MISSING_DATA_ERROR;
+    out->fieldShares.push_back(bind->field);
+    out->splineShares.push_back(bind->spline);
+    if (bind->invalid || !bind->field) return INFLUENCE_COMPUTE_ERROR;
+    out->bindFields.push_back(*bind->field);
+    if (bind->field->cross_sections != current->field->cross_sections) return LONGITUDINAL_SAMPLES_MISMATCH_ERROR;
+    if (bind->field->radial_sections != current->field->radial_sections) return RADIAL_SAMPLES_MISMATCH_ERROR;
+    out->fieldInfluences.push_back(index);
+    return TENDRIX_NO_ERROR;
+}
+
+}  // namespace
+
+int gather_deformer_influences(GatheredInfluences* out, MDataBlock& block, const MObject* const* attributes,
+                               const DeformerBindCache* cache)
+{
+    *out = GatheredInfluences();
+    MArrayDataHandle array = block.inputArrayValue(*attributes[DEFORMER_INFLUENCES]);
+    const int count = static_cast<int>(array.elementCount());
+    out->records.reserve(static_cast<size_t>(count));
+    out->splines.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        // Influences are addressed by logical index; a gap in the indices is an influence
+        // without data.
+        if (!array.jumpToElement(static_cast<unsigned int>(i))) return MISSING_DATA_ERROR;
+        MDataHandle element = array.inputValue();
+        const short type = element.child(*attributes[DEFORMER_INFLUENCE_TYPE]).asShort();
+        out->records.push_back(emptyInfluence(type));
+        out->splines.emplace_back();
+        C_INFLUENCE* record = &out->records.back();
+        if (type == INFLUENCE_DEFORM_FIELD) {
+            const int code = gatherFieldInfluence(out, record, element, i, attributes, cache);
+            if (code != TENDRIX_NO_ERROR) return code;
+        } else if (type == INFLUENCE_TRANSFORM) {
+            toAffineTransformation(&record->bind_transformation,
+                                   element.child(*attributes[DEFORMER_BIND_TRANSFORM_INF]).asMatrix());
+            toAffineTransformation(&record->transformation,
+                                   element.child(*attributes[DEFORMER_TRANSFORM_INF]).asMatrix());
+        } else {
+            MGlobal::displayError(MString("Unknown influence type ") + static_cast<int>(type) + " in TendrixDeformer.");
+        }
+    }
+    return TENDRIX_NO_ERROR;
+}
+
+int deformPointsWithCache(MDataBlock& block, MItGeometry& iter, const MMatrix& worldMatrix,
+                          const MObject* const* attributes, int pointCount, int rebindMode, DeformerBindCache* cache,
+                          int16_t* rebindFlags, int bindFieldsChanged, int geometryChanged, const double* denseWeights,
+                          int weightColumns, int* bound)
+{
+    *bound = 0;
+    const double envelope = static_cast<double>(block.inputValue(*attributes[DEFORMER_ENVELOPE]).asFloat());
+    if (!(envelope > 0.0)) return TENDRIX_NO_ERROR;
+
+    GatheredInfluences gathered;
+    int code = gather_deformer_influences(&gathered, block, attributes, cache);
+    if (code != TENDRIX_NO_ERROR) return code;
+    if (rebindMode || gathered.records.empty()) return TENDRIX_NO_ERROR;
+
+    std::unique_ptr<MPointArray> positions(new MPointArray());
+    iter.allPositions(*positions, MSpace::kObject);
+    // The weight table has one row per point of the count it was built for.
+    if (static_cast<int>(positions->length()) != pointCount) return PARAMETER_OUT_OF_RANGE_ERROR;
+
+    DeformerPass pass;
+    pass.influences = gathered.records.data();
+    pass.influenceCount = static_cast<int>(gathered.records.size());
+    pass.bindFields = gathered.bindFields.data();
+    pass.fieldInfluences = gathered.fieldInfluences.data();
+    pass.fieldCount = static_cast<int>(gathered.bindFields.size());
+    pass.splines = &gathered.splines;
+    pass.weights = denseWeights;
+    pass.weightColumns = weightColumns < 0 ? pass.influenceCount : weightColumns;
+    pass.rebindFlags = rebindFlags;
+    pass.bindFieldsChanged = bindFieldsChanged;
+    pass.geometryChanged = geometryChanged;
+    pass.envelope = envelope < 1.0 ? envelope : 1.0;
+    toAffineTransformation(&pass.toWorld, worldMatrix);
+    toAffineTransformation(&pass.toObject, worldMatrix.inverse());
+
+    MPointArray out;
+    code = deformBoundMesh(cache, &pass, positions, out, bound);
+    if (code != TENDRIX_NO_ERROR) return code;
+    if (out.length() > 0) iter.setAllPositions(out, MSpace::kObject);
+    return TENDRIX_NO_ERROR;
+}
+
+int deform_points(MDataBlock* block, MItGeometry* iter, const MMatrix* worldMatrix, const MObject* const* attributes,
+                  int pointCount, int rebindMode, DeformerBindCache* cache, int16_t* rebindFlags,
+                  int bindFieldsChanged, int geometryChanged, const double* denseWeights)
+{
+    int bound = 0;
+    return deformPointsWithCache(*block, *iter, *worldMatrix, attributes, pointCount, rebindMode, cache, rebindFlags,
+                                 bindFieldsChanged, geometryChanged, denseWeights, -1, &bound);
+}

@@ -1,0 +1,247 @@
+#include "deform/deformer/DeformerCache.h"
+
+#include "core/bind.h"
+#include "core/parallel.h"
+#include "core/spline.h"
+#include "core/vecmath.h"
+#include "deform/deformer/WeightStore.h"
+#include "plugin/shell/HostConversions.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The allocations of one evaluation that are handed to the cache only on success.
+template <typename T>
+T* allocateRecords(size_t count, bool* failed)
+{
+    if (count == 0) return nullptr;  // nothing to hold: no allocation, no failure
+    T* records = static_cast<T*>(std::malloc(count * sizeof(T)));
+    if (!records) *failed = true;
+    return records;
+}
+
+bool isFieldInfluence(const C_INFLUENCE& influence) { return influence.type == INFLUENCE_DEFORM_FIELD; }
+
+// The cached bindings and positions are laid out by which influences are fields: both the
+// counts and the order must match for them to be read again.
+bool cacheLayoutMatches(const DeformerBindCache* cache, const DeformerPass* pass, int pointCount)
+{
+    if (cache->pointCount != pointCount || cache->influenceCount != pass->influenceCount) return false;
+    for (int i = 0; i < pass->influenceCount; ++i)
+        if (isFieldInfluence(cache->influences[i]) != isFieldInfluence(pass->influences[i])) return false;
+    return true;
+}
+
+struct PlacePoints {
+    C_POINT* out;
+    const C_POINT* in;
+    const C_AFFINE_TRANSFORMATION* matrix;
+};
+
+void toWorldTask(int index, void* data, void*, ParallelForLockFn, ParallelForLockFn)
+{
+    const PlacePoints* task = static_cast<const PlacePoints*>(data);
+    transform_point(&task->out[index], task->matrix, &task->in[index]);
+}
+
+struct BlendPoints {
+    C_POINT* out;             // deformed, world space; becomes object space, blended
+    const C_POINT* input;     // object space
+    const C_AFFINE_TRANSFORMATION* toObject;
+    double envelope;
+};
+
+void toObjectAndBlendTask(int index, void* data, void*, ParallelForLockFn, ParallelForLockFn)
+{
+    const BlendPoints* task = static_cast<const BlendPoints*>(data);
+    C_POINT deformed = task->out[index];
+    transform_point(&task->out[index], task->toObject, &deformed);
+    if (task->envelope < 1.0) {
+        deformed = task->out[index];
+        lerp_point(&task->out[index], &task->input[index], &deformed, task->envelope);
+    }
+}
+
+}  // namespace
+
+void init_deformer_cache(DeformerBindCache* cache)
+{
+    cache->valid = 0;
+    cache->bindPoints = nullptr;
+    cache->bindPositions = nullptr;
+    cache->bindings = nullptr;
+    cache->pointCount = 0;
+    cache->influenceCount = 0;
+    cache->influences = nullptr;
+    cache->positionCache = nullptr;
+    cache->splines.clear();
+}
+
+void free_deformer_cache(DeformerBindCache* cache)
+{
+    std::free(cache->positionCache);
+    std::free(cache->influences);
+    std::free(cache->bindings);
+    delete cache->bindPoints;
+    init_deformer_cache(cache);
+}
+
+int deformerCacheFieldCount(const DeformerBindCache* cache)
+{
+    int count = 0;
+    for (int i = 0; i < cache->influenceCount; ++i)
+        if (isFieldInfluence(cache->influences[i])) ++count;
+    return count;
+}
+
+void clearDeformerCachedPositions(DeformerBindCache* cache)
+{
+    if (!cache->positionCache) return;
+    fill_points_infinite(cache->positionCache, deformerCacheFieldCount(cache) * cache->pointCount);
+}
+
+void update_deformer_cache(DeformerBindCache* cache, MPointArray* bindPoints, C_POINT* bindPositions,
+                           C_POINT_BINDING* bindings, int pointCount, int influenceCount, C_INFLUENCE* influences,
+                           C_POINT* positionCache, const std::vector<SplinePtr>& splines)
+{
+    if (cache->bindPoints != bindPoints) delete cache->bindPoints;
+    if (cache->bindings != bindings) std::free(cache->bindings);
+    if (cache->influences != influences) std::free(cache->influences);
+    if (cache->positionCache != positionCache) std::free(cache->positionCache);
+    cache->bindPoints = bindPoints;
+    cache->bindPositions = bindPositions;
+    cache->bindings = bindings;
+    cache->pointCount = pointCount;
+    cache->influenceCount = influenceCount;
+    cache->influences = influences;
+    cache->positionCache = positionCache;
+    cache->valid = 1;
+    cache->splines = splines;
+}
+
+bool deformerMayReuseCachedPositions(const DeformerBindCache* cache, int index, const C_PIECEWISE_SPLINE* spline)
+{
+    if (!spline || index < 0 || index >= static_cast<int>(cache->splines.size())) return false;
+    const SplinePtr& cached = cache->splines[static_cast<size_t>(index)];
+    return cached && splines_equal(spline, cached.get()) != 0;
+}
+
+bool deformerBindingsReusable(const DeformerBindCache* cache, const DeformerPass* pass, int pointCount)
+{
+    if (!cache->valid || pass->bindFieldsChanged || pass->geometryChanged) return false;
+    if (!cacheLayoutMatches(cache, pass, pointCount)) return false;
+    for (int i = 0; i < pass->influenceCount; ++i)
+        if (pass->rebindFlags[i] != 0) return false;
+    return true;
+}
+
+int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::unique_ptr<MPointArray>& positions,
+                    MPointArray& out, int* bound)
+{
+    *bound = 0;
+    // The weight table is read with the gathered influence count: it must have been built for it.
+    if (pass->weightColumns != pass->influenceCount) return PARAMETER_OUT_OF_RANGE_ERROR;
+    const int n = static_cast<int>(positions->length());
+    const int fieldCount = pass->fieldCount;
+    if (n == 0 || pass->influenceCount == 0) {
+        out = *positions;
+        return TENDRIX_NO_ERROR;
+    }
+
+    if (cache->valid && !cacheLayoutMatches(cache, pass, n)) free_deformer_cache(cache);
+
+    bool failed = false;
+    const size_t tableSize = static_cast<size_t>(n) * static_cast<size_t>(fieldCount);
+    C_POINT* positionCache = cache->positionCache;
+    C_POINT* newPositionCache = nullptr;
+    if (!positionCache) {
+        positionCache = newPositionCache = allocateRecords<C_POINT>(tableSize, &failed);
+        if (failed) return MEMORY_ALLOCATION_ERROR;
+        if (positionCache) fill_points_infinite(positionCache, static_cast<int>(tableSize));
+    }
+    // A rebuilt field moved every point it deforms: no position cached under the field it
+    // replaced may be carried by a later placement.
+    for (int k = 0; k < fieldCount; ++k)
+        if (pass->influences[pass->fieldInfluences[k]].rebuilt != 0) fill_point_row_infinite(positionCache, k, n);
+
+    C_INFLUENCE* influences = allocateRecords<C_INFLUENCE>(static_cast<size_t>(pass->influenceCount), &failed);
+    std::vector<C_POINT> world;
+    if (!failed) {
+        try {
+            world.resize(static_cast<size_t>(n));
+            out.setLength(static_cast<unsigned int>(n));
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    }
+    if (failed) {
+        std::free(influences);
+        std::free(newPositionCache);
+        return MEMORY_ALLOCATION_ERROR;
+    }
+    std::memcpy(influences, pass->influences, sizeof(C_INFLUENCE) * static_cast<size_t>(pass->influenceCount));
+
+    C_POINT* input = pointArrayData(*positions);
+    PlacePoints place = {world.data(), input, &pass->toWorld};
+    parallelFor(0, n, &place, toWorldTask);
+
+    C_POINT_BINDING* bindings = cache->bindings;
+    C_POINT_BINDING* newBindings = nullptr;
+    int code = TENDRIX_NO_ERROR;
+    const bool rebinding = !deformerBindingsReusable(cache, pass, n);
+    if (rebinding) {
+        bindings = newBindings = allocateRecords<C_POINT_BINDING>(tableSize, &failed);
+        if (failed) {
+            code = MEMORY_ALLOCATION_ERROR;
+        } else if (cache->valid && cache->pointCount == n) {
+            code = rebind_points_to_deform_fields(newBindings, cache->bindings, input, n, pass->bindFields, fieldCount,
+                                                  &pass->toWorld, pass->rebindFlags, cache->bindPositions,
+                                                  positionCache, pass->fieldInfluences);
+        } else {
+            code = bind_points_to_deform_fields(newBindings, input, n, pass->bindFields, fieldCount, &pass->toWorld);
+        }
+    }
+
+    C_POINT* deformed = pointArrayData(out);
+    if (code == TENDRIX_NO_ERROR)
+        code = deform_points_with_influences(deformed, world.data(), bindings, influences, n, pass->influenceCount,
+                                             fieldCount, pass->weights, positionCache);
+    if (code != TENDRIX_NO_ERROR) {
+        std::free(newBindings);
+        std::free(influences);
+        std::free(newPositionCache);
+        return code;
+    }
+
+    BlendPoints blend = {deformed, input, &pass->toObject, pass->envelope};
+    parallelFor(0, n, &blend, toObjectAndBlendTask);
+
+    MPointArray* bindPoints = positions.release();
+    update_deformer_cache(cache, bindPoints, input, bindings, n, pass->influenceCount, influences, positionCache,
+                          *pass->splines);
+    for (int i = 0; i < pass->influenceCount; ++i) pass->rebindFlags[i] = 0;
+    *bound = rebinding ? 1 : 0;
+    return TENDRIX_NO_ERROR;
+}
+
+void buildDenseWeights(std::vector<double>& table, const WeightStore& store, const std::vector<int>& vertexIds,
+                       int influenceCount)
+{
+    const size_t columns = influenceCount > 0 ? static_cast<size_t>(influenceCount) : 0;
+    table.assign(vertexIds.size() * columns, 0.0);
+    if (columns == 0) return;
+    // One search per vertex: a painted vertex has 0 on every influence it has no entry for.
+    const WeightStore::VertexWeights& entries = store.entries();
+    for (size_t i = 0; i < vertexIds.size(); ++i) {
+        double* row = &table[i * columns];
+        const auto vertex = entries.find(vertexIds[i]);
+        if (vertex == entries.end()) {
+            store.weightsForVertex(row, vertexIds[i], influenceCount);
+            continue;
+        }
+        for (const auto& entry : vertex->second)
+            if (entry.first >= 0 && static_cast<size_t>(entry.first) < columns) row[entry.first] = entry.second;
+    }
+}

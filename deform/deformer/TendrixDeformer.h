@@ -1,0 +1,111 @@
+#pragma once
+// The mesh deformer. Each influence is a deform field (a current and a bind field) or a
+// transform (a current world matrix and the inverse of its world matrix at bind time); each
+// vertex has one painted weight per influence. The points are bound once to the bind fields
+// and rebound only when the geometry, a bind field or the influences change; every
+// evaluation rebuilds each point as the weighted sum of what its influences make of it and
+// blends the result by the envelope.
+//
+// The weights persist in artWeightList and live in the node's WeightStore, which Python
+// reaches through the handle text published in deformerWeightStoreAddress.
+#include "deform/deformer/DeformerCache.h"
+#include "plugin/shell/MessageThrottle.h"
+
+#include <maya/MCallbackId.h>
+#include <maya/MMessage.h>
+#include <maya/MNodeMessage.h>
+#include <maya/MPxDeformerNode.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+#include <cstdint>
+#include <vector>
+
+class WeightStore;
+
+class TendrixDeformer : public MPxDeformerNode {
+public:
+    static const MTypeId id;
+    static const MString typeName;
+
+    // Children of influences.
+    static MObject deformFieldInf;
+    static MObject bindDeformFieldInf;
+    static MObject transformInf;
+    static MObject bindTransformInf;
+    static MObject influenceType;
+    static MObject influenceHeld;
+    static MObject influences;
+    // Weights: artWeightList[vertex].artWeights[influence].
+    static MObject artWeights;
+    static MObject artWeightList;
+    // Painting: the per-vertex values of the influence being painted, and which one.
+    static MObject weightProxy;
+    static MObject weightProxyChainIndex;
+    static MObject deformerWeightStoreAddress;
+
+    static void* creator();
+    static MStatus initialize();
+
+    TendrixDeformer();
+    ~TendrixDeformer() override;
+
+    void postConstructor() override;
+    bool setInternalValue(const MPlug& plug, const MDataHandle& dataHandle) override;
+    MStatus deform(MDataBlock& block, MItGeometry& iter, const MMatrix& worldMatrix,
+                   unsigned int multiIndex) override;
+    SchedulingType schedulingType() const override { return kParallel; }
+
+    // A new influence count flags every influence for rebinding.
+    void setInfluenceCount(int count);
+
+    // Turns the current weightProxy into weight edits of the influence being painted.
+    void applyWeightProxyEdit();
+    // Whether the next weightProxy write is an edit (the one after a new influence choice
+    // only loads the proxy).
+    bool proxyArmed() const { return proxyArmed_; }
+
+    WeightStore* weightStore() const { return weightStore_; }
+    int influenceCount() const { return influenceCount_; }
+    // Whether the next deform binds again from scratch or incrementally.
+    bool bindFieldsChanged() const { return bindFieldsChanged_; }
+    bool geometryChanged() const { return geometryChanged_; }
+    const std::vector<int16_t>& rebindFlags() const { return rebindFlags_; }
+    const DeformerBindCache& bindCache() const { return bindCache_; }
+
+private:
+    static void attributeChanged(MNodeMessage::AttributeMessage message, MPlug& plug, MPlug& otherPlug,
+                                 void* clientData);
+    static void nodeDirty(MObject& node, MPlug& plug, void* clientData);
+
+    // Weight painting's half of the attribute-changed callback.
+    void paintAttributeSet(const MPlug& plug);
+    // Painting that can have no effect is reported once until the host goes idle.
+    void refusePainting(void (*display)(const MString&), const MString& message);
+    static void onIdle(void* clientData);
+    void loadWeightsFromAttributes(MDataBlock& block);
+    void rebuildDenseWeights(MItGeometry& iter, int pointCount);
+    void showFailure(int code);
+
+    MCallbackId attributeChangedCallback_ = 0;
+    MCallbackId nodeDirtyCallback_ = 0;
+    MCallbackId idleCallback_ = 0;  // set by painting while its warning waits for idle
+    bool proxyArmed_ = false;
+
+    WeightStore* weightStore_ = nullptr;
+    bool weightsLoaded_ = false;
+    std::vector<int16_t> rebindFlags_ = std::vector<int16_t>(2, 0);
+    bool bindFieldsChanged_ = false;
+    bool geometryChanged_ = true;
+    int influenceCount_ = 0;
+    bool influenceCountKnown_ = false;
+
+    std::vector<double> denseWeights_;
+    bool denseWeightsBuilt_ = false;
+    int denseRows_ = 0;
+    int denseColumns_ = 0;
+    std::vector<int> vertexIndices_;
+    DeformerBindCache bindCache_;
+
+    MessageThrottle throttle_;
+};

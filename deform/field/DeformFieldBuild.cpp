@@ -1,0 +1,94 @@
+#include "deform/field/DeformFieldBuild.h"
+
+#include "core/deform_field_curvature.h"
+#include "core/deform_field_relax.h"
+#include "core/vecmath.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <typename T>
+void raiseTo(T* value, T minimum)
+{
+    // Written as a negated test so that a NaN is raised as well.
+    if (!(*value >= minimum)) *value = minimum;
+}
+
+}  // namespace
+
+void clampDeformFieldSettings(DeformFieldSettings* s)
+{
+    raiseTo(&s->radialSamples, kDeformFieldMinRadialSamples);
+    raiseTo(&s->volumeGain, kDeformFieldMinVolumeGain);
+    raiseTo(&s->volumeGainSpread, kDeformFieldMinVolumeGainSpread);
+    raiseTo(&s->volumeGainThresholdSpread, kDeformFieldMinVolumeGainThresholdSpread);
+    raiseTo(&s->subdivisions, kDeformFieldMinSubdivisions);
+    raiseTo(&s->longitudinalDensityFactor, kDeformFieldMinDensityFactor);
+    raiseTo(&s->lowerVolumeGainThreshold, kDeformFieldMinVolumeGainThreshold);
+    raiseTo(&s->upperVolumeGainThreshold, kDeformFieldMinVolumeGainThreshold);
+}
+
+int bindModeSampleCount(double splineLength, double densityFactor, double radius)
+{
+    const double count = splineLength * kBindSectionsPerRadius * densityFactor / radius;
+    if (!(count >= kMinFieldCrossSections)) return kMinFieldCrossSections;
+    if (count > kMaxBindCrossSections) return kMaxBindCrossSections;
+    return static_cast<int>(count);
+}
+
+void deformFieldPlacement(C_AFFINE_TRANSFORMATION* out, const C_PIECEWISE_SPLINE* builtOn,
+                          const C_PIECEWISE_SPLINE* current)
+{
+    compose_affine_transformations(out, &builtOn->inverse_world_matrix, &current->world_matrix);
+}
+
+int build_deform_field(Ostreval_Cylinder** out, C_PIECEWISE_SPLINE* spline, double radius, int cross_sections,
+                       int radial_sections, int evenly_spaced, const double* section_bone_params,
+                       const double* bind_params, int spread, int volume_gain, int volume_gain_spread,
+                       int volume_gain_threshold_spread, double lower_threshold, double upper_threshold,
+                       int subdivisions, int twist_interpolation_type)
+{
+    *out = static_cast<Ostreval_Cylinder*>(std::malloc(sizeof(Ostreval_Cylinder)));
+    if (*out == nullptr) return MEMORY_ALLOCATION_ERROR;
+    // Initialised before anything can fail: the caller releases the record on every path.
+    std::memset(*out, 0, sizeof(Ostreval_Cylinder));
+    init_deform_field(*out);
+
+    Ostreval_Cylinder lattice;
+    Ostreval_Cylinder relaxed;
+    Ostreval_Cylinder subdivided;
+    init_deform_field(&lattice);
+    init_deform_field(&relaxed);
+    init_deform_field(&subdivided);
+
+    // The relaxed record shares the lattice's auxiliary curves, so the lattice record releases
+    // them and the relaxed one only its nodes. Each step leaves its own record empty on failure.
+    int code = build_deform_field_lattice(&lattice, spline, radius, cross_sections, radial_sections,
+                                          evenly_spaced, section_bone_params);
+    if (code == TENDRIX_NO_ERROR)
+        code = relax_deform_field(&relaxed, &lattice, spread, kRelaxRestoreRadius, kRelaxAngleLimit, kRelaxFalloff);
+    if (code == TENDRIX_NO_ERROR && volume_gain > 0)
+        code = correct_deform_field_curvature(&relaxed, volume_gain, volume_gain_spread,
+                                              volume_gain_threshold_spread, lower_threshold, upper_threshold);
+    const bool subdivide = subdivisions > 1;
+    if (code == TENDRIX_NO_ERROR && subdivide)
+        code = subdivide_deform_field(&subdivided, &relaxed, subdivisions, evenly_spaced, bind_params);
+
+    if (code != TENDRIX_NO_ERROR) {
+        free_deform_field_bindings(&relaxed);
+        free_deform_field(&lattice);
+        return code;
+    }
+
+    **out = subdivide ? subdivided : relaxed;
+    (*out)->twist_interpolation_type = twist_interpolation_type;
+
+    free_deform_field_bindings(&lattice);
+    if (subdivide) {
+        free_deform_field_bindings(&relaxed);
+        free_deform_field(&lattice);
+    }
+    return TENDRIX_NO_ERROR;
+}

@@ -1,0 +1,274 @@
+#include "deform/field/DeformFieldCompute.h"
+
+#include "core/spline.h"
+#include "core/spline_frames.h"
+#include "core/vecmath.h"
+#include "deform/field/DeformFieldBuild.h"
+#include "plugin/shell/HostConversions.h"
+#include "plugin/rig/TendrixSplineData.h"
+
+#include <maya/MArrayDataBuilder.h>
+#include <maya/MArrayDataHandle.h>
+#include <maya/MDataHandle.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnPluginData.h>
+#include <maya/MMatrix.h>
+
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Cached cross sections match the bind params when each lies this close to its counterpart.
+const double kBindParamTolerance = 1e-8;
+
+const MObject& attr(const MObject* const* attributes, DeformFieldAttributeIndex index) { return *attributes[index]; }
+
+DeformFieldSettings readSettings(MDataBlock& block, const MObject* const* attributes)
+{
+    DeformFieldSettings s;
+    s.volumeGain = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_VOLUME_GAIN)).asInt();
+    s.volumeGainSpread = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_VOLUME_GAIN_SPREAD)).asInt();
+    s.volumeGainThresholdSpread =
+        block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_VOLUME_GAIN_THRESHOLD_SPREAD)).asInt();
+    s.radialSamples = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_RADIAL_SAMPLES)).asInt();
+    s.spread = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_SPREAD)).asInt();
+    s.subdivisions = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_SUBDIVISIONS)).asInt();
+    s.radius = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_RADIUS)).asDouble();
+    s.longitudinalDensityFactor =
+        block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_LONGITUDINAL_DENSITY_FACTOR)).asDouble();
+    s.lowerVolumeGainThreshold =
+        block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_LOWER_VOLUME_GAIN_THRESHOLD)).asDouble();
+    s.upperVolumeGainThreshold =
+        block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_UPPER_VOLUME_GAIN_THRESHOLD)).asDouble();
+    s.isBind = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_IS_BIND)).asBool();
+    s.twistInterpolationType = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_TWIST_INTERPOLATION_TYPE)).asShort();
+    // Connections bypass the attributes' minimums.
+    clampDeformFieldSettings(&s);
+    return s;
+}
+
+// The cross sections of a current-pose field: every subdivisions-th bind param. 0, or 27 when
+// the bind data cannot hold a field of at least eight sections.
+int currentModeSections(std::vector<double>& sectionParams, std::vector<double>& bindParams, int* sampleCount,
+                        MDataBlock& block, const MObject& bindData, int subdivisions)
+{
+    MFnDoubleArrayData fn(block.inputValue(bindData).data());
+    const MDoubleArray values = fn.array();
+    const int length = static_cast<int>(values.length());
+    if (length < kMinFieldCrossSections) return INVALID_BIND_DATA_ERROR;
+    *sampleCount = (length - 1) / subdivisions + 1;
+    if (*sampleCount < kMinFieldCrossSections) return INVALID_BIND_DATA_ERROR;
+    bindParams.resize(static_cast<size_t>(length));
+    values.get(bindParams.data());
+    sectionParams.resize(static_cast<size_t>(*sampleCount));
+    const size_t step = static_cast<size_t>(subdivisions);
+    for (size_t i = 0; i < sectionParams.size(); ++i) sectionParams[i] = bindParams[i * step];
+    return TENDRIX_NO_ERROR;
+}
+
+bool settingsMatchCache(const DeformFieldCache& cache, const DeformFieldSettings& s, int sampleCount)
+{
+    return cache.volumeGain == s.volumeGain && cache.volumeGainSpread == s.volumeGainSpread &&
+           cache.volumeGainThresholdSpread == s.volumeGainThresholdSpread && cache.radius == s.radius &&
+           cache.twistInterpolationType == s.twistInterpolationType && cache.sampleCount == sampleCount &&
+           cache.radialSamples == s.radialSamples && cache.lowerVolumeGainThreshold == s.lowerVolumeGainThreshold &&
+           cache.upperVolumeGainThreshold == s.upperVolumeGainThreshold && cache.spread == s.spread &&
+           cache.longitudinalDensityFactor == s.longitudinalDensityFactor;
+}
+
+// Whether the cached field can stand for a field built with these inputs on this spline: the
+// same settings, the same shape and frame data, the same cross sections.
+bool cachedFieldFits(const DeformFieldCache& cache, const DeformFieldSettings& s, int sampleCount,
+                     const C_PIECEWISE_SPLINE* spline, const std::vector<double>& bindParams)
+{
+    if (s.isBind || !cache.valid || !cache.spline || !cache.field) return false;
+    if (!settingsMatchCache(cache, s, sampleCount)) return false;
+    if (!splines_equal(cache.spline.get(), spline)) return false;
+    const int sections = cache.field->cross_sections;
+    if (static_cast<int>(bindParams.size()) < sections) return false;
+    std::vector<double> cached(static_cast<size_t>(sections));
+    get_cross_section_bone_params(cached.data(), cache.field.get());
+    for (int i = 0; i < sections; ++i)
+        if (!doubles_within(cached[static_cast<size_t>(i)], bindParams[static_cast<size_t>(i)], kBindParamTolerance))
+            return false;
+    return true;
+}
+
+void storeInCache(DeformFieldCache* cache, const DeformFieldSettings& s, int sampleCount, const DeformFieldPtr& field,
+                  const SplinePtr& spline)
+{
+    cache->valid = 1;
+    cache->field = field;
+    cache->spline = spline;
+    cache->volumeGain = s.volumeGain;
+    cache->volumeGainSpread = s.volumeGainSpread;
+    cache->volumeGainThresholdSpread = s.volumeGainThresholdSpread;
+    cache->radius = s.radius;
+    cache->twistInterpolationType = s.twistInterpolationType;
+    cache->sampleCount = sampleCount;
+    cache->radialSamples = s.radialSamples;
+    cache->lowerVolumeGainThreshold = s.lowerVolumeGainThreshold;
+    cache->upperVolumeGainThreshold = s.upperVolumeGainThreshold;
+    cache->spread = s.spread;
+    cache->longitudinalDensityFactor = s.longitudinalDensityFactor;
+}
+
+MStatus publishField(MDataBlock& block, const MObject& output, const DeformFieldPtr& field, int rebuilt,
+                     const C_AFFINE_TRANSFORMATION& placement, const SplinePtr& spline)
+{
+    MFnPluginData fn;
+    MStatus status;
+    MObject value = fn.create(TendrixDeformFieldData::id, &status);
+    if (!status) return status;
+    static_cast<TendrixDeformFieldData*>(fn.data())->setDeformField(field, rebuilt, placement, spline);
+    MDataHandle handle = block.outputValue(output);
+    status = handle.set(value);
+    handle.setClean();
+    return status;
+}
+
+void publishBindData(MDataBlock& block, const MObject& output, const Ostreval_Cylinder& field)
+{
+    MDoubleArray params(static_cast<unsigned int>(field.cross_sections));
+    if (field.cross_sections > 0) get_cross_section_bone_params(&params[0], &field);
+    MFnDoubleArrayData fn;
+    MDataHandle handle = block.outputValue(output);
+    handle.set(fn.create(params));
+    handle.setClean();
+}
+
+// The field's twist at every joint of its spline. 0, or the twist query's code.
+int publishJointTwists(MDataBlock& block, const MObject& output, const Ostreval_Cylinder& field)
+{
+    C_PIECEWISE_SPLINE* spline = field.spline;
+    MArrayDataHandle array = block.outputArrayValue(output);
+    MArrayDataBuilder builder(&block, output, 0);
+    unsigned int index = 0;
+    for (int i = 0; i < spline->num_frame_data; ++i) {
+        const C_FRAME_DATA& cv = spline->frame_data_list[i];
+        if (cv.is_joint == 0) continue;
+        double twist = 0.0;
+        const int code =
+            get_deform_field_twist(&twist, &field, get_bone_param_from_spline_param(spline, cv.param), cv.param);
+        if (code != TENDRIX_NO_ERROR) return code;
+        MDataHandle element = builder.addElement(index++);
+        element.set(twist);
+        element.setClean();
+    }
+    array.set(builder);
+    array.setAllClean();
+    return TENDRIX_NO_ERROR;
+}
+
+// The spline's frame at every joint, in world space: placed by the spline's own world matrix
+// and then, for a reused field, by the placement to where the current spline is.
+void publishJointFrames(MDataBlock& block, const MObject& output, const Ostreval_Cylinder& field, int rebuilt,
+                        const C_AFFINE_TRANSFORMATION& placement)
+{
+    C_PIECEWISE_SPLINE* spline = field.spline;
+    MMatrix world = affineTransformationToMatrix(&spline->world_matrix);
+    if (!rebuilt) world = world * affineTransformationToMatrix(&placement);
+    MArrayDataHandle array = block.outputArrayValue(output);
+    MArrayDataBuilder builder(&block, output, 0);
+    unsigned int index = 0;
+    for (int i = 0; i < spline->num_frame_data; ++i) {
+        const C_FRAME_DATA& cv = spline->frame_data_list[i];
+        if (cv.is_joint == 0) continue;
+        C_FRAME frame;
+        get_spline_frame(&frame, spline, cv.param);
+        MDataHandle element = builder.addElement(index++);
+        element.set(frameAxesToMatrix(&frame) * world);
+        element.setClean();
+    }
+    array.set(builder);
+    array.setAllClean();
+}
+
+int computeDeformField(MDataBlock& block, const MObject* const* attributes, DeformFieldCache* cache)
+{
+    const DeformFieldSettings s = readSettings(block, attributes);
+    C_AFFINE_TRANSFORMATION placement;
+    zero_affine_transformation(&placement);
+    if (!(s.radius != 0.0)) return ZERO_RADIUS_ERROR;  // NaN included
+
+    SplinePtr spline;
+    int code = copySplineFromData(spline, block, attr(attributes, DEFORM_FIELD_ATTR_SPLINE_IN));
+    if (code != TENDRIX_NO_ERROR) return code;
+
+    int sampleCount = 0;
+    std::vector<double> sectionParams;
+    std::vector<double> bindParams;
+    if (s.isBind) {
+        sampleCount = bindModeSampleCount(get_spline_length(spline.get()), s.longitudinalDensityFactor, s.radius);
+    } else {
+        code = currentModeSections(sectionParams, bindParams, &sampleCount, block,
+                                   attr(attributes, DEFORM_FIELD_ATTR_BIND_DATA), s.subdivisions);
+        if (code != TENDRIX_NO_ERROR) return code;
+    }
+
+    DeformFieldPtr field;
+    int rebuilt = 0;
+    if (cachedFieldFits(*cache, s, sampleCount, spline.get(), bindParams)) {
+        deformFieldPlacement(&placement, cache->spline.get(), spline.get());
+        field = cache->field;
+        spline = cache->spline;
+    } else {
+        rebuilt = 1;
+        if (!s.isBind &&
+            std::trunc(sectionParams[static_cast<size_t>(sampleCount - 1)]) > spline.get()->num_bones)
+            return BONE_COUNT_MISMATCH_ERROR;
+        Ostreval_Cylinder* record = nullptr;
+        code = build_deform_field(&record, spline.get(), s.radius, sampleCount, s.radialSamples, s.isBind ? 1 : 0,
+                                  s.isBind ? nullptr : sectionParams.data(), s.isBind ? nullptr : bindParams.data(),
+                                  s.spread, s.volumeGain, s.volumeGainSpread, s.volumeGainThresholdSpread,
+                                  s.lowerVolumeGainThreshold, s.upperVolumeGainThreshold, s.subdivisions,
+                                  s.twistInterpolationType);
+        field = adoptDeformFieldRecord(record);
+        if (code != TENDRIX_NO_ERROR) return code;
+    }
+
+    if (!publishField(block, attr(attributes, DEFORM_FIELD_ATTR_DEFORM_FIELD_OUT), field, rebuilt, placement, spline))
+        return MEMORY_ALLOCATION_ERROR;
+    publishBindData(block, attr(attributes, DEFORM_FIELD_ATTR_BIND_DATA_OUT), *field);
+    code = publishJointTwists(block, attr(attributes, DEFORM_FIELD_ATTR_JOINT_TWIST_ADJUSTMENTS), *field);
+    if (code != TENDRIX_NO_ERROR) return code;
+    publishJointFrames(block, attr(attributes, DEFORM_FIELD_ATTR_JOINT_RMFS), *field, rebuilt, placement);
+
+    storeInCache(cache, s, sampleCount, field, spline);
+    return TENDRIX_NO_ERROR;
+}
+
+}  // namespace
+
+int compute_deform_field(const MPlug*, MDataBlock* block, const MObject* const* attributes, DeformFieldCache* cache,
+                         MString)
+{
+    try {
+        return computeDeformField(*block, attributes, cache);
+    } catch (const std::bad_alloc&) {
+        return MEMORY_ALLOCATION_ERROR;
+    }
+}
+
+void reset_deform_field_cache(DeformFieldCache* cache)
+{
+    cache->valid = 0;
+    cache->field.reset();
+}
+
+void output_invalid_deform_field(MDataBlock* block, const MObject* output, DeformFieldCache* cache)
+{
+    MFnPluginData fn;
+    MStatus status;
+    MObject value = fn.create(TendrixDeformFieldData::id, &status);
+    if (status) {
+        static_cast<TendrixDeformFieldData*>(fn.data())->markInvalid();
+        MDataHandle handle = block->outputValue(*output);
+        handle.set(value);
+        handle.setClean();
+    }
+    reset_deform_field_cache(cache);
+}

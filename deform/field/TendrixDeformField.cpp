@@ -1,0 +1,197 @@
+#include "deform/field/TendrixDeformField.h"
+
+#include "core/records.h"
+#include "deform/field/DeformFieldBuild.h"
+#include "plugin/shell/AttrCharacteristics.h"
+#include "plugin/shell/AttributeHelpers.h"
+#include "plugin/shell/Status.h"
+
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
+#include <maya/MPlugArray.h>
+
+#include <cstdio>
+
+const MTypeId TendrixDeformField::id(0x111B87, 1);
+const MString TendrixDeformField::typeName("TendrixDeformField");
+
+MObject TendrixDeformField::splineIn;
+MObject TendrixDeformField::twistInterpolationType;
+MObject TendrixDeformField::spread;
+MObject TendrixDeformField::radius;
+MObject TendrixDeformField::longitudinalDensityFactor;
+MObject TendrixDeformField::radialSamples;
+MObject TendrixDeformField::volumeGain;
+MObject TendrixDeformField::volumeGainSpread;
+MObject TendrixDeformField::volumeGainThresholdSpread;
+MObject TendrixDeformField::lowerVolumeGainThreshold;
+MObject TendrixDeformField::upperVolumeGainThreshold;
+MObject TendrixDeformField::deformFieldSubdivisions;
+MObject TendrixDeformField::isBind;
+MObject TendrixDeformField::bindData;
+MObject TendrixDeformField::deformFieldOut;
+MObject TendrixDeformField::bindDataOut;
+MObject TendrixDeformField::jointTwistAdjustments;
+MObject TendrixDeformField::jointRMFs;
+
+const MObject* const TendrixDeformField::deformFieldAttributeTable[DEFORM_FIELD_ATTRIBUTE_COUNT] = {
+    &volumeGain,
+    &volumeGainSpread,
+    &volumeGainThresholdSpread,
+    &radius,
+    &longitudinalDensityFactor,
+    &radialSamples,
+    &lowerVolumeGainThreshold,
+    &upperVolumeGainThreshold,
+    &isBind,
+    &spread,
+    &jointTwistAdjustments,
+    &twistInterpolationType,
+    &deformFieldSubdivisions,
+    &bindData,
+    &deformFieldOut,
+    &bindDataOut,
+    &jointRMFs,
+    &splineIn,
+};
+
+namespace {
+
+const int kDefaultSpread = 20;
+const double kDefaultRadius = 1.0;
+const double kDefaultDensityFactor = 1.0;
+const int kDefaultRadialSamples = 8;
+const int kDefaultVolumeGain = 40;
+const int kDefaultVolumeGainSpread = 4;
+const int kDefaultVolumeGainThresholdSpread = 4;
+const double kDefaultLowerVolumeGainThreshold = 1.0;
+const double kDefaultUpperVolumeGainThreshold = 12.0;
+const int kDefaultSubdivisions = 1;
+const double kDefaultJointTwistAdjustment = 1.0;
+
+}  // namespace
+
+void* TendrixDeformField::creator() { return new TendrixDeformField(); }
+
+MStatus TendrixDeformField::initialize()
+{
+    const AttrInput input;
+    const AttrChannelBoxInput channelBoxInput;
+    const AttrNonKeyableInput nonKeyableInput;
+    const AttrOutput output;
+    const AttrADBArrayOutput arrayOutput;
+    const AddAttributeFn add = MPxNode::addAttribute;
+
+    const MStatus status = createSplineDataAttribute(splineIn, add, "splineIn", "si", input);
+    if (!status) {
+        const MString text = status.errorString();
+        std::printf("Tendrix Error %d %s; %s\n", static_cast<int>(status.statusCode()), text.asChar(), "splineIn");
+        std::fflush(stdout);
+        MGlobal::displayError(MString("Tendrix Error ") + static_cast<int>(status.statusCode()) + " " + text +
+                              "; splineIn");
+        return status;
+    }
+    TENDRIX_CHECK_STATUS(
+        createInterpolationEnumAttribute(twistInterpolationType, add, "twistInterpolationType", "twit", 0,
+                                         channelBoxInput));
+    TENDRIX_CHECK_STATUS(createIntAttribute(spread, add, "spread", "spd", kDefaultSpread, input));
+    TENDRIX_CHECK_STATUS(
+        createDistanceAttribute(radius, add, "radius", "rad", kDefaultRadius, input, kDeformFieldMinRadius));
+    TENDRIX_CHECK_STATUS(createDoubleAttribute(longitudinalDensityFactor, add, "longitudinalDensityFactor", "ldf",
+                                               kDefaultDensityFactor, channelBoxInput,
+                                               kDeformFieldMinDensityFactor));
+    TENDRIX_CHECK_STATUS(createIntAttribute(radialSamples, add, "radialSamples", "rsa", kDefaultRadialSamples,
+                                            channelBoxInput, kDeformFieldMinRadialSamples));
+    TENDRIX_CHECK_STATUS(createIntAttribute(volumeGain, add, "volumeGain", "vg", kDefaultVolumeGain, input,
+                                            kDeformFieldMinVolumeGain));
+    TENDRIX_CHECK_STATUS(createIntAttribute(volumeGainSpread, add, "volumeGainSpread", "vgs",
+                                            kDefaultVolumeGainSpread, input, kDeformFieldMinVolumeGainSpread));
+    TENDRIX_CHECK_STATUS(createIntAttribute(volumeGainThresholdSpread, add, "volumeGainThresholdSpread", "vgts",
+                                            kDefaultVolumeGainThresholdSpread, input,
+                                            kDeformFieldMinVolumeGainThresholdSpread));
+    TENDRIX_CHECK_STATUS(createDoubleAttribute(lowerVolumeGainThreshold, add, "lowerVolumeGainThreshold", "lvgt",
+                                               kDefaultLowerVolumeGainThreshold, input,
+                                               kDeformFieldMinVolumeGainThreshold));
+    TENDRIX_CHECK_STATUS(createDoubleAttribute(upperVolumeGainThreshold, add, "upperVolumeGainThreshold", "uvgt",
+                                               kDefaultUpperVolumeGainThreshold, input,
+                                               kDeformFieldMinVolumeGainThreshold));
+    TENDRIX_CHECK_STATUS(createIntAttribute(deformFieldSubdivisions, add, "deformFieldSubdivisions", "dfsd",
+                                            kDefaultSubdivisions, channelBoxInput, kDeformFieldMinSubdivisions));
+    TENDRIX_CHECK_STATUS(createBoolAttribute(isBind, add, "isBind", "isb", false, channelBoxInput));
+    TENDRIX_CHECK_STATUS(createDoubleArrayAttribute(bindData, add, "bindData", "bd", MDoubleArray(1, 0.0),
+                                                    nonKeyableInput));
+    TENDRIX_CHECK_STATUS(createDeformFieldDataAttribute(deformFieldOut, add, "deformFieldOut", "dfo", output));
+    TENDRIX_CHECK_STATUS(
+        createDoubleArrayAttribute(bindDataOut, add, "bindDataOut", "bdo", MDoubleArray(1, 0.0), output));
+    TENDRIX_CHECK_STATUS(createDoubleAttribute(jointTwistAdjustments, add, "jointTwistAdjustments", "jtas",
+                                               kDefaultJointTwistAdjustment, arrayOutput));
+    TENDRIX_CHECK_STATUS(createMatrixAttribute(jointRMFs, add, "jointRMFs", "jrmf", arrayOutput));
+
+    const MObject* inputs[] = {&splineIn,
+                               &twistInterpolationType,
+                               &spread,
+                               &radius,
+                               &longitudinalDensityFactor,
+                               &radialSamples,
+                               &volumeGain,
+                               &volumeGainSpread,
+                               &volumeGainThresholdSpread,
+                               &lowerVolumeGainThreshold,
+                               &upperVolumeGainThreshold,
+                               &deformFieldSubdivisions,
+                               &isBind,
+                               &bindData};
+    for (const MObject* in : inputs)
+        for (const MObject* out : {&deformFieldOut, &bindDataOut, &jointTwistAdjustments, &jointRMFs})
+            attributeAffects(*in, *out);
+    return MS::kSuccess;
+}
+
+MStatus TendrixDeformField::compute(const MPlug& plug, MDataBlock& block)
+{
+    if (plug != deformFieldOut && plug != bindDataOut && plug != jointTwistAdjustments && plug != jointRMFs)
+        return MPxNode::compute(plug, block);
+
+    const int code = compute_deform_field(&plug, &block, deformFieldAttributeTable, &cache_, name());
+    if (code == TENDRIX_NO_ERROR) {
+        throttle_.noteRememberingShown(code);
+        return MS::kSuccess;
+    }
+    if (throttle_.noteRememberingShown(code)) {
+        const MString message =
+            computeMessage(code, name(), code == ZERO_RADIUS_ERROR ? radiusSourceName() : name());
+        if (code == ZERO_RADIUS_ERROR || code == MISSING_DATA_ERROR)
+            MGlobal::displayWarning(message);
+        else
+            MGlobal::displayError(message);
+        output_invalid_deform_field(&block, &deformFieldOut, &cache_);
+    }
+    return MS::kFailure;
+}
+
+MString TendrixDeformField::radiusSourceName() const
+{
+    MPlugArray sources;
+    MStatus status;
+    const bool connected = MPlug(thisMObject(), radius).connectedTo(sources, true, false, &status);
+    if (!status || !connected || sources.length() == 0) return name();
+    return MFnDependencyNode(sources[0].node()).name();
+}
+
+MString TendrixDeformField::computeMessage(int code, const MString& name, const MString& radiusSource)
+{
+    switch (code) {
+    case SPLINE_END_NOT_JOINT_ERROR: return "Input spline for " + name + " does not end in a joint.";
+    case ZERO_RADIUS_ERROR: return radiusSource + " has a radius of 0. Please set it to an appropriate value.";
+    case INVALID_BIND_DATA_ERROR: return "Error computing " + name + ": invalid bind data";
+    case INVALID_FRAME_DATA_PARAMETERS_ERROR: return name + ": invalid frame data parameters.";
+    case DEGENERATE_SPLINE_ERROR:
+        return "Degenerate spline in " + name + ": two adjacent bezier control points are coincident.";
+    case BONE_COUNT_MISMATCH_ERROR:
+        return "The number of bones in the input spline of " + name +
+               " does not match the number of bones of its corresponding bind spline.";
+    case MISSING_DATA_ERROR: return "Trying to compute " + name + " when it has no spline input data.";
+    default: return "Error computing " + name + ". Error code: " + static_cast<double>(code);
+    }
+}

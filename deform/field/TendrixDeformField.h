@@ -1,0 +1,63 @@
+#pragma once
+// TendrixDeformField: builds a deform field around the spline a spline node publishes and
+// publishes it as TendrixDeformFieldData, with the bone params of its cross sections, its twist
+// at every joint and the spline's frame at every joint. In bind mode the cross sections are
+// spread evenly along the spline; otherwise they are those of a bind field (its bindDataOut
+// received on bindData), so the current field has the bind field's layout. A current-pose
+// node reuses its last field, carried by a placement, while only the spline's world placement
+// changes.
+#include "deform/field/DeformFieldCompute.h"
+#include "plugin/shell/MessageThrottle.h"
+
+#include <maya/MDataBlock.h>
+#include <maya/MObject.h>
+#include <maya/MPlug.h>
+#include <maya/MPxNode.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+class TendrixDeformField : public MPxNode {
+public:
+    static const MTypeId id;
+    static const MString typeName;
+
+    static MObject splineIn;
+    static MObject twistInterpolationType;
+    static MObject spread;
+    static MObject radius;
+    static MObject longitudinalDensityFactor;
+    static MObject radialSamples;
+    static MObject volumeGain;
+    static MObject volumeGainSpread;
+    static MObject volumeGainThresholdSpread;
+    static MObject lowerVolumeGainThreshold;
+    static MObject upperVolumeGainThreshold;
+    static MObject deformFieldSubdivisions;
+    static MObject isBind;
+    static MObject bindData;
+    static MObject deformFieldOut;
+    static MObject bindDataOut;
+    static MObject jointTwistAdjustments;
+    static MObject jointRMFs;
+
+    // The handles compute_deform_field works with, in the order of DeformFieldAttributeIndex.
+    static const MObject* const deformFieldAttributeTable[DEFORM_FIELD_ATTRIBUTE_COUNT];
+
+    static void* creator();
+    static MStatus initialize();
+
+    MStatus compute(const MPlug& plug, MDataBlock& block) override;
+    SchedulingType schedulingType() const override { return kParallel; }
+
+    // The message of a failing compute's code for the node called `name`; `radiusSource` names
+    // the node that drives the radius (the node itself when nothing does).
+    static MString computeMessage(int code, const MString& name, const MString& radiusSource);
+
+private:
+    // The node connected into radius, or this node when there is none.
+    MString radiusSourceName() const;
+
+    DeformFieldCache cache_;
+    MessageThrottle throttle_;
+};

@@ -1,0 +1,659 @@
+// The built-in commands the plug-in and its tests run: createNode, delete, setAttr,
+// getAttr, connectAttr, disconnectAttr, removeMultiInstance, undo and redo. Plugs are named
+// as in the command language: "node.attribute[3].child".
+#include "commands/Command.h"
+#include "graph/Graph.h"
+#include "graph/GraphData.h"
+
+#include <host/Registry.h>
+#include <maya/MArgList.h>
+#include <maya/MDGModifier.h>
+#include <maya/MDagModifier.h>
+#include <maya/MFnUnitAttribute.h>
+#include <maya/MGlobal.h>
+#include <maya/MPxCommand.h>
+
+#include <cctype>
+#include <cstdlib>
+
+namespace host {
+// GraphModifier.cpp: queues a plug write with a value already made.
+void queueSetValue(MDGModifier& modifier, const std::shared_ptr<NodeImpl>& node, const PlugPath& path,
+                   const std::shared_ptr<Slot>& value);
+// GraphModifier.cpp: the plugs connected into a plug (or inside it).
+std::vector<std::pair<MPlug, MPlug>> incomingPlugs(NodeImpl& node, const PlugPath& path);
+}  // namespace host
+
+using host::AttributeImpl;
+using host::AttrKind;
+using host::NodeImpl;
+using host::PlugPath;
+using host::Slot;
+
+namespace {
+
+void error(const std::string& command, const std::string& message)
+{
+    MGlobal::displayError(MString((command + ": " + message).c_str()));
+}
+
+std::shared_ptr<AttributeImpl> childNamed(const AttributeImpl& parent, const std::string& name)
+{
+    for (const auto& c : parent.children) {
+        if (c->longName == name || c->shortName == name) return c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Resolves "node.attr[3].child" to the node and the plug path.
+MStatus host::resolvePlug(const std::string& text, std::shared_ptr<NodeImpl>& node, PlugPath& path)
+{
+    size_t dot = text.find('.');
+    if (dot == std::string::npos) return MStatus(MS::kInvalidParameter, "No attribute named in '" + text + "'");
+    node = host::findNode(text.substr(0, dot));
+    if (!node) return MStatus(MS::kInvalidParameter, "No object matches name: " + text);
+    std::vector<std::pair<std::string, int>> segments;  // name, index (-1 when none)
+    std::string rest = text.substr(dot + 1);
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find('.', start);
+        std::string segment = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        int index = -1;
+        size_t bracket = segment.find('[');
+        if (bracket != std::string::npos) {
+            if (segment.back() != ']') return MStatus(MS::kInvalidParameter, "Invalid plug name: " + text);
+            std::string digits = segment.substr(bracket + 1, segment.size() - bracket - 2);
+            if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+                return MStatus(MS::kInvalidParameter, "Invalid plug name: " + text);
+            }
+            index = std::atoi(digits.c_str());
+            segment = segment.substr(0, bracket);
+        }
+        if (segment.empty()) return MStatus(MS::kInvalidParameter, "Invalid plug name: " + text);
+        segments.emplace_back(segment, index);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    std::shared_ptr<AttributeImpl> attr;
+    std::vector<std::pair<const AttributeImpl*, int>> given;
+    for (const auto& segment : segments) {
+        attr = attr ? childNamed(*attr, segment.first) : node->cls->findAttribute(segment.first);
+        if (!attr) return MStatus(MS::kInvalidParameter, "No attribute '" + segment.first + "' in " + text);
+        if (segment.second >= 0 && !attr->array) {
+            return MStatus(MS::kInvalidParameter, "'" + segment.first + "' is not an array attribute");
+        }
+        given.emplace_back(attr.get(), segment.second);
+    }
+    path.attr = attr;
+    path.indices.clear();
+    for (const AttributeImpl* a : attr->chain()) {
+        if (!a->array) continue;
+        int index = -1;
+        for (const auto& g : given) {
+            if (g.first == a) index = g.second;
+        }
+        path.indices.push_back(index);
+    }
+    return MS::kSuccess;
+}
+
+namespace {
+
+using host::resolvePlug;
+
+std::string typeName(const AttributeImpl& a, const Slot* slot)
+{
+    switch (a.kind) {
+    case AttrKind::Numeric:
+        if (!a.children.empty()) {
+            bool floats = a.numericType == MFnNumericData::k2Float || a.numericType == MFnNumericData::k3Float;
+            return (floats ? "float" : "double") + std::to_string(a.children.size());
+        }
+        switch (a.numericType) {
+        case MFnNumericData::kBoolean: return "bool";
+        case MFnNumericData::kByte:
+        case MFnNumericData::kChar: return "byte";
+        case MFnNumericData::kShort: return "short";
+        case MFnNumericData::kLong: return "long";
+        case MFnNumericData::kInt64: return "int64";
+        case MFnNumericData::kFloat: return "float";
+        default: return "double";
+        }
+    case AttrKind::Unit:
+        return a.unitType == MFnUnitAttribute::kDistance ? "doubleLinear"
+               : a.unitType == MFnUnitAttribute::kAngle  ? "doubleAngle"
+                                                         : "time";
+    case AttrKind::Enum: return "enum";
+    case AttrKind::Matrix: return "matrix";
+    case AttrKind::Compound: return "TdataCompound";
+    case AttrKind::Message: return "message";
+    case AttrKind::Typed:
+    case AttrKind::Generic: {
+        auto* data = slot ? dynamic_cast<host::DataImpl*>(slot->value.data.impl().get()) : nullptr;
+        MFnData::Type t = data ? data->dataType() : a.dataType;
+        if (auto* plugin = data ? dynamic_cast<host::PluginDataImpl*>(data) : nullptr) {
+            return plugin->value ? plugin->value->name().str() : std::string();
+        }
+        switch (t) {
+        case MFnData::kString: return "string";
+        case MFnData::kDoubleArray: return "doubleArray";
+        case MFnData::kMatrix: return "matrix";
+        case MFnData::kMesh: return "mesh";
+        case MFnData::kNurbsCurve: return "nurbsCurve";
+        case MFnData::kNurbsSurface: return "nurbsSurface";
+        case MFnData::kLattice: return "lattice";
+        case MFnData::kPlugin: {
+            std::shared_ptr<host::DataType> type = host::findDataType(a.pluginTypeId);
+            return type ? type->name : std::string();
+        }
+        default: return std::string();
+        }
+    }
+    }
+    return std::string();
+}
+
+bool isIntegral(const AttributeImpl& a)
+{
+    if (a.kind == AttrKind::Enum) return true;
+    if (a.kind != AttrKind::Numeric) return false;
+    switch (a.numericType) {
+    case MFnNumericData::kBoolean:
+    case MFnNumericData::kByte:
+    case MFnNumericData::kChar:
+    case MFnNumericData::kShort:
+    case MFnNumericData::kLong:
+    case MFnNumericData::kInt64: return true;
+    default: return false;
+    }
+}
+
+// Appends a value to the result the way getAttr reports it.
+MStatus appendValue(const Slot& slot, host::CommandResult& result)
+{
+    const AttributeImpl& a = *slot.attr;
+    using Kind = host::CommandResult::Kind;
+    auto numbers = [&result](double v, bool integral) {
+        if (integral && result.kind != Kind::Double) {
+            result.kind = Kind::Int;
+            result.ints.push_back(static_cast<int>(v));
+        } else {
+            if (result.kind == Kind::Int) {
+                for (int i : result.ints) result.doubles.push_back(i);
+                result.ints.clear();
+            }
+            result.kind = Kind::Double;
+            result.doubles.push_back(v);
+        }
+    };
+    if (slot.isArray) {
+        result.isArray = true;
+        for (const auto& e : slot.elements) {
+            MStatus s = appendValue(*e.second, result);
+            if (!s) return s;
+        }
+        return MS::kSuccess;
+    }
+    if (a.isScalar()) {
+        numbers(slot.value.number, isIntegral(a));
+        return MS::kSuccess;
+    }
+    if (a.kind == AttrKind::Numeric && !a.children.empty()) {
+        result.isArray = true;
+        for (const auto& c : slot.children) numbers(c->value.number, false);
+        return MS::kSuccess;
+    }
+    if (a.kind == AttrKind::Matrix) {
+        result.isArray = true;
+        for (unsigned int r = 0; r < 4; ++r) {
+            for (unsigned int c = 0; c < 4; ++c) numbers(slot.value.matrix(r, c), false);
+        }
+        return MS::kSuccess;
+    }
+    if (auto* text = dynamic_cast<host::StringDataImpl*>(slot.value.data.impl().get())) {
+        result.kind = Kind::String;
+        result.strings.push_back(text->text);
+        return MS::kSuccess;
+    }
+    if (auto* array = dynamic_cast<host::DoubleArrayDataImpl*>(slot.value.data.impl().get())) {
+        result.isArray = true;
+        result.kind = Kind::Double;
+        for (unsigned int i = 0; i < array->values.length(); ++i) result.doubles.push_back(array->values[i]);
+        return MS::kSuccess;
+    }
+    if (auto* matrix = dynamic_cast<host::MatrixDataImpl*>(slot.value.data.impl().get())) {
+        result.isArray = true;
+        for (unsigned int r = 0; r < 4; ++r) {
+            for (unsigned int c = 0; c < 4; ++c) numbers(matrix->matrix(r, c), false);
+        }
+        return MS::kSuccess;
+    }
+    if (a.kind == AttrKind::Compound) return MStatus(MS::kInvalidParameter, "cannot read a compound as one value");
+    if (a.kind == AttrKind::Typed && slot.value.data.isNull()) return MS::kSuccess;
+    return MStatus(MS::kNotImplemented, "the value's data type cannot be shown");
+}
+
+void setResultFrom(const host::CommandResult& result)
+{
+    using Kind = host::CommandResult::Kind;
+    MPxCommand::clearResult();
+    if (!result.isArray) {
+        if (result.kind == Kind::Int && result.ints.size() == 1) return MPxCommand::setResult(result.ints[0]);
+        if (result.kind == Kind::Double && result.doubles.size() == 1) return MPxCommand::setResult(result.doubles[0]);
+        if (result.kind == Kind::String && result.strings.size() == 1) return MPxCommand::setResult(MString(result.strings[0]));
+    }
+    if (result.kind == Kind::Int) {
+        MIntArray values;
+        for (int v : result.ints) values.append(v);
+        MPxCommand::setResult(values);
+    } else if (result.kind == Kind::Double) {
+        MDoubleArray values;
+        for (double v : result.doubles) values.append(v);
+        MPxCommand::setResult(values);
+    } else if (result.kind == Kind::String) {
+        MStringArray values;
+        for (const auto& v : result.strings) values.append(MString(v));
+        MPxCommand::setResult(values);
+    }
+}
+
+bool isFlag(const MArgList& args, unsigned int i)
+{
+    if (args.isQuoted(i)) return false;
+    std::string t = args.asString(i).str();
+    return t.size() >= 2 && t[0] == '-' && std::isalpha(static_cast<unsigned char>(t[1]));
+}
+
+bool flagIs(const std::string& text, const char* shortName, const char* longName)
+{
+    return text == std::string("-") + shortName || text == std::string("-") + longName;
+}
+
+// A command whose changes are one modifier: undo and redo replay it.
+class ModifierCommand : public MPxCommand {
+public:
+    MStatus undoIt() override { return modifier_.undoIt(); }
+    MStatus redoIt() override { return modifier_.doIt(); }
+    bool isUndoable() const override { return true; }
+
+protected:
+    MDagModifier modifier_;
+};
+
+// ---------------------------------------------------------------------------------------
+
+class CreateNodeCommand : public ModifierCommand {
+public:
+    static MPxCommand* creator() { return new CreateNodeCommand; }
+    MStatus doIt(const MArgList& args) override
+    {
+        std::string type, name, parentName;
+        for (unsigned int i = 0; i < args.length(); ++i) {
+            std::string t = args.asString(i).str();
+            if (isFlag(args, i) && flagIs(t, "n", "name") && i + 1 < args.length()) {
+                name = args.asString(++i).str();
+            } else if (isFlag(args, i) && flagIs(t, "p", "parent") && i + 1 < args.length()) {
+                parentName = args.asString(++i).str();
+            } else if (isFlag(args, i)) {
+                error("createNode", "Invalid flag '" + t + "'");
+                return MS::kInvalidParameter;
+            } else if (type.empty()) {
+                type = t;
+            } else {
+                error("createNode", "Too many arguments");
+                return MS::kInvalidParameter;
+            }
+        }
+        if (type.empty()) {
+            error("createNode", "A node type is needed");
+            return MS::kInvalidParameter;
+        }
+        MStatus status;
+        std::shared_ptr<host::NodeClass> cls = host::findClass(type);
+        MObject node;
+        if (cls && MFn::isA(cls->apiType, MFn::kDagNode)) {
+            // A DAG node goes below its parent; a shape without one below a new transform.
+            MObject parent;
+            if (!parentName.empty()) {
+                std::shared_ptr<NodeImpl> p = host::findNode(parentName);
+                if (!p) {
+                    error("createNode", "No object matches name: " + parentName);
+                    return MS::kInvalidParameter;
+                }
+                parent = p->object();
+            } else if (MFn::isA(cls->apiType, MFn::kShape)) {
+                parent = modifier_.createNode(MString("transform"), MObject::kNullObj, &status);
+            }
+            if (status) node = modifier_.createNode(MString(type), parent, &status);
+            if (!status) {
+                error("createNode", status.errorString().str());
+                return status;
+            }
+        } else {
+            if (!parentName.empty()) {
+                error("createNode", "Only DAG nodes have a parent");
+                return MS::kInvalidParameter;
+            }
+            node = modifier_.MDGModifier::createNode(MString(type), &status);
+        }
+        if (!status) {
+            error("createNode", "Unknown object type: " + type);
+            return status;
+        }
+        if (!name.empty()) modifier_.renameNode(node, MString(name));
+        status = modifier_.doIt();
+        if (!status) return status;
+        setResult(MString(host::nodeOf(node)->name));
+        return MS::kSuccess;
+    }
+};
+
+class DeleteCommand : public ModifierCommand {
+public:
+    static MPxCommand* creator() { return new DeleteCommand; }
+    MStatus doIt(const MArgList& args) override
+    {
+        if (args.length() == 0) {
+            error("delete", "No objects given");
+            return MS::kInvalidParameter;
+        }
+        for (unsigned int i = 0; i < args.length(); ++i) {
+            std::shared_ptr<NodeImpl> node = host::findNode(args.asString(i).str());
+            if (!node) {
+                error("delete", "No object matches name: " + args.asString(i).str());
+                return MS::kInvalidParameter;
+            }
+            modifier_.deleteNode(node->object());
+        }
+        return modifier_.doIt();
+    }
+};
+
+class SetAttrCommand : public ModifierCommand {
+public:
+    static MPxCommand* creator() { return new SetAttrCommand; }
+    MStatus doIt(const MArgList& args) override
+    {
+        std::string type, plugName;
+        std::vector<std::string> values;
+        for (unsigned int i = 0; i < args.length(); ++i) {
+            std::string t = args.asString(i).str();
+            if (isFlag(args, i) && flagIs(t, "typ", "type") && i + 1 < args.length()) {
+                type = args.asString(++i).str();
+            } else if (isFlag(args, i)) {
+                error("setAttr", "Invalid flag '" + t + "'");
+                return MS::kInvalidParameter;
+            } else if (plugName.empty()) {
+                plugName = t;
+            } else {
+                values.push_back(t);
+            }
+        }
+        std::shared_ptr<NodeImpl> node;
+        PlugPath path;
+        MStatus status = resolvePlug(plugName, node, path);
+        if (!status) {
+            error("setAttr", status.errorString().str());
+            return status;
+        }
+        if (!path.isPlaced() || path.isArrayPlug()) {
+            error("setAttr", "Set an element of '" + plugName + "', not the whole array");
+            return MS::kInvalidParameter;
+        }
+        if (!path.attr->writable || host::incomingConnection(*node, path)) {
+            error("setAttr", "The attribute '" + plugName + "' is locked or connected and cannot be modified.");
+            return MS::kInvalidParameter;
+        }
+        std::shared_ptr<Slot> value = host::makeSlot(path.attr, path.isElement());
+        if (std::shared_ptr<Slot> current = node->normal.find(path)) host::copySlotValue(*current, *value);
+        status = fill(*value, type, values);
+        if (!status) {
+            error("setAttr", status.errorString().str() + " for '" + plugName + "'");
+            return status;
+        }
+        host::queueSetValue(modifier_, node, path, value);
+        return modifier_.doIt();
+    }
+
+private:
+    static MStatus number(const std::string& text, double& value)
+    {
+        if (text == "true" || text == "on" || text == "yes") return value = 1.0, MStatus(MS::kSuccess);
+        if (text == "false" || text == "off" || text == "no") return value = 0.0, MStatus(MS::kSuccess);
+        char* end = nullptr;
+        value = std::strtod(text.c_str(), &end);
+        return end && *end == '\0' && !text.empty() ? MStatus(MS::kSuccess) : MStatus(MS::kInvalidParameter, "Invalid value '" + text + "'");
+    }
+
+    static MStatus fill(Slot& slot, const std::string& type, const std::vector<std::string>& values)
+    {
+        const AttributeImpl& a = *slot.attr;
+        if (type == "string") {
+            if (values.size() != 1) return MStatus(MS::kInvalidParameter, "One string is needed");
+            slot.value.data = MObject(std::make_shared<host::StringDataImpl>(values[0]));
+            return MS::kSuccess;
+        }
+        if (type == "doubleArray") {
+            double count = 0.0;
+            if (values.empty() || !number(values[0], count) || count != static_cast<double>(values.size() - 1)) {
+                return MStatus(MS::kInvalidParameter, "A count and that many values are needed");
+            }
+            MDoubleArray array;
+            for (size_t i = 1; i < values.size(); ++i) {
+                double v = 0.0;
+                MStatus s = number(values[i], v);
+                if (!s) return s;
+                array.append(v);
+            }
+            slot.value.data = MObject(std::make_shared<host::DoubleArrayDataImpl>(array));
+            return MS::kSuccess;
+        }
+        if (type == "matrix" || a.kind == AttrKind::Matrix) {
+            if (values.size() != 16) return MStatus(MS::kInvalidParameter, "Sixteen values are needed");
+            MMatrix m;
+            for (unsigned int i = 0; i < 16; ++i) {
+                double v = 0.0;
+                MStatus s = number(values[i], v);
+                if (!s) return s;
+                m(i / 4, i % 4) = v;
+            }
+            if (a.kind == AttrKind::Matrix) slot.value.matrix = m;
+            else slot.value.data = MObject(std::make_shared<host::MatrixDataImpl>(m));
+            return MS::kSuccess;
+        }
+        if (!type.empty() && type != "double" && type != "double3" && type != "float3" && type != "long") {
+            return MStatus(MS::kInvalidParameter, "Unsupported data type '" + type + "'");
+        }
+        if (a.isScalar()) {
+            if (values.size() != 1) return MStatus(MS::kInvalidParameter, "One value is needed");
+            return number(values[0], slot.value.number);
+        }
+        if (a.kind == AttrKind::Numeric && !a.children.empty()) {
+            if (values.size() != slot.children.size()) return MStatus(MS::kInvalidParameter, "One value per child is needed");
+            for (size_t i = 0; i < values.size(); ++i) {
+                MStatus s = number(values[i], slot.children[i]->value.number);
+                if (!s) return s;
+            }
+            return MS::kSuccess;
+        }
+        return MStatus(MS::kInvalidParameter, "This attribute cannot be set from the command line");
+    }
+};
+
+class GetAttrCommand : public MPxCommand {
+public:
+    static MPxCommand* creator() { return new GetAttrCommand; }
+    MStatus doIt(const MArgList& args) override
+    {
+        bool wantType = false, wantSize = false;
+        std::string plugName;
+        for (unsigned int i = 0; i < args.length(); ++i) {
+            std::string t = args.asString(i).str();
+            if (isFlag(args, i) && flagIs(t, "typ", "type")) {
+                wantType = true;
+            } else if (isFlag(args, i) && flagIs(t, "s", "size")) {
+                wantSize = true;
+            } else if (isFlag(args, i)) {
+                error("getAttr", "Invalid flag '" + t + "'");
+                return MS::kInvalidParameter;
+            } else {
+                plugName = t;
+            }
+        }
+        std::shared_ptr<NodeImpl> node;
+        PlugPath path;
+        MStatus status = resolvePlug(plugName, node, path);
+        if (!status) {
+            error("getAttr", status.errorString().str());
+            return status;
+        }
+        if (!path.isPlaced()) {
+            error("getAttr", "The plug '" + plugName + "' needs the index of every array on its way");
+            return MS::kInvalidParameter;
+        }
+        if (wantSize) {
+            host::evaluate(*node, node->normal, path);
+            std::shared_ptr<Slot> slot = node->normal.find(path);
+            setResult(static_cast<int>(slot && slot->isArray ? slot->elements.size() : 1));
+            return MS::kSuccess;
+        }
+        if (wantType) {
+            // Asking for the type of an element brings it into being.
+            std::shared_ptr<Slot> slot = path.isArrayPlug() ? node->normal.find(path) : host::ensurePlug(*node, path);
+            setResult(MString(typeName(*path.attr, slot.get())));
+            return MS::kSuccess;
+        }
+        host::evaluate(*node, node->normal, path);
+        std::shared_ptr<Slot> slot = node->normal.find(path);
+        if (!slot) slot = host::makeSlot(path.attr, path.isElement());
+        host::CommandResult result;
+        status = appendValue(*slot, result);
+        if (!status) {
+            error("getAttr", status.errorString().str());
+            return status;
+        }
+        setResultFrom(result);
+        return MS::kSuccess;
+    }
+};
+
+class ConnectAttrCommand : public ModifierCommand {
+public:
+    static MPxCommand* creator() { return new ConnectAttrCommand(true); }
+    static MPxCommand* disconnectCreator() { return new ConnectAttrCommand(false); }
+    explicit ConnectAttrCommand(bool connect) : connect_(connect) {}
+
+    MStatus doIt(const MArgList& args) override
+    {
+        const char* name = connect_ ? "connectAttr" : "disconnectAttr";
+        bool force = false;
+        std::vector<std::string> plugs;
+        for (unsigned int i = 0; i < args.length(); ++i) {
+            std::string t = args.asString(i).str();
+            if (isFlag(args, i) && flagIs(t, "f", "force")) {
+                force = true;
+            } else if (isFlag(args, i)) {
+                error(name, "Invalid flag '" + t + "'");
+                return MS::kInvalidParameter;
+            } else {
+                plugs.push_back(t);
+            }
+        }
+        if (plugs.size() != 2) {
+            error(name, "Two plugs are needed");
+            return MS::kInvalidParameter;
+        }
+        std::shared_ptr<NodeImpl> source, destination;
+        PlugPath sourcePath, destinationPath;
+        MStatus status = resolvePlug(plugs[0], source, sourcePath);
+        if (status) status = resolvePlug(plugs[1], destination, destinationPath);
+        if (!status) {
+            error(name, status.errorString().str());
+            return status;
+        }
+        MPlug sourcePlug = host::makePlug(*source, sourcePath);
+        MPlug destinationPlug = host::makePlug(*destination, destinationPath);
+        if (connect_) {
+            if (force) {
+                for (const auto& existing : host::incomingPlugs(*destination, destinationPath)) {
+                    modifier_.disconnect(existing.first, existing.second);
+                }
+            }
+            modifier_.connect(sourcePlug, destinationPlug);
+        } else {
+            modifier_.disconnect(sourcePlug, destinationPlug);
+        }
+        status = modifier_.doIt();
+        if (!status) {
+            error(name, "Cannot " + std::string(connect_ ? "connect " : "disconnect ") + plugs[0] +
+                            (connect_ ? " to " : " from ") + plugs[1] + ": " + status.errorString().str());
+        }
+        return status;
+    }
+
+private:
+    bool connect_;
+};
+
+class RemoveMultiInstanceCommand : public ModifierCommand {
+public:
+    static MPxCommand* creator() { return new RemoveMultiInstanceCommand; }
+    MStatus doIt(const MArgList& args) override
+    {
+        std::string plugName;
+        for (unsigned int i = 0; i < args.length(); ++i) {
+            std::string t = args.asString(i).str();
+            if (isFlag(args, i) && flagIs(t, "b", "break")) {
+                ++i;  // connections of the element always go with it
+            } else if (isFlag(args, i)) {
+                error("removeMultiInstance", "Invalid flag '" + t + "'");
+                return MS::kInvalidParameter;
+            } else {
+                plugName = t;
+            }
+        }
+        std::shared_ptr<NodeImpl> node;
+        PlugPath path;
+        MStatus status = resolvePlug(plugName, node, path);
+        if (status && (!path.isElement() || !path.isPlaced() || !node->normal.find(path))) {
+            status = MStatus(MS::kInvalidParameter, "No element '" + plugName + "' to remove");
+        }
+        if (status) status = modifier_.removeMultiInstance(host::makePlug(*node, path), true);
+        if (status) status = modifier_.doIt();
+        if (!status) error("removeMultiInstance", status.errorString().str());
+        return status;
+    }
+};
+
+class UndoCommand : public MPxCommand {
+public:
+    static MPxCommand* creator() { return new UndoCommand; }
+    MStatus doIt(const MArgList&) override { return host::undoLast(); }
+};
+
+class RedoCommand : public MPxCommand {
+public:
+    static MPxCommand* creator() { return new RedoCommand; }
+    MStatus doIt(const MArgList&) override { return host::redoLast(); }
+};
+
+}  // namespace
+
+namespace host {
+
+void registerBuiltinCommands()
+{
+    registerBuiltinCommand("createNode", {&CreateNodeCommand::creator, nullptr});
+    registerBuiltinCommand("delete", {&DeleteCommand::creator, nullptr});
+    registerBuiltinCommand("setAttr", {&SetAttrCommand::creator, nullptr});
+    registerBuiltinCommand("getAttr", {&GetAttrCommand::creator, nullptr});
+    registerBuiltinCommand("connectAttr", {&ConnectAttrCommand::creator, nullptr});
+    registerBuiltinCommand("disconnectAttr", {&ConnectAttrCommand::disconnectCreator, nullptr});
+    registerBuiltinCommand("removeMultiInstance", {&RemoveMultiInstanceCommand::creator, nullptr});
+    registerBuiltinCommand("undo", {&UndoCommand::creator, nullptr});
+    registerBuiltinCommand("redo", {&RedoCommand::creator, nullptr});
+}
+
+}  // namespace host

@@ -1,0 +1,151 @@
+// The deformer command: "deformer -type <node type> [-name <name>] <geometry> ...". It
+// creates a deformer of the type and puts it into the history of each mesh (a transform
+// stands for its meshes): element i of the deformer's input takes what fed the mesh (the
+// upstream plug, or the worldMesh of a new intermediate copy "<shape>Orig" when the mesh had
+// no history), and outputGeom[i] feeds the mesh's inMesh. The result is the deformer's name.
+#include "commands/Command.h"
+#include "dag/DagCommand.h"
+#include "dag/Mesh.h"
+
+#include <maya/MArgList.h>
+#include <maya/MDGModifier.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MGlobal.h>
+#include <maya/MPlug.h>
+#include <maya/MPxCommand.h>
+#include <maya/MPxGeometryFilter.h>
+#include <maya/MStringArray.h>
+
+using host::NodeImpl;
+
+namespace {
+
+void error(const std::string& message) { MGlobal::displayError(MString(("deformer: " + message).c_str())); }
+
+// The meshes a name stands for: a mesh shape, or the meshes below a transform that are not
+// intermediate objects.
+std::vector<std::shared_ptr<NodeImpl>> meshesNamed(const std::string& name)
+{
+    std::vector<std::shared_ptr<NodeImpl>> meshes;
+    std::shared_ptr<NodeImpl> node = host::findNode(name);
+    if (!node) return meshes;
+    if (node->cls->apiType == MFn::kMesh) {
+        meshes.push_back(node);
+        return meshes;
+    }
+    for (const auto& child : host::dagChildren(*node)) {
+        if (child->cls->apiType == MFn::kMesh && !MFnDagNode(child->object()).isIntermediateObject()) {
+            meshes.push_back(child);
+        }
+    }
+    return meshes;
+}
+
+class DeformerCommand : public MPxCommand {
+public:
+    static MPxCommand* creator() { return new DeformerCommand; }
+
+    MStatus doIt(const MArgList& args) override
+    {
+        host::CommandFlags flags;
+        if (!flags.parse(args, {{"typ", "type", 1}, {"n", "name", 1}}, "deformer")) return MS::kInvalidParameter;
+        const std::string type = flags.text("type");
+        std::shared_ptr<host::NodeClass> cls = host::findClass(type);
+        if (!cls || !MFn::isA(cls->apiType, MFn::kGeometryFilt)) {
+            error("Invalid deformer type: " + type);
+            return MS::kInvalidParameter;
+        }
+        if (flags.objects.empty()) {
+            error("No geometry given");
+            return MS::kInvalidParameter;
+        }
+        std::vector<std::shared_ptr<NodeImpl>> meshes;
+        for (const std::string& name : flags.objects) {
+            std::vector<std::shared_ptr<NodeImpl>> found = meshesNamed(name);
+            if (found.empty()) {
+                error("No deformable geometry: " + name);
+                return MS::kInvalidParameter;
+            }
+            meshes.insert(meshes.end(), found.begin(), found.end());
+        }
+
+        MStatus status;
+        MObject deformer = modifier_.createNode(MString(type.c_str()), &status);
+        if (!status) return status;
+        if (flags.has("name")) modifier_.renameNode(deformer, MString(flags.text("name").c_str()));
+        const host::MeshAttributes& m = host::meshAttributes();
+        MPlug inputs(deformer, MPxGeometryFilter::input);
+        MPlug outputs(deformer, MPxGeometryFilter::outputGeom);
+        for (unsigned int i = 0; i < meshes.size(); ++i) {
+            NodeImpl& mesh = *meshes[i];
+            MPlug inMesh(mesh.object(), m.inMesh);
+            MPlug input = inputs.elementByLogicalIndex(i).child(MPxGeometryFilter::inputGeom);
+            MPlug upstream = inMesh.source();
+            if (!upstream.isNull()) {
+                modifier_.disconnect(upstream, inMesh);
+                modifier_.connect(upstream, input);
+            } else {
+                std::shared_ptr<NodeImpl> original = makeOriginal(mesh, &status);
+                if (!original) return status;
+                held_.emplace_back(inMesh, inMesh.asMObject());
+                modifier_.connect(MPlug(original->object(), m.worldMesh).elementByLogicalIndex(0), input);
+            }
+            modifier_.connect(outputs.elementByLogicalIndex(i), inMesh);
+        }
+        status = modifier_.doIt();
+        if (!status) {
+            modifier_.undoIt();
+            made_.remove();
+            return status;
+        }
+        MStringArray result;
+        result.append(MString(host::nodeOf(deformer)->name.c_str()));
+        setResult(result);
+        return MS::kSuccess;
+    }
+    MStatus undoIt() override
+    {
+        MStatus status = modifier_.undoIt();
+        // A mesh without history holds its own mesh again, not the last deformed one.
+        for (const auto& held : held_) {
+            MPlug inMesh = held.first;
+            inMesh.setValue(host::copyData(held.second));
+        }
+        MStatus removed = made_.remove();
+        return status ? removed : status;
+    }
+    MStatus redoIt() override
+    {
+        MStatus status = made_.restore();
+        return status ? modifier_.doIt() : status;
+    }
+    bool isUndoable() const override { return true; }
+
+private:
+    // An intermediate copy of the mesh as it is now, beside it below the same transform.
+    std::shared_ptr<NodeImpl> makeOriginal(NodeImpl& mesh, MStatus* status)
+    {
+        std::shared_ptr<host::MeshDataImpl> current = host::meshOf(mesh.object());
+        std::shared_ptr<NodeImpl> parent = host::dagParent(mesh);
+        std::shared_ptr<NodeImpl> original =
+            host::createDagNode(host::findClass("mesh"), mesh.name + "Orig", parent.get(), status);
+        if (!original) return nullptr;
+        made_.add(original->object());
+        auto copy = current ? std::make_shared<host::MeshDataImpl>(*current) : std::make_shared<host::MeshDataImpl>();
+        MPlug(original->object(), host::meshAttributes().inMesh).setValue(MObject(copy));
+        MFnDagNode(original->object()).setIntermediateObject(true);
+        return original;
+    }
+
+    MDGModifier modifier_;
+    host::MadeNodes made_;
+    std::vector<std::pair<MPlug, MObject>> held_;  // inMesh of each mesh without history, and its mesh
+};
+
+}  // namespace
+
+namespace host {
+
+void registerDeformerCommand() { registerBuiltinCommand("deformer", {&DeformerCommand::creator, nullptr}); }
+
+}  // namespace host

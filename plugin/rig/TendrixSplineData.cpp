@@ -1,0 +1,121 @@
+#include "plugin/rig/TendrixSplineData.h"
+
+#include "core/spline.h"
+#include "plugin/shell/DataTypeIds.h"
+
+#include <maya/MDataHandle.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <unordered_set>
+
+namespace {
+
+// Every spline data object alive. Python hands addresses back as plain integers; one is
+// read only when it is found here. The mutex also guards the objects' records, so a record
+// is never released while it is being handed out.
+std::mutex liveMutex;
+std::unordered_set<const void*>& liveSplineData()
+{
+    static std::unordered_set<const void*> live;
+    return live;
+}
+
+}  // namespace
+
+const MTypeId TendrixSplineData::id = kTendrixSplineDataId;
+const MString TendrixSplineData::typeName("TendrixSplineData");
+
+void* TendrixSplineData::creator() { return new TendrixSplineData(); }
+
+TendrixSplineData::TendrixSplineData()
+{
+    std::lock_guard<std::mutex> lock(liveMutex);
+    liveSplineData().insert(this);
+}
+
+TendrixSplineData::~TendrixSplineData()
+{
+    SplinePtr released;
+    std::lock_guard<std::mutex> lock(liveMutex);
+    liveSplineData().erase(this);
+    released.swap(spline_);
+}
+
+MStatus TendrixSplineData::readASCII(const MArgList&, unsigned int&) { return MS::kSuccess; }
+MStatus TendrixSplineData::readBinary(std::istream&, unsigned int) { return MS::kSuccess; }
+MStatus TendrixSplineData::writeASCII(std::ostream&) { return MS::kSuccess; }
+MStatus TendrixSplineData::writeBinary(std::ostream&) { return MS::kSuccess; }
+
+void TendrixSplineData::copy(const MPxData& other)
+{
+    const TendrixSplineData* source = dynamic_cast<const TendrixSplineData*>(&other);
+    replaceSpline(source != nullptr ? source->sharedSpline() : SplinePtr());
+}
+
+MTypeId TendrixSplineData::typeId() const { return id; }
+MString TendrixSplineData::name() const { return typeName; }
+
+C_PIECEWISE_SPLINE* TendrixSplineData::spline() const
+{
+    std::lock_guard<std::mutex> lock(liveMutex);
+    return spline_.get();
+}
+
+SplinePtr TendrixSplineData::sharedSpline() const
+{
+    std::lock_guard<std::mutex> lock(liveMutex);
+    return spline_;
+}
+
+void TendrixSplineData::setSpline(C_PIECEWISE_SPLINE* record) { replaceSpline(adoptSpline(record)); }
+
+void TendrixSplineData::replaceSpline(SplinePtr spline)
+{
+    // The previous record is let go after the lock, once the new one is in place.
+    std::lock_guard<std::mutex> lock(liveMutex);
+    spline_.swap(spline);
+}
+
+bool TendrixSplineData::liveSpline(const void* address, C_PIECEWISE_SPLINE** out)
+{
+    std::lock_guard<std::mutex> lock(liveMutex);
+    if (liveSplineData().count(address) == 0) return false;
+    *out = static_cast<const TendrixSplineData*>(address)->spline_.get();
+    return true;
+}
+
+int get_piecewise_spline_from_spline_data(C_PIECEWISE_SPLINE** out, const void* data)
+{
+    return TendrixSplineData::liveSpline(data, out) ? TENDRIX_NO_ERROR : MISSING_DATA_ERROR;
+}
+
+int shareSplineFromData(SplinePtr& out, MDataBlock& block, const MObject& attribute)
+{
+    MStatus status;
+    MDataHandle handle = block.inputValue(attribute, &status);
+    if (!status) return MISSING_DATA_ERROR;
+    const TendrixSplineData* data = dynamic_cast<const TendrixSplineData*>(handle.asPluginData());
+    if (data == nullptr) return MISSING_DATA_ERROR;
+    SplinePtr shared = data->sharedSpline();
+    if (!shared) return MISSING_DATA_ERROR;
+    out = shared;
+    return TENDRIX_NO_ERROR;
+}
+
+int copySplineFromData(SplinePtr& out, MDataBlock& block, const MObject& attribute)
+{
+    // The share keeps the record alive while it is copied, whatever the spline node does.
+    SplinePtr source;
+    const int code = shareSplineFromData(source, block, attribute);
+    if (code != TENDRIX_NO_ERROR) return code;
+    C_PIECEWISE_SPLINE* copy = static_cast<C_PIECEWISE_SPLINE*>(malloc(sizeof(C_PIECEWISE_SPLINE)));
+    if (copy == nullptr) return MEMORY_ALLOCATION_ERROR;
+    const int copied = copy_spline(copy, source.get());
+    if (copied != TENDRIX_NO_ERROR) {
+        free(copy);
+        return copied;
+    }
+    out = adoptSpline(copy);
+    return TENDRIX_NO_ERROR;
+}

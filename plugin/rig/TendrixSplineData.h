@@ -1,0 +1,59 @@
+#pragma once
+// The spline node's published spline: a shared, read-only piecewise spline record. Copies of
+// the data share the record; the last owner frees it. The value is never stored in a scene
+// file: the spline node computes it again after a scene loads.
+#include "core/export.h"
+#include "core/records.h"
+#include "plugin/rig/SplineHelpers.h"
+
+#include <maya/MDataBlock.h>
+#include <maya/MObject.h>
+#include <maya/MPxData.h>
+#include <maya/MString.h>
+#include <maya/MTypeId.h>
+
+class TendrixSplineData : public MPxData {
+public:
+    static const MTypeId id;
+    static const MString typeName;
+
+    static void* creator();
+
+    TendrixSplineData();
+    ~TendrixSplineData() override;
+
+    MStatus readASCII(const MArgList& argList, unsigned int& endOfTheLastParsedElement) override;
+    MStatus readBinary(std::istream& in, unsigned int length) override;
+    MStatus writeASCII(std::ostream& out) override;
+    MStatus writeBinary(std::ostream& out) override;
+    // Shares the other value's record.
+    void copy(const MPxData& other) override;
+    MTypeId typeId() const override;
+    MString name() const override;
+
+    // The record, or null for an empty value.
+    C_PIECEWISE_SPLINE* spline() const;
+    SplinePtr sharedSpline() const;
+    // Takes sole ownership of a malloc'ed, fully built record; the caller must not free it.
+    void setSpline(C_PIECEWISE_SPLINE* record);
+
+    // The record of the live spline data object at `address` through out; false, with out
+    // untouched, when no spline data object lives there.
+    static bool liveSpline(const void* address, C_PIECEWISE_SPLINE** out);
+
+private:
+    void replaceSpline(SplinePtr spline);
+
+    SplinePtr spline_;
+};
+
+// The record held by the spline data object at `data` (the address Python holds), stored
+// through out. 0, or 39 when `data` is not a live spline data object (out is left alone).
+// The record stays the data object's: the caller neither frees it nor keeps it past the data.
+TENDRIX_EXPORT int get_piecewise_spline_from_spline_data(C_PIECEWISE_SPLINE** out, const void* data);
+
+// A private deep copy of the spline held by a spline-data input, released by its last owner.
+// 0; 39 when the input holds no spline (out unchanged); 1 or the copy's code.
+int copySplineFromData(SplinePtr& out, MDataBlock& block, const MObject& attribute);
+// A share of the input's own record, read-only. 0, or 39 as copySplineFromData.
+int shareSplineFromData(SplinePtr& out, MDataBlock& block, const MObject& attribute);

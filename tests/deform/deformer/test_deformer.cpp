@@ -1,0 +1,278 @@
+// The deformer node through the host: its attributes, the weight store behind them, the
+// counts and flags that decide when it binds, and its messages.
+#include "examples/RoadScene.h"
+
+#include "deform/deformer/WeightStore.h"
+#include "plugin/shell/MessageThrottle.h"
+
+#include <host/Session.h>
+#include <maya/MFnAttribute.h>
+#include <maya/MFnMesh.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DeformerNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host::setEchoMessages(false);
+        session_ = new host::Session();
+        ASSERT_EQ(road::registerTypes("deformertest"), MS::kSuccess);
+        ASSERT_EQ(road::buildScene(&scene_, 8, 10), MS::kSuccess);
+        input_ = scene_.inputPoints();
+    }
+    void TearDown() override
+    {
+        delete session_;
+        host::setEchoMessages(true);
+    }
+
+    TendrixDeformer* node() const
+    {
+        return dynamic_cast<TendrixDeformer*>(MFnDependencyNode(scene_.deformer).userNode());
+    }
+
+    static std::vector<std::string> errors()
+    {
+        std::vector<std::string> out;
+        for (const host::Message& m : host::messageLog())
+            if (m.kind == host::MessageKind::Error) out.push_back(m.text);
+        return out;
+    }
+
+    double distanceFromInput() const
+    {
+        const MPointArray points = scene_.points();
+        double d = 0.0;
+        for (unsigned int i = 0; i < points.length(); ++i) d = std::max(d, points[i].distanceTo(input_[i]));
+        return d;
+    }
+
+    host::Session* session_ = nullptr;
+    road::Scene scene_;
+    MPointArray input_;
+};
+
+TEST_F(DeformerNodeTest, AttributesAsDeclared)
+{
+    struct Case {
+        const MObject* attribute;
+        const char* longName;
+        const char* shortName;
+        bool storable, writable, array, internal;
+    };
+    const Case cases[] = {
+        {&TendrixDeformer::deformFieldInf, "deformFieldInf", "dfi", false, true, false, false},
+        {&TendrixDeformer::bindDeformFieldInf, "bindDeformFieldInf", "bdfi", false, true, false, false},
+        {&TendrixDeformer::transformInf, "transformInf", "tfi", true, true, false, false},
+        {&TendrixDeformer::bindTransformInf, "bindTransformInf", "btfi", true, true, false, false},
+        {&TendrixDeformer::influenceType, "influenceType", "inft", true, true, false, false},
+        {&TendrixDeformer::influenceHeld, "influenceHeld", "infh", true, true, false, false},
+        {&TendrixDeformer::influences, "influences", "inf", true, true, true, false},
+        {&TendrixDeformer::artWeights, "artWeights", "aw", true, true, true, true},
+        {&TendrixDeformer::artWeightList, "artWeightList", "awl", true, true, true, false},
+        {&TendrixDeformer::weightProxy, "weightProxy", "wp", true, true, false, false},
+        {&TendrixDeformer::weightProxyChainIndex, "weightProxyChainIndex", "wpci", true, true, false, false},
+        {&TendrixDeformer::deformerWeightStoreAddress, "deformerWeightStoreAddress", "dwsa", false, false, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        MFnAttribute fn(*c.attribute);
+        EXPECT_EQ(fn.name().str(), c.longName);
+        EXPECT_EQ(fn.shortName().str(), c.shortName) << c.longName;
+        EXPECT_EQ(fn.isStorable(), c.storable) << c.longName;
+        EXPECT_EQ(fn.isWritable(), c.writable) << c.longName;
+        EXPECT_EQ(fn.isArray(), c.array) << c.longName;
+        EXPECT_EQ(fn.isInternal(), c.internal) << c.longName;
+    }
+    EXPECT_EQ(MFnAttribute(TendrixDeformer::influenceType).isChannelBoxFlagSet(), true);
+    EXPECT_EQ(MFnAttribute(TendrixDeformer::artWeights).usesArrayDataBuilder(), true);
+    EXPECT_EQ(node()->schedulingType(), MPxNode::kParallel);
+}
+
+TEST_F(DeformerNodeTest, PaintedWeightsReachTheStoreThatTheAddressNames)
+{
+    const std::string address = MPlug(scene_.deformer, TendrixDeformer::deformerWeightStoreAddress).asString().str();
+    ASSERT_EQ(address.size(), 16u);
+    for (char c : address) EXPECT_TRUE(std::isdigit(c) || (c >= 'A' && c <= 'F')) << address;
+    EXPECT_EQ(address, node()->weightStore()->handleText().str());
+
+    // A weight set on the node lands in the store; one set through the address lands there too.
+    MPlug vertex3 = MPlug(scene_.deformer, TendrixDeformer::artWeightList).elementByLogicalIndex(3);
+    ASSERT_EQ(vertex3.child(TendrixDeformer::artWeights).elementByLogicalIndex(1).setValue(0.25), MS::kSuccess);
+    void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(std::strtoull(address.c_str(), nullptr, 16)));
+    EXPECT_EQ(get_weight(handle, 3, 1), 0.25);
+    EXPECT_EQ(get_weight(handle, 3, 0), 0.0);
+    EXPECT_EQ(get_weight(handle, 4, 0), 1.0);
+    set_weight(handle, 5, 0, 0.5);
+    EXPECT_EQ(node()->weightStore()->weight(5, 0), 0.5);
+    // The host keeps the painted value as well, for the scene file.
+    EXPECT_EQ(vertex3.child(TendrixDeformer::artWeights).elementByLogicalIndex(1).asDouble(), 0.25);
+}
+
+TEST_F(DeformerNodeTest, InfluenceCountFollowsTheInfluencesAndFlagsRebinding)
+{
+    ASSERT_LT(distanceFromInput(), 1e-4);
+    EXPECT_EQ(node()->influenceCount(), 1);
+    EXPECT_FALSE(node()->bindFieldsChanged());
+    EXPECT_FALSE(node()->geometryChanged());
+    EXPECT_EQ(node()->rebindFlags(), std::vector<int16_t>({0}));
+
+    // A new influence asks every influence to rebind.
+    ASSERT_EQ(road::influencePlug(scene_.deformer, 1, TendrixDeformer::influenceType).setValue(1), MS::kSuccess);
+    EXPECT_EQ(node()->influenceCount(), 2);
+    EXPECT_EQ(node()->rebindFlags(), std::vector<int16_t>({1, 1}));
+    EXPECT_TRUE(node()->bindFieldsChanged());
+    ASSERT_LT(distanceFromInput(), 1e-4);
+    EXPECT_EQ(node()->rebindFlags(), std::vector<int16_t>({0, 0}));
+    EXPECT_FALSE(node()->bindFieldsChanged());
+
+    // A count the node holds that is not the one it gathers is put right before the weight
+    // table is built: every point keeps its whole weight on the field.
+    node()->setInfluenceCount(5);
+    ASSERT_EQ(host::runCommand("setAttr limbDeformer.envelope 0.99"), MS::kSuccess);
+    EXPECT_LT(distanceFromInput(), 1e-4);
+    EXPECT_EQ(node()->influenceCount(), 2);
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(DeformerNodeTest, MovingTheBindPoseRebindsTheFlaggedInfluence)
+{
+    ASSERT_EQ(scene_.pose(1, 1.0), MS::kSuccess);
+    ASSERT_GT(distanceFromInput(), 0.5);
+    // The bent pose becomes the bind pose: the bind field's influence is flagged, and the
+    // mesh shows as its input again.
+    ASSERT_EQ(scene_.bindToCurrentPose(), MS::kSuccess);
+    EXPECT_EQ(node()->rebindFlags(), std::vector<int16_t>({1}));
+    EXPECT_TRUE(node()->bindFieldsChanged());
+    EXPECT_LT(distanceFromInput(), 1e-4);
+    EXPECT_EQ(node()->rebindFlags(), std::vector<int16_t>({0}));
+    EXPECT_FALSE(node()->bindFieldsChanged());
+    // An edit of the mesh flags the geometry.
+    ASSERT_EQ(host::runCommand("setAttr polyCylinder1.radius 0.9"), MS::kSuccess);
+    EXPECT_TRUE(node()->geometryChanged());
+    input_ = scene_.inputPoints();
+    EXPECT_LT(distanceFromInput(), 1e-4);
+}
+
+MStatus replaceSource(const MPlug& source, const MPlug& destination)
+{
+    if (destination.isDestination()) {
+        const MStatus status = road::disconnect(destination.source(), destination);
+        if (!status) return status;
+    }
+    return road::connect(source, destination);
+}
+
+// Influences that cannot deform: the message each shows, the mesh left as its input.
+TEST_F(DeformerNodeTest, FailingInfluencesShowTheirMessage)
+{
+    const MObject otherBind = MFnDependencyNode().create(TendrixDeformField::typeName, "otherBind");
+    ASSERT_EQ(MPlug(otherBind, TendrixDeformField::isBind).setValue(true), MS::kSuccess);
+    ASSERT_EQ(road::connect(MPlug(scene_.bindSpline, TendrixSpline::splineOut),
+                            MPlug(otherBind, TendrixDeformField::splineIn)),
+              MS::kSuccess);
+    const MPlug bindInput = road::influencePlug(scene_.deformer, 0, TendrixDeformer::bindDeformFieldInf);
+    const MPlug bindOutput(scene_.bindField, TendrixDeformField::deformFieldOut);
+    const MPlug otherOutput(otherBind, TendrixDeformField::deformFieldOut);
+
+    struct Case {
+        const char* what;
+        std::function<MStatus()> edit;
+        std::function<MStatus()> undo;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"bind field with other cross sections",
+         [&] {
+             MStatus s = MPlug(otherBind, TendrixDeformField::longitudinalDensityFactor).setValue(2.0);
+             return s ? replaceSource(otherOutput, bindInput) : s;
+         },
+         [&] { return replaceSource(bindOutput, bindInput); },
+         "limbDeformer has a deform field influence with a different number of longitudinal samples as its "
+         "corresponding bind deform field."},
+        {"bind field with other radial lines",
+         [&] {
+             MStatus s = MPlug(otherBind, TendrixDeformField::longitudinalDensityFactor).setValue(1.0);
+             if (s) s = MPlug(otherBind, TendrixDeformField::radialSamples).setValue(10);
+             return s ? replaceSource(otherOutput, bindInput) : s;
+         },
+         [&] { return replaceSource(bindOutput, bindInput); },
+         "limbDeformer has a deform field influence with a different number of radial samples as its "
+         "corresponding bind deform field."},
+        {"a gap in the influences",
+         [&] { return host::runCommand("setAttr limbDeformer.influences[2].influenceType 1"); },
+         [&] { return host::runCommand("removeMultiInstance limbDeformer.influences[2]"); },
+         "Error computing limbDeformer. Error code: 39"},
+    };
+    for (const Case& c : cases) {
+        host::clearMessageLog();
+        ASSERT_EQ(c.edit(), MS::kSuccess) << c.what;
+        EXPECT_LT(distanceFromInput(), 1e-12) << c.what;
+        EXPECT_EQ(errors(), std::vector<std::string>({c.message})) << c.what;
+        // Shown again only after a quiet time, while it repeats.
+        ASSERT_EQ(host::runCommand("setAttr limbDeformer.envelope 0.9"), MS::kSuccess);
+        distanceFromInput();
+        EXPECT_EQ(errors().size(), 1u) << c.what;
+        advanceMessageClock(5000);
+        ASSERT_EQ(host::runCommand("setAttr limbDeformer.envelope 1"), MS::kSuccess);
+        distanceFromInput();
+        EXPECT_EQ(errors().size(), 2u) << c.what;
+        ASSERT_EQ(c.undo(), MS::kSuccess) << c.what;
+        EXPECT_LT(distanceFromInput(), 1e-4) << c.what;
+        EXPECT_EQ(errors().size(), 2u) << c.what;
+    }
+}
+
+TEST_F(DeformerNodeTest, AnUnknownInfluenceTypeIsReportedEveryTimeAndContributesNothing)
+{
+    ASSERT_EQ(host::runCommand("setAttr limbDeformer.influences[1].influenceType 2"), MS::kSuccess);
+    // Half of every vertex on the unknown influence: the points are pulled halfway to the origin.
+    MPlug weights(scene_.deformer, TendrixDeformer::artWeightList);
+    for (unsigned int v = 0; v < input_.length(); ++v) {
+        MPlug vertex = weights.elementByLogicalIndex(v).child(TendrixDeformer::artWeights);
+        ASSERT_EQ(vertex.elementByLogicalIndex(0).setValue(0.5), MS::kSuccess);
+        ASSERT_EQ(vertex.elementByLogicalIndex(1).setValue(0.5), MS::kSuccess);
+    }
+    const MPointArray points = scene_.points();
+    for (unsigned int i = 0; i < points.length(); ++i) {
+        const MPoint world = input_[i] + MVector(road::kBoneLength, 0, 0);
+        EXPECT_LT(points[i].distanceTo(world * 0.5 - MVector(road::kBoneLength, 0, 0)), 1e-4) << i;
+    }
+    ASSERT_EQ(host::runCommand("setAttr limbDeformer.envelope 0.5"), MS::kSuccess);
+    scene_.points();
+    EXPECT_EQ(errors(), std::vector<std::string>(2, "Unknown influence type 2 in TendrixDeformer."));
+}
+
+TEST_F(DeformerNodeTest, OnlyTheFirstMeshIsDeformed)
+{
+    ASSERT_EQ(host::runCommand("polyCylinder -n second -ax 1 0 0 -sx 8 -sy 2"), MS::kSuccess);
+    const MObject secondMesh = MFnDagNode(road::nodeNamed("second")).child(0);
+    MPointArray before;
+    MFnMesh(secondMesh).getPoints(before);
+    // A transform influence that moves every vertex it is given.
+    ASSERT_EQ(host::runCommand("deformer -type TendrixDeformer -n twoMeshes second limb; "
+                               "setAttr twoMeshes.influences[0].influenceType 1; "
+                               "setAttr twoMeshes.influences[0].transformInf 1 0 0 0 0 1 0 0 0 0 1 0 0 0 3 1"),
+              MS::kSuccess);
+    MPointArray after;
+    MFnMesh(secondMesh).getPoints(after);
+    ASSERT_EQ(after.length(), before.length());
+    for (unsigned int i = 0; i < after.length(); ++i)
+        EXPECT_LT(after[i].distanceTo(before[i] + MVector(0, 0, 3)), 1e-12);
+    const MPointArray limb = scene_.points();
+    for (unsigned int i = 0; i < limb.length(); ++i) EXPECT_LT(limb[i].distanceTo(input_[i]), 1e-4);
+    EXPECT_EQ(errors(), std::vector<std::string>({"twoMeshes cannot deform components of more than one mesh node."}));
+}
+
+}  // namespace

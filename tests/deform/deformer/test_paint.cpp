@@ -1,0 +1,324 @@
+// Weight painting through the host: the paint tool writes a deformer's weightProxy, and each
+// write becomes normalised weight edits, messages, the painting-error flag and records for
+// undo.
+#include "examples/RoadScene.h"
+
+#include "deform/deformer/TendrixInternalPaintUndo.h"
+#include "deform/deformer/WeightStore.h"
+#include "plugin/shell/ProcessFlags.h"
+
+#include <host/Scene.h>
+#include <host/Session.h>
+#include <maya/MFnDoubleArrayData.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kVertices = 6;
+
+class WeightPaintingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host::setEchoMessages(false);
+        resetPaintingError();
+        session_ = std::make_unique<host::Session>();
+        ASSERT_EQ(road::registerTypes("painttest"), MS::kSuccess);
+        MFnPlugin plugin(host::pluginObject("painttest"));
+        ASSERT_EQ(plugin.registerCommand(TendrixInternalPaintUndo::kCommandName, TendrixInternalPaintUndo::creator),
+                  MS::kSuccess);
+    }
+    void TearDown() override
+    {
+        session_.reset();
+        resetPaintingError();
+        host::setEchoMessages(true);
+    }
+
+    // A deformer on no geometry with `count` transform influences.
+    static MObject createDeformer(const std::string& name, int count)
+    {
+        MStatus status;
+        const MObject node = MFnDependencyNode().create(TendrixDeformer::typeName, name.c_str(), &status);
+        EXPECT_EQ(status, MS::kSuccess);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(road::influencePlug(node, i, TendrixDeformer::influenceType).setValue(1), MS::kSuccess);
+        return node;
+    }
+
+    static TendrixDeformer* user(const MObject& node)
+    {
+        return dynamic_cast<TendrixDeformer*>(MFnDependencyNode(node).userNode());
+    }
+
+    static MPlug weightPlug(const MObject& node, int vertex, int influence)
+    {
+        return MPlug(node, TendrixDeformer::artWeightList)
+            .elementByLogicalIndex(static_cast<unsigned int>(vertex))
+            .child(TendrixDeformer::artWeights)
+            .elementByLogicalIndex(static_cast<unsigned int>(influence));
+    }
+
+    static void setWeights(const MObject& node, int vertex, const std::vector<double>& weights)
+    {
+        for (size_t i = 0; i < weights.size(); ++i)
+            ASSERT_EQ(weightPlug(node, vertex, static_cast<int>(i)).setValue(weights[i]), MS::kSuccess);
+    }
+
+    static std::vector<double> weights(const MObject& node, int vertex)
+    {
+        std::vector<double> out(static_cast<size_t>(user(node)->influenceCount()));
+        user(node)->weightStore()->weightsForVertex(out.data(), vertex, static_cast<int>(out.size()));
+        return out;
+    }
+
+    // The weights of one influence, as the paint tool loads them into the proxy.
+    static std::vector<double> influenceWeights(const MObject& node, int influence)
+    {
+        std::vector<double> out;
+        for (int v = 0; v < kVertices; ++v) out.push_back(user(node)->weightStore()->weight(v, influence));
+        return out;
+    }
+
+    static void writeProxy(const MObject& node, const std::vector<double>& values)
+    {
+        MFnDoubleArrayData fn;
+        const MObject data = fn.create(MDoubleArray(values.data(), static_cast<unsigned int>(values.size())));
+        ASSERT_EQ(MPlug(node, TendrixDeformer::weightProxy).setValue(data), MS::kSuccess);
+    }
+
+    // What the paint tool does when the user picks an influence: it names the influence and
+    // loads the proxy with its weights.
+    static void choose(const MObject& node, int influence)
+    {
+        ASSERT_EQ(MPlug(node, TendrixDeformer::weightProxyChainIndex).setValue(influence), MS::kSuccess);
+        writeProxy(node, influence >= 0 ? influenceWeights(node, influence) : std::vector<double>(kVertices, 0.0));
+    }
+
+    // One dab of a stroke: the loaded proxy with some vertices painted.
+    static void paint(const MObject& node, int influence, const std::vector<std::pair<int, double>>& dabs)
+    {
+        std::vector<double> proxy = influenceWeights(node, influence);
+        for (const auto& dab : dabs) proxy[static_cast<size_t>(dab.first)] = dab.second;
+        writeProxy(node, proxy);
+    }
+
+    static std::vector<std::string> messages(host::MessageKind kind)
+    {
+        std::vector<std::string> out;
+        for (const host::Message& m : host::messageLog())
+            if (m.kind == kind) out.push_back(m.text);
+        return out;
+    }
+
+    std::unique_ptr<host::Session> session_;
+};
+
+void expectWeights(const std::vector<double>& actual, const std::vector<double>& expected, const std::string& what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-12) << what << ", influence " << i;
+}
+
+TEST_F(WeightPaintingTest, ChoosingAnInfluenceLoadsTheProxyAndTheNextWriteEdits)
+{
+    const MObject node = createDeformer("paintDeformer", 2);
+    ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+    MPlug(node, TendrixDeformer::weightProxyChainIndex).setValue(1);
+    EXPECT_FALSE(user(node)->proxyArmed());
+    // The loading write is never an edit, whatever it holds.
+    writeProxy(node, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
+    EXPECT_TRUE(user(node)->proxyArmed());
+    EXPECT_EQ(user(node)->weightStore()->vertexCount(), 0);
+
+    paint(node, 1, {{2, 0.25}});
+    expectWeights(weights(node, 2), {0.75, 0.25}, "painted vertex");
+    EXPECT_EQ(user(node)->weightStore()->vertexCount(), 1);
+    // The host keeps the weights too, for the scene file.
+    EXPECT_EQ(weightPlug(node, 2, 0).asDouble(), 0.75);
+    EXPECT_EQ(weightPlug(node, 2, 1).asDouble(), 0.25);
+
+    // A new choice disarms the proxy again.
+    MPlug(node, TendrixDeformer::weightProxyChainIndex).setValue(0);
+    writeProxy(node, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+    expectWeights(weights(node, 0), {1.0, 0.0}, "loaded, not painted");
+    EXPECT_TRUE(messages(host::MessageKind::Error).empty());
+    EXPECT_FALSE(paintingErrorOccurred());
+}
+
+TEST_F(WeightPaintingTest, APaintedValueIsNormalisedAroundHeldInfluences)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> start;  // empty: never painted
+        std::vector<int> held;
+        int painted;
+        double value;
+        std::vector<double> expected;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"the rest goes to the unheld others", {1.0, 0.0, 0.0}, {}, 1, 0.4, {0.6, 0.4, 0.0}, ""},
+        {"above 1 is lowered to 1", {0.5, 0.25, 0.25}, {}, 1, 1.7, {0.0, 1.0, 0.0}, ""},
+        {"below 0 stays as painted", {1.0, 0.0, 0.0}, {}, 1, -0.5, {1.5, -0.5, 0.0}, ""},
+        {"a held influence keeps its weight", {0.5, 0.2, 0.3}, {2}, 1, 0.5, {0.2, 0.5, 0.3}, ""},
+        {"held weights that fill the vertex leave the others nothing", {0.5, 0.5, 0.0}, {0}, 2, 0.5,
+         {0.5, 0.0, 0.5}, ""},
+        {"never painted: nothing unheld has weight", {}, {}, 0, 0.4, {1.0, 0.0, 0.0},
+         "Cannot edit weights for vertex 3. No unheld influences have a non-zero weight, preventing "
+         "normalization."},
+        {"held weights above 1", {0.0, 0.5, 0.6}, {1, 2}, 0, 0.2, {0.0, 0.5, 0.6},
+         "Cannot edit weights for vertex 3. No unheld influences available to normalize."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const MObject node = createDeformer("case" + std::to_string(++n), 3);
+        if (!c.start.empty()) setWeights(node, 3, c.start);
+        for (int i : c.held)
+            ASSERT_EQ(road::influencePlug(node, i, TendrixDeformer::influenceHeld).setValue(true), MS::kSuccess);
+        host::clearMessageLog();
+        resetPaintingError();
+        ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+        choose(node, c.painted);
+        paint(node, c.painted, {{3, c.value}});
+
+        expectWeights(weights(node, 3), c.expected, c.what);
+        EXPECT_EQ(messages(host::MessageKind::Error),
+                  c.error.empty() ? std::vector<std::string>() : std::vector<std::string>{c.error})
+            << c.what;
+        EXPECT_EQ(paintingErrorOccurred(), !c.error.empty()) << c.what;
+        // Only the vertex painted was written; one that could not be edited gets no entries.
+        EXPECT_EQ(user(node)->weightStore()->vertexCount(), c.start.empty() ? 0 : 1) << c.what;
+    }
+}
+
+TEST_F(WeightPaintingTest, AVertexThatCannotBeEditedDoesNotStopTheOthers)
+{
+    const MObject node = createDeformer("paintDeformer", 2);
+    setWeights(node, 1, {0.5, 0.5});
+    ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+    choose(node, 0);
+    host::clearMessageLog();
+    paint(node, 0, {{0, 0.4}, {1, 0.2}, {4, 0.3}});
+    expectWeights(weights(node, 0), {1.0, 0.0}, "vertex 0");
+    expectWeights(weights(node, 1), {0.2, 0.8}, "vertex 1");
+    expectWeights(weights(node, 4), {1.0, 0.0}, "vertex 4");
+    EXPECT_EQ(messages(host::MessageKind::Error),
+              std::vector<std::string>(
+                  {"Cannot edit weights for vertex 0. No unheld influences have a non-zero weight, preventing "
+                   "normalization.",
+                   "Cannot edit weights for vertex 4. No unheld influences have a non-zero weight, preventing "
+                   "normalization."}));
+    EXPECT_TRUE(paintingErrorOccurred());
+}
+
+// Painting that can have no effect is refused, reported once until the host goes idle, and
+// raises the painting-error flag.
+TEST_F(WeightPaintingTest, PaintingWithoutAUsableInfluenceIsReportedOncePerIdlePeriod)
+{
+    struct Case {
+        const char* node;
+        int painted;
+        host::MessageKind kind;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"noChoice", -1, host::MessageKind::Warning,
+         "There is currently no influence selected for painting. Any edits using the paint tool will have no "
+         "effect!"},
+        {"paintDeformer", 2, host::MessageKind::Error,
+         "Cannot edit weights of influence 2. paintDeformer has 2 influences."},
+    };
+    for (const Case& c : cases) {
+        const MObject node = createDeformer(c.node, 2);
+        const size_t callbacks = host::liveCallbackCount();
+        host::clearMessageLog();
+        resetPaintingError();
+        MPlug(node, TendrixDeformer::weightProxyChainIndex).setValue(c.painted);
+        writeProxy(node, std::vector<double>(kVertices, 0.0));
+        for (int dab = 0; dab < 3; ++dab) writeProxy(node, {0.1 * dab, 0.5, 0.5, 0.5, 0.5, 0.5});
+        EXPECT_EQ(messages(c.kind), std::vector<std::string>({c.message})) << c.painted;
+        EXPECT_TRUE(paintingErrorOccurred()) << c.painted;
+        EXPECT_EQ(user(node)->weightStore()->vertexCount(), 0) << c.painted;
+
+        // Once idle, the next stroke reports again; the idle callback is gone meanwhile.
+        host::flushIdle();
+        EXPECT_EQ(host::liveCallbackCount(), callbacks) << c.painted;
+        writeProxy(node, {0.9, 0.5, 0.5, 0.5, 0.5, 0.5});
+        EXPECT_EQ(messages(c.kind).size(), 2u) << c.painted;
+        EXPECT_EQ(user(node)->weightStore()->vertexCount(), 0) << c.painted;
+        host::flushIdle();
+    }
+}
+
+TEST_F(WeightPaintingTest, ADeletedDeformerTakesItsWaitingIdleCallbackWithIt)
+{
+    const MObject node = createDeformer("paintDeformer", 1);
+    MPlug(node, TendrixDeformer::weightProxyChainIndex).setValue(-1);
+    writeProxy(node, {0.0});
+    writeProxy(node, {0.5});
+    ASSERT_EQ(messages(host::MessageKind::Warning).size(), 1u);
+    ASSERT_EQ(host::runCommand("delete paintDeformer"), MS::kSuccess);
+    host::flushUndoQueue();
+    EXPECT_EQ(host::callbacksOnDestroyedNodes(), 0u);
+    host::flushIdle();
+}
+
+TEST_F(WeightPaintingTest, AStrokeIsUndoneAndRedoneWhole)
+{
+    const MObject node = createDeformer("paintDeformer", 3);
+    setWeights(node, 1, {0.2, 0.3, 0.5});
+    ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+    choose(node, 1);
+    paint(node, 1, {{0, 0.4}, {1, 0.8}});
+    paint(node, 1, {{0, 0.7}});
+    expectWeights(weights(node, 0), {0.3, 0.7, 0.0}, "vertex 0 painted");
+    expectWeights(weights(node, 1), {0.2 * 2 / 7, 0.8, 0.5 * 2 / 7}, "vertex 1 painted");
+
+    ASSERT_EQ(host::runCommand("undo"), MS::kSuccess);
+    expectWeights(weights(node, 0), {1.0, 0.0, 0.0}, "vertex 0 undone");
+    expectWeights(weights(node, 1), {0.2, 0.3, 0.5}, "vertex 1 undone");
+    // The paint tool reloads its proxy while the host undoes; that is no edit.
+    host::setUndoing(true);
+    writeProxy(node, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
+    host::setUndoing(false);
+    expectWeights(weights(node, 2), {1.0, 0.0, 0.0}, "proxy written while undoing");
+
+    ASSERT_EQ(host::runCommand("redo"), MS::kSuccess);
+    expectWeights(weights(node, 0), {0.3, 0.7, 0.0}, "vertex 0 redone");
+    expectWeights(weights(node, 1), {0.2 * 2 / 7, 0.8, 0.5 * 2 / 7}, "vertex 1 redone");
+    EXPECT_TRUE(messages(host::MessageKind::Error).empty());
+}
+
+TEST_F(WeightPaintingTest, PaintedWeightsDeformTheMesh)
+{
+    road::Scene scene;
+    ASSERT_EQ(road::buildScene(&scene, 8, 4), MS::kSuccess);
+    const MPointArray input = scene.inputPoints();
+    // A transform influence that moves what it weighs by 3 along z.
+    MMatrix moved;
+    moved[3][2] = 3.0;
+    ASSERT_EQ(road::influencePlug(scene.deformer, 1, TendrixDeformer::influenceType).setValue(1), MS::kSuccess);
+    ASSERT_EQ(road::influencePlug(scene.deformer, 1, TendrixDeformer::transformInf).setValue(moved), MS::kSuccess);
+    ASSERT_EQ(scene.points().length(), input.length());
+
+    ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+    choose(scene.deformer, 1);
+    paint(scene.deformer, 1, {{0, 1.0}, {5, 0.5}});
+    MPointArray points = scene.points();
+    for (unsigned int i = 0; i < points.length(); ++i) {
+        const double lift = i == 0 ? 3.0 : i == 5 ? 1.5 : 0.0;
+        EXPECT_LT(points[i].distanceTo(input[i] + MVector(0, 0, lift)), 1e-4) << "vertex " << i;
+    }
+    ASSERT_EQ(host::runCommand("undo"), MS::kSuccess);
+    points = scene.points();
+    for (unsigned int i = 0; i < points.length(); ++i) EXPECT_LT(points[i].distanceTo(input[i]), 1e-4) << i;
+}
+
+}  // namespace

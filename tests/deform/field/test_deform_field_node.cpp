@@ -1,0 +1,544 @@
+// The deform-field node through the host: a three-joint chain drives spline nodes, whose
+// splines feed a bind-mode and a current-mode deform-field node.
+#include "deform/field/TendrixDeformField.h"
+#include "deform/field/TendrixDeformFieldData.h"
+#include "plugin/shell/MessageThrottle.h"
+#include "plugin/rig/TendrixSpline.h"
+#include "plugin/rig/TendrixSplineData.h"
+
+#include "core/deform_field.h"
+#include "core/vecmath.h"
+
+#include <host/Session.h>
+#include <maya/MDGModifier.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnPlugin.h>
+#include <maya/MFnPluginData.h>
+#include <maya/MMatrix.h>
+#include <maya/MPlug.h>
+#include <maya/MPoint.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const double kPi = 3.141592653589793;
+
+MMatrix translation(double x, double y, double z)
+{
+    MMatrix m;
+    m(3, 0) = x;
+    m(3, 1) = y;
+    m(3, 2) = z;
+    return m;
+}
+
+// A turn about the x axis (the bones' axis on the chain below).
+MMatrix rollX(double angle)
+{
+    MMatrix m;
+    m(1, 1) = std::cos(angle);
+    m(1, 2) = std::sin(angle);
+    m(2, 1) = -std::sin(angle);
+    m(2, 2) = std::cos(angle);
+    return m;
+}
+
+// A quarter turn about z, then a shift: a rigid placement with exact entries.
+MMatrix rigidMove()
+{
+    MMatrix m;
+    m(0, 0) = 0;
+    m(0, 1) = 1;
+    m(1, 0) = -1;
+    m(1, 1) = 0;
+    m(3, 0) = 3;
+    m(3, 1) = -2;
+    m(3, 2) = 7;
+    return m;
+}
+
+// Three joints along +x, the middle one rounded with radius 1.
+const double kChainX[3] = {0.0, 5.0, 10.0};
+const double kChainRadius[3] = {0.5, 1.0, 0.5};
+// Cross sections of a bind field around that chain at the default settings.
+const int kSections = 49;
+
+struct FieldValue {
+    const TendrixDeformFieldData* data = nullptr;
+    MObject holder;  // keeps the value alive while the test reads it
+};
+
+class DeformFieldNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host::setEchoMessages(false);
+        session_ = new host::Session();
+        MFnPlugin plugin(host::pluginObject("deformfieldtest"));
+        ASSERT_EQ(plugin.registerData(TendrixSplineData::typeName, TendrixSplineData::id, TendrixSplineData::creator),
+                  MS::kSuccess);
+        ASSERT_EQ(plugin.registerData(TendrixDeformFieldData::typeName, TendrixDeformFieldData::id,
+                                      TendrixDeformFieldData::creator),
+                  MS::kSuccess);
+        ASSERT_EQ(plugin.registerNode(TendrixSpline::typeName, TendrixSpline::id, TendrixSpline::creator,
+                                      TendrixSpline::initialize),
+                  MS::kSuccess);
+        ASSERT_EQ(plugin.registerNode(TendrixDeformField::typeName, TendrixDeformField::id,
+                                      TendrixDeformField::creator, TendrixDeformField::initialize),
+                  MS::kSuccess);
+    }
+    void TearDown() override
+    {
+        delete session_;
+        host::setEchoMessages(true);
+    }
+
+    static MObject create(const MString& type, const char* name)
+    {
+        MStatus status;
+        MObject node = MFnDependencyNode().create(type, name, &status);
+        EXPECT_EQ(status, MS::kSuccess);
+        return node;
+    }
+
+    static MPlug cvPlug(const MObject& spline, unsigned int index, const MObject& child)
+    {
+        return MPlug(spline, TendrixSpline::cvs).elementByLogicalIndex(index).child(child);
+    }
+
+    // Places the chain: joint i at its own matrix, then the whole chain (joints and socket)
+    // by `placement`.
+    static void placeChain(const MObject& spline, const MMatrix (&jointMatrices)[3], const MMatrix& placement)
+    {
+        for (unsigned int i = 0; i < 3; ++i)
+            ASSERT_EQ(cvPlug(spline, i, TendrixSpline::cvMatrix).setValue(jointMatrices[i] * placement), MS::kSuccess);
+        ASSERT_EQ(MPlug(spline, TendrixSpline::jointSocketWorldMatrix).setValue(placement), MS::kSuccess);
+    }
+
+    static void bindPose(MMatrix (&joints)[3])
+    {
+        for (int i = 0; i < 3; ++i) joints[i] = translation(kChainX[i], 0, 0);
+    }
+
+    static MObject createChain(const char* name)
+    {
+        MObject spline = create(TendrixSpline::typeName, name);
+        for (unsigned int i = 0; i < 3; ++i) {
+            EXPECT_EQ(cvPlug(spline, i, TendrixSpline::cvRadius).setValue(kChainRadius[i]), MS::kSuccess);
+            EXPECT_EQ(cvPlug(spline, i, TendrixSpline::cvIsJoint).setValue(true), MS::kSuccess);
+        }
+        MMatrix joints[3];
+        bindPose(joints);
+        placeChain(spline, joints, MMatrix());
+        return spline;
+    }
+
+    static void connect(const MPlug& source, const MPlug& destination)
+    {
+        MDGModifier modifier;
+        ASSERT_EQ(modifier.connect(source, destination), MS::kSuccess);
+        ASSERT_EQ(modifier.doIt(), MS::kSuccess);
+    }
+
+    // The usual rig: a bind chain feeding a bind-mode field, a current chain feeding a current
+    // field that takes its cross sections from the bind field.
+    void createRig()
+    {
+        bindChain_ = createChain("bindSpline");
+        currentChain_ = createChain("currentSpline");
+        bindField_ = create(TendrixDeformField::typeName, "bindField");
+        currentField_ = create(TendrixDeformField::typeName, "currentField");
+        ASSERT_EQ(MPlug(bindField_, TendrixDeformField::isBind).setValue(true), MS::kSuccess);
+        connect(MPlug(bindChain_, TendrixSpline::splineOut), MPlug(bindField_, TendrixDeformField::splineIn));
+        connect(MPlug(currentChain_, TendrixSpline::splineOut), MPlug(currentField_, TendrixDeformField::splineIn));
+        connect(MPlug(bindField_, TendrixDeformField::bindDataOut), MPlug(currentField_, TendrixDeformField::bindData));
+    }
+
+    static FieldValue fieldValue(const MObject& node)
+    {
+        FieldValue value;
+        value.holder = MPlug(node, TendrixDeformField::deformFieldOut).asMObject();
+        if (!value.holder.isNull())
+            value.data = dynamic_cast<const TendrixDeformFieldData*>(MFnPluginData(value.holder).constData());
+        return value;
+    }
+
+    static std::vector<double> doubles(const MObject& node, const MObject& attribute)
+    {
+        MPlug plug(node, attribute);
+        std::vector<double> values;
+        for (unsigned int i = 0, n = plug.evaluateNumElements(); i < n; ++i)
+            values.push_back(plug.elementByLogicalIndex(i).asDouble());
+        return values;
+    }
+
+    static std::vector<MMatrix> matrices(const MObject& node, const MObject& attribute)
+    {
+        MPlug plug(node, attribute);
+        std::vector<MMatrix> values;
+        for (unsigned int i = 0, n = plug.evaluateNumElements(); i < n; ++i) {
+            MMatrix m;
+            EXPECT_EQ(plug.elementByLogicalIndex(i).getValue(m), MS::kSuccess);
+            values.push_back(m);
+        }
+        return values;
+    }
+
+    static std::vector<double> bindDataOut(const MObject& node)
+    {
+        const MDoubleArray a = MFnDoubleArrayData(MPlug(node, TendrixDeformField::bindDataOut).asMObject()).array();
+        std::vector<double> v(a.length());
+        if (!v.empty()) a.get(v.data());
+        return v;
+    }
+
+    // A node's world position: its spline's world placement, then the placement to the current
+    // spline when the field was carried there.
+    static C_POINT worldNodePosition(const TendrixDeformFieldData& value, int index)
+    {
+        C_POINT local, world;
+        local.w = world.w = 1.0;
+        get_lattice_node_position(&local, &value.field->bindings[index]);
+        transform_point(&world, &value.field->spline->world_matrix, &local);
+        if (value.rebuilt) return world;
+        C_POINT placed;
+        transform_point(&placed, &value.placement, &world);
+        return placed;
+    }
+
+    static std::vector<host::Message> messages() { return host::messageLog(); }
+
+    host::Session* session_ = nullptr;
+    MObject bindChain_, currentChain_, bindField_, currentField_;
+};
+
+void expectMatrixNear(const MMatrix& a, const MMatrix& b, double tolerance, const std::string& what)
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(a(i, j), b(i, j), tolerance) << what << " (" << i << ", " << j << ")";
+}
+
+TEST_F(DeformFieldNodeTest, CurrentFieldEqualsBindFieldAtTheBindPose)
+{
+    createRig();
+    const FieldValue bind = fieldValue(bindField_);
+    const FieldValue current = fieldValue(currentField_);
+    ASSERT_NE(bind.data, nullptr);
+    ASSERT_NE(current.data, nullptr);
+    EXPECT_EQ(bind.data->invalid, 0);
+    EXPECT_EQ(current.data->invalid, 0);
+    EXPECT_EQ(bind.data->rebuilt, 1);
+    EXPECT_EQ(current.data->rebuilt, 1);
+
+    // Five evenly spaced cross sections per unit of spline at radius 1 (the rounded middle
+    // joint makes the spline a little shorter than 10), bone params 0 .. 2.
+    const Ostreval_Cylinder& b = *bind.data->field;
+    const Ostreval_Cylinder& c = *current.data->field;
+    const double length = MPlug(bindChain_, TendrixSpline::arcLength).asDouble();
+    ASSERT_EQ(b.cross_sections, static_cast<int>(length * 5.0));
+    EXPECT_EQ(b.cross_sections, kSections);
+    EXPECT_EQ(b.radial_sections, 8);
+    const std::vector<double> params = bindDataOut(bindField_);
+    ASSERT_EQ(params.size(), static_cast<size_t>(kSections));
+    EXPECT_EQ(params.front(), 0.0);
+    EXPECT_NEAR(params.back(), 2.0, 1e-12);
+    EXPECT_EQ(bindDataOut(currentField_), params);
+    EXPECT_EQ(b.spline, bind.data->spline.get());
+    EXPECT_EQ(c.spline, current.data->spline.get());
+
+    ASSERT_EQ(c.cross_sections, b.cross_sections);
+    ASSERT_EQ(c.radial_sections, b.radial_sections);
+    for (int i = 0; i < get_lattice_node_count(&b); ++i) {
+        const C_POINT p = worldNodePosition(*bind.data, i);
+        const C_POINT q = worldNodePosition(*current.data, i);
+        EXPECT_NEAR(p.x, q.x, 1e-9) << "node " << i;
+        EXPECT_NEAR(p.y, q.y, 1e-9) << "node " << i;
+        EXPECT_NEAR(p.z, q.z, 1e-9) << "node " << i;
+    }
+    // The chain is straight and untwisted: no twist at its joints, frames along +x.
+    const std::vector<double> twists = doubles(currentField_, TendrixDeformField::jointTwistAdjustments);
+    ASSERT_EQ(twists.size(), 3u);
+    for (double t : twists) EXPECT_NEAR(t, 0.0, 1e-9);
+    const std::vector<MMatrix> frames = matrices(currentField_, TendrixDeformField::jointRMFs);
+    ASSERT_EQ(frames.size(), 3u);
+    for (int i = 0; i < 3; ++i) expectMatrixNear(frames[i], translation(0, 0, 0), 1e-6, "frame " + std::to_string(i));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(DeformFieldNodeTest, RigidMoveReusesTheFieldWithItsPlacement)
+{
+    createRig();
+    const FieldValue before = fieldValue(currentField_);
+    ASSERT_NE(before.data, nullptr);
+    const std::vector<MMatrix> framesBefore = matrices(currentField_, TendrixDeformField::jointRMFs);
+    std::vector<C_POINT> positionsBefore;
+    for (int i = 0; i < get_lattice_node_count(before.data->field.get()); ++i)
+        positionsBefore.push_back(worldNodePosition(*before.data, i));
+
+    MMatrix joints[3];
+    bindPose(joints);
+    const MMatrix move = rigidMove();
+    placeChain(currentChain_, joints, move);
+
+    const FieldValue after = fieldValue(currentField_);
+    ASSERT_NE(after.data, nullptr);
+    EXPECT_EQ(after.data->invalid, 0);
+    EXPECT_EQ(after.data->rebuilt, 0);
+    EXPECT_EQ(after.data->field, before.data->field);
+    EXPECT_EQ(after.data->spline, before.data->spline);
+    for (size_t i = 0; i < positionsBefore.size(); ++i) {
+        const C_POINT p = worldNodePosition(*after.data, static_cast<int>(i));
+        const MPoint expected = MPoint(positionsBefore[i].x, positionsBefore[i].y, positionsBefore[i].z) * move;
+        EXPECT_NEAR(p.x, expected.x, 1e-9) << "node " << i;
+        EXPECT_NEAR(p.y, expected.y, 1e-9) << "node " << i;
+        EXPECT_NEAR(p.z, expected.z, 1e-9) << "node " << i;
+    }
+    // The joint frames move with the chain; the twists stay.
+    const std::vector<MMatrix> framesAfter = matrices(currentField_, TendrixDeformField::jointRMFs);
+    ASSERT_EQ(framesAfter.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        expectMatrixNear(framesAfter[i], framesBefore[i] * move, 1e-9, "frame " + std::to_string(i));
+    for (double t : doubles(currentField_, TendrixDeformField::jointTwistAdjustments)) EXPECT_NEAR(t, 0.0, 1e-9);
+
+    // Moving on keeps carrying the first build.
+    placeChain(currentChain_, joints, translation(0, 0, -4));
+    const FieldValue again = fieldValue(currentField_);
+    EXPECT_EQ(again.data->rebuilt, 0);
+    EXPECT_EQ(again.data->field, before.data->field);
+    EXPECT_NEAR(again.data->placement.translation.z, -4.0, 1e-12);
+}
+
+TEST_F(DeformFieldNodeTest, BendRebuildsAndTwistFollowsTheJoints)
+{
+    createRig();
+    const FieldValue before = fieldValue(currentField_);
+    ASSERT_NE(before.data, nullptr);
+
+    // The second bone swings up by a quarter turn.
+    MMatrix joints[3];
+    bindPose(joints);
+    joints[2] = translation(5, 5, 0);
+    placeChain(currentChain_, joints, MMatrix());
+    const FieldValue bent = fieldValue(currentField_);
+    ASSERT_NE(bent.data, nullptr);
+    EXPECT_EQ(bent.data->rebuilt, 1);
+    EXPECT_NE(bent.data->field, before.data->field);
+    EXPECT_EQ(bent.data->field->cross_sections, kSections);  // the bind field's layout
+    const C_POINT& end = bent.data->field->bindings[kSections - 1].base_position;
+    EXPECT_NEAR(end.x, 5.0, 1e-6);
+    EXPECT_NEAR(end.y, 5.0, 1e-6);
+
+    // Rolling the joints about the bones carries the field's twist with them.
+    struct Case {
+        double middleRoll, endRoll;
+    };
+    for (const Case& c : {Case{0.0, 0.6}, Case{0.4, -0.3}}) {
+        bindPose(joints);
+        joints[1] = rollX(c.middleRoll) * joints[1];
+        joints[2] = rollX(c.endRoll) * joints[2];
+        placeChain(currentChain_, joints, MMatrix());
+        const std::vector<double> twists = doubles(currentField_, TendrixDeformField::jointTwistAdjustments);
+        ASSERT_EQ(twists.size(), 3u);
+        EXPECT_NEAR(twists[0], 0.0, 1e-6);
+        EXPECT_NEAR(twists[1], c.middleRoll, 1e-3) << c.middleRoll << " " << c.endRoll;
+        EXPECT_NEAR(twists[2], c.endRoll, 1e-3) << c.middleRoll << " " << c.endRoll;
+    }
+}
+
+// Sets an input that every output depends on to a new value, so the next read computes again.
+void touch(const MObject& field)
+{
+    MPlug spread(field, TendrixDeformField::spread);
+    ASSERT_EQ(spread.setValue(spread.asInt() + 1), MS::kSuccess);
+}
+
+TEST_F(DeformFieldNodeTest, MissingSplineWarnsAndPublishesAnInvalidField)
+{
+    const MObject field = create(TendrixDeformField::typeName, "lonelyField");
+    const FieldValue value = fieldValue(field);
+    ASSERT_NE(value.data, nullptr);
+    EXPECT_EQ(value.data->invalid, 1);
+    EXPECT_EQ(value.data->field, nullptr);
+    const std::vector<host::Message> log = messages();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].kind, host::MessageKind::Warning);
+    EXPECT_EQ(log[0].text, "Trying to compute lonelyField when it has no spline input data.");
+}
+
+// A zero radius can only arrive through a connection (the attribute's minimum is 0.001); the
+// warning names the node that drives it. The invalid value is written only with a message.
+TEST_F(DeformFieldNodeTest, InvalidFieldIsWrittenOnlyWhenTheMessageShows)
+{
+    createRig();
+    const MObject driver = create(TendrixSpline::typeName, "radiusDriver");
+    const MPlug driverRadius = cvPlug(driver, 0, TendrixSpline::cvRadius);
+    ASSERT_EQ(MPlug(driverRadius).setValue(0.8), MS::kSuccess);
+    connect(driverRadius, MPlug(currentField_, TendrixDeformField::radius));
+    const FieldValue good = fieldValue(currentField_);
+    ASSERT_NE(good.data, nullptr);
+    EXPECT_EQ(good.data->invalid, 0);
+    EXPECT_EQ(good.data->field->radius, 0.8);
+
+    ASSERT_EQ(MPlug(driverRadius).setValue(0.0), MS::kSuccess);
+    const FieldValue shown = fieldValue(currentField_);
+    ASSERT_NE(shown.data, nullptr);
+    EXPECT_EQ(shown.data->invalid, 1);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].kind, host::MessageKind::Warning);
+    EXPECT_EQ(messages()[0].text, "radiusDriver has a radius of 0. Please set it to an appropriate value.");
+
+    touch(currentField_);
+    const FieldValue repeated = fieldValue(currentField_);
+    EXPECT_EQ(repeated.data, shown.data);  // nothing written
+    EXPECT_EQ(messages().size(), 1u);
+
+    advanceMessageClock(MessageThrottle::kQuietMilliseconds + 1);
+    touch(currentField_);
+    const FieldValue again = fieldValue(currentField_);
+    ASSERT_NE(again.data, nullptr);
+    EXPECT_NE(again.data, shown.data);
+    EXPECT_EQ(again.data->invalid, 1);
+    EXPECT_EQ(messages().size(), 2u);
+
+    // Disconnected, the radius keeps its zero and the node names itself.
+    MDGModifier modifier;
+    ASSERT_EQ(modifier.disconnect(driverRadius, MPlug(currentField_, TendrixDeformField::radius)), MS::kSuccess);
+    ASSERT_EQ(modifier.doIt(), MS::kSuccess);
+    advanceMessageClock(MessageThrottle::kQuietMilliseconds + 1);
+    touch(currentField_);
+    EXPECT_EQ(fieldValue(currentField_).data->invalid, 1);
+    ASSERT_EQ(messages().size(), 3u);
+    EXPECT_EQ(messages()[2].text, "currentField has a radius of 0. Please set it to an appropriate value.");
+}
+
+TEST_F(DeformFieldNodeTest, RepeatedFailuresAreThrottled)
+{
+    const MObject field = create(TendrixDeformField::typeName, "field");
+    ASSERT_EQ(MPlug(field, TendrixDeformField::isBind).setValue(true), MS::kSuccess);
+    const MObject chain = createChain("chain");
+    const MObject driver = create(TendrixSpline::typeName, "radiusDriver");
+    const MPlug driverRadius = cvPlug(driver, 0, TendrixSpline::cvRadius);
+    ASSERT_EQ(MPlug(driverRadius).setValue(1.0), MS::kSuccess);
+    connect(driverRadius, MPlug(field, TendrixDeformField::radius));
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool succeeds;
+        size_t messages;  // shown so far
+    };
+    const MPlug radius = driverRadius;
+    const std::vector<Step> steps = {
+        {"no spline", [] {}, false, 1},
+        {"no spline again", [] {}, false, 1},
+        {"zero radius, a new code", [&] { MPlug(radius).setValue(0.0); }, false, 2},
+        {"no spline after another code", [&] { MPlug(radius).setValue(1.0); }, false, 3},
+        {"success",
+         [&] { connect(MPlug(chain, TendrixSpline::splineOut), MPlug(field, TendrixDeformField::splineIn)); }, true,
+         3},
+        {"zero radius after a success", [&] { MPlug(radius).setValue(0.0); }, false, 4},
+        {"zero radius again", [] {}, false, 4},
+        {"zero radius three seconds on", [] { advanceMessageClock(3000); }, false, 4},
+        {"zero radius five seconds on", [] { advanceMessageClock(2000); }, false, 5},
+        {"success again", [&] { MPlug(radius).setValue(1.0); }, true, 5},
+        {"zero radius right after", [&] { MPlug(radius).setValue(0.0); }, false, 6},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        touch(field);
+        const FieldValue value = fieldValue(field);
+        ASSERT_NE(value.data, nullptr) << step.what;
+        EXPECT_EQ(value.data->invalid, step.succeeds ? 0 : 1) << step.what;
+        EXPECT_EQ(messages().size(), step.messages) << step.what;
+    }
+}
+
+TEST_F(DeformFieldNodeTest, CurrentCrossSectionsComeFromTheBindData)
+{
+    const MObject chain = createChain("chain");
+    const MObject field = create(TendrixDeformField::typeName, "currentField");
+    connect(MPlug(chain, TendrixSpline::splineOut), MPlug(field, TendrixDeformField::splineIn));
+    struct Case {
+        int count;
+        int subdivisions;
+        double last;  // bone param of the last value
+        int code;     // 0, or the code of the message expected
+        int sections;
+    };
+    for (const Case& c : {Case{7, 1, 2.0, INVALID_BIND_DATA_ERROR, 0}, Case{17, 3, 2.0, INVALID_BIND_DATA_ERROR, 0},
+                          Case{25, 3, 2.0, 0, 9}, Case{9, 1, 2.0, 0, 9},
+                          Case{9, 1, 3.5, BONE_COUNT_MISMATCH_ERROR, 0}}) {
+        const std::string at = std::to_string(c.count) + " values, " + std::to_string(c.subdivisions) + " subdivisions";
+        MDoubleArray values(static_cast<unsigned int>(c.count));
+        for (int i = 0; i < c.count; ++i) values[i] = c.last * i / (c.count - 1);
+        ASSERT_EQ(MPlug(field, TendrixDeformField::bindData).setValue(MFnDoubleArrayData().create(values)),
+                  MS::kSuccess);
+        ASSERT_EQ(MPlug(field, TendrixDeformField::deformFieldSubdivisions).setValue(c.subdivisions), MS::kSuccess);
+        host::clearMessageLog();
+        advanceMessageClock(MessageThrottle::kQuietMilliseconds + 1);  // each failure shows
+        const FieldValue value = fieldValue(field);
+        ASSERT_NE(value.data, nullptr) << at;
+        if (c.code != 0) {
+            EXPECT_EQ(value.data->invalid, 1) << at;
+            ASSERT_EQ(messages().size(), 1u) << at;
+            EXPECT_EQ(messages()[0].kind, host::MessageKind::Error) << at;
+            EXPECT_EQ(messages()[0].text,
+                      TendrixDeformField::computeMessage(c.code, "currentField", "currentField").asChar())
+                << at;
+            continue;
+        }
+        EXPECT_EQ(value.data->invalid, 0) << at;
+        EXPECT_TRUE(messages().empty()) << at;
+        // The subdivided field has a cross section at every bind value again.
+        const Ostreval_Cylinder& f = *value.data->field;
+        ASSERT_EQ(f.cross_sections, (c.sections - 1) * c.subdivisions + 1) << at;
+        for (int k = 0; k < c.sections; ++k)
+            EXPECT_NEAR(f.bindings[k * c.subdivisions].bone_param, values[k * c.subdivisions], 1e-12) << at;
+        EXPECT_EQ(bindDataOut(field).size(), static_cast<size_t>(f.cross_sections)) << at;
+    }
+}
+
+// Limits are enforced on set only: values below them arrive through connections.
+TEST_F(DeformFieldNodeTest, CountsBelowTheirLimitsThroughConnectionsAreRaised)
+{
+    createRig();
+    const MObject driver = create(TendrixDeformField::typeName, "countDriver");
+    MPlug zero(driver, TendrixDeformField::spread);
+    ASSERT_EQ(zero.setValue(0), MS::kSuccess);
+    for (const MObject* count : {&TendrixDeformField::radialSamples, &TendrixDeformField::deformFieldSubdivisions,
+                                 &TendrixDeformField::volumeGainThresholdSpread})
+        connect(zero, MPlug(currentField_, *count));
+    const FieldValue value = fieldValue(currentField_);
+    ASSERT_NE(value.data, nullptr);
+    EXPECT_EQ(value.data->invalid, 0);
+    EXPECT_EQ(value.data->field->radial_sections, 3);
+    EXPECT_EQ(value.data->field->cross_sections, kSections);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST(DeformFieldMessages, OneLinePerCode)
+{
+    struct Case {
+        int code;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{12, "Input spline for df does not end in a joint."},
+          Case{26, "driver has a radius of 0. Please set it to an appropriate value."},
+          Case{27, "Error computing df: invalid bind data"}, Case{31, "df: invalid frame data parameters."},
+          Case{32, "Degenerate spline in df: two adjacent bezier control points are coincident."},
+          Case{38, "The number of bones in the input spline of df does not match the number of bones of its "
+                   "corresponding bind spline."},
+          Case{39, "Trying to compute df when it has no spline input data."},
+          Case{3, "Error computing df. Error code: 3"}, Case{1, "Error computing df. Error code: 1"}})
+        EXPECT_EQ(std::string(TendrixDeformField::computeMessage(c.code, "df", "driver").asChar()), c.text) << c.code;
+}
+
+}  // namespace
