@@ -1,6 +1,8 @@
 // The plug-in's entry points: Python start-up, LAPACKE, the thread pool, the shared viewport
 // resources and the one registration table of every data type, node, draw override, tool
 // context and command. Names and type ids end up in scene files and never change.
+// It sits above every area of the plug-in (shell, rig, drawing, tools, deform) and is the only
+// file that sees them all.
 #include "core/lapack.h"
 #include "core/parallel.h"
 #include "core/records.h"
