@@ -1,13 +1,19 @@
-"""The object-oriented face of the host's commands: nodes, attributes and value types.
+"""The object-oriented face of the host: nodes, attributes and components as objects, the
+commands that take and return them, and the value types (``pymel.core.dt``).
 
-``pymel.core.dt`` (``datatypes``) holds the value types.
+    import pymel.core as pm
+    socket = pm.createNode("TendrixJointSocket")
+    socket.t.set(pm.dt.Vector(1, 2, 3))
 """
-from maya import cmds
-
 from . import datatypes
 from . import datatypes as dt
-
-
-def about(**flags):
-    """Answers questions about the running host (`maya.cmds.about`)."""
-    return cmds.about(**flags)
+from . import nodetypes
+from . import nodetypes as nt
+from .errors import MayaAttributeError, MayaNodeError
+from .general import (Attribute, MeshVertex, PyNode, aimConstraint, connectAttr, createNode, currentUnit,
+                      delete, disconnectAttr, duplicate, getAttr, hasAttr, listConnections, listRelatives,
+                      ls, nodeType, objExists, orientConstraint, parent, rename, select, setAttr,
+                      spaceLocator, xform)
+from .nodetypes import DagNode, DependNode, Mesh, Shape, Transform
+from .system import (about, displayError, displayInfo, displayWarning, loadPlugin, pluginInfo, redo, refresh,
+                     undo, undoInfo, unloadPlugin, warning)
