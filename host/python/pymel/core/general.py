@@ -117,7 +117,9 @@ def _flatNumbers(value):
     numbers (rotations in the UI angle unit), sequences flattened."""
     if isinstance(value, dt.EulerRotation):
         return list(dt.EulerRotation(value, unit=dt._uiAngleUnit()))
-    if isinstance(value, (dt.Matrix,)) or hasattr(value, "getElement"):
+    if isinstance(value, dt.Quaternion) or hasattr(value, "asEulerRotation"):
+        raise TypeError("a quaternion is not an attribute value: set its asEulerRotation()")
+    if isinstance(value, dt.Matrix) or hasattr(value, "getElement") or type(value).__name__.endswith("Matrix"):
         return [v for row in dt.Matrix(value).tolist() for v in row]
     if hasattr(value, "order") and hasattr(value, "x") and not isinstance(value, dt.Vector):
         # An API Euler rotation, in radians.
@@ -312,10 +314,7 @@ class Attribute(PyNode):
             flags.setdefault("type", "string")
             cmds.setAttr(name, value, **flags)
             return
-        words = _flatNumbers(value)
-        if len(words) == 16 and (isinstance(value, dt.Matrix) or hasattr(value, "getElement")):
-            flags.setdefault("type", "matrix")
-        cmds.setAttr(name, *words, **flags)
+        cmds.setAttr(name, *_flatNumbers(value), **flags)
 
     # Connections
     def connect(self, destination, force=False, **flags):
