@@ -1,0 +1,992 @@
+from __future__ import absolute_import
+import pymel.core as pa
+import maya.OpenMaya as om
+import maya.api.OpenMaya as om2
+import Tendrixlib.scripts.binding as binding
+import Tendrixlib.scripts.TendrixScriptUtils as TendrixScriptUtils
+from Tendrixlib.scripts.TendrixScriptUtils import (
+    ensureDeformerGivenMeshOrDeformer, getMeshFromShapeOrTransform, meshDeformer, jointSocketSpline,
+    correspondingBindSpline, deformerInfluenceAtIndex, getInfluenceIndex, setWeightsForVertex,
+    isDeformerRigidInfluence, rigidInfluenceDeformers, getMeshFromShapeTransformOrDeformer)
+from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
+from Tendrixlib.scripts.fieldConstraint import (
+    createConstraintFromJointSocketAndTransform as createFieldConstraintFromJointSocketAndTransform)
+from Tendrixlib.scripts.splineConstraint import (
+    createConstraintFromJointSocketAndTransform as createSplineConstraintFromJointSocketAndTransform)
+import Tendrixlib.scripts.weighting as weighting
+import Tendrixlib.scripts.ik as ik
+import Tendrixlib.scripts.aim as aim
+import Tendrixlib.scripts.autoRig as autoRig
+from Tendrixlib.scripts.nodes import createJoint, createBone, createJointSocket
+import Tendrixlib.scripts.connections as conn
+from Tendrixlib.pxlib.miscutils import getEnumFromAxisString, isTransform
+import Tendrixlib.scripts.mirror as mirror
+from Tendrixlib.nodes.nodeIds import isJointSocket, isJoint, isTendrixSpline
+import Tendrixlib.scripts.userRebind as userRebind
+from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
+from Tendrixlib.scripts.exceptions import (
+    TendrixHeldInfluencesPreventNormalizationError, TendrixNoUnheldInfluencesWithNonzeroWeightError,
+    TendrixBadArgumentsError, TendrixIKUnstretchableTransformError)
+import Tendrixlib.tendrixsix as tendrixsix
+from Tendrixlib.tendrixsix.moves import range
+
+
+def _requiresPluginLoaded(f):
+    from Tendrixlib.scripts.exceptions import TendrixPluginNotLoadedError
+    from Tendrixlib.scripts.constants import PLUGIN_NAME
+    import maya.cmds as cmds
+
+    def new_f(*args, **kwargs):
+        if not cmds.pluginInfo(PLUGIN_NAME, q=True, loaded=True):
+            raise TendrixPluginNotLoadedError("Tendrix plugin is not loaded")
+        return f(*args, **kwargs)
+
+    return new_f
+
+
+def _getOpenMaya2NodeFullPathName(om2Node):
+    # Only DAG nodes have a path: the function set cannot be built on any other node, which
+    # then goes by its plain name.
+    try:
+        return om2.MFnDagNode(om2Node).fullPathName()
+    except RuntimeError:
+        return om2.MFnDependencyNode(om2Node).name()
+
+
+def _ensurePyNode(val):
+    if isinstance(val, pa.PyNode):
+        # A node object outlives its node; handing a deleted one on would fail far from here.
+        if not val.exists():
+            raise TendrixBadArgumentsError("Expected an existing node, got a deleted %s"
+                                           % (type(val).__name__,))
+        return val
+    if isinstance(val, tendrixsix.string_types):
+        return pa.PyNode(val)
+    if isinstance(val, om.MObject):
+        try:
+            return pa.PyNode(val)
+        except Exception:
+            raise TendrixBadArgumentsError("Failed to convert MObject to PyNode")
+    if isinstance(val, om2.MObject):
+        try:
+            return pa.PyNode(_getOpenMaya2NodeFullPathName(val))
+        except Exception:
+            raise TendrixBadArgumentsError("Failed to convert MObject to PyNode")
+    raise TendrixBadArgumentsError("Expected string, PyNode, or MObject, got %s" % (type(val).__name__,))
+
+
+def _ensurePyNodeOrNone(val):
+    if val is None:
+        return None
+    return _ensurePyNode(val)
+
+
+def _ensurePyNodeList(val):
+    return [_ensurePyNode(v) for v in val]
+
+
+def createJointSocketAndJoint(translation=pa.dt.Vector(0, 0, 0), rotation=pa.dt.EulerRotation(0, 0, 0),
+                              parent=None, jointSocketName=None, jointName=None, boneAxis="x"):
+    """Creates a joint socket, its first joint and the chain's spline.
+
+    Args:
+        translation: world position of the socket: a PyMEL vector, an OpenMaya vector or a
+            3-tuple.
+        rotation: world rotation of the socket: a PyMEL Euler rotation, a PyMEL quaternion or a
+            3-tuple of Euler angles.
+        parent: the transform to parent the socket under, as a name, a PyNode, or an MObject;
+            None for the world.
+        jointSocketName: the socket's name; None lets the API choose one.
+        jointName: the joint's name; None lets the API choose one.
+        boneAxis: the axis bones point along: "x", "y", "z", "-x", "-y" or "-z".
+
+    Returns:
+        The tuple (joint socket, joint) as PyNodes.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: a parent that is not a transform, a bad bone axis, or a
+            translation or rotation the socket refuses. Nothing is left in the scene.
+    """
+
+    def _createJointSocketAndJoint(translation, rotation, parent, jointSocketName, jointName, boneAxis):
+        parentNode = _ensurePyNodeOrNone(parent)
+        # The axis is checked before anything is made, so a refused call leaves nothing behind.
+        try:
+            boneAxisEnumVal = getEnumFromAxisString(boneAxis)
+        except ValueError:
+            raise TendrixBadArgumentsError("%s is not a valid bone axis" % (boneAxis,))
+        with pa.UndoChunk():
+            jointSocket = createJointSocket(parent=parentNode, name=jointSocketName)
+            try:
+                jointSocket.t.set(translation)
+            except Exception as e:
+                pa.refresh()
+                pa.delete(jointSocket)
+                raise TendrixBadArgumentsError("Could not set joint socket translation to: %s (%s)"
+                                               % (translation, str(e).strip()))
+            try:
+                value = rotation.asEulerRotation() if isinstance(rotation, pa.dt.Quaternion) else rotation
+                jointSocket.r.set(value)
+            except Exception as e:
+                pa.refresh()
+                pa.delete(jointSocket)
+                raise TendrixBadArgumentsError("Could not set joint socket rotation to: %s (%s)"
+                                               % (rotation, str(e).strip()))
+            try:
+                jointSocket.boneAxis.set(boneAxisEnumVal)
+                joint = createJoint(parent=jointSocket, name=jointName)
+                conn.createTendrixSplineForChain(jointSocket)
+            except Exception:
+                # No half-made chain: the socket takes its joint and spline along.
+                if jointSocket.exists():
+                    pa.delete(jointSocket)
+                raise
+        return (jointSocket, joint)
+
+    return _requiresPluginLoaded(_createJointSocketAndJoint)(
+        translation, rotation, parent, jointSocketName, jointName, boneAxis)
+
+
+def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRotation(0.0, 0.0, 0.0),
+                       jointName=None, boneName=None):
+    """Creates a bone and a joint after a joint of a chain.
+
+    Args:
+        previousJoint: the TendrixJoint to continue from, as a name, a PyNode, or an MObject.
+        boneLength: the new bone's length; None keeps the default. A length of 0 lands on the
+            attribute's minimum.
+        jointOrient: the new joint's orientation relative to the bone: a PyMEL Euler rotation or
+            a 3-tuple; None keeps the default.
+        jointName: the new joint's name; None lets the API choose one.
+        boneName: the new bone's name; None lets the API choose one.
+
+    Returns:
+        The tuple (joint, bone) as PyNodes.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: previousJoint is not a Tendrix joint.
+        TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+    """
+
+    def _createJointInChain(previousJoint, boneLength, jointOrient, jointName, boneName):
+        previousJointNode = _ensurePyNode(previousJoint)
+        if not isJoint(previousJointNode):
+            raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (previousJointNode,))
+        with pa.UndoChunk():
+            bone, joint = conn.createJointInChain(previousJointNode)
+            if boneName is not None:
+                bone.rename(boneName)
+            if jointName is not None:
+                joint.rename(jointName)
+            if boneLength is not None:
+                bone.length.set(boneLength)
+            if jointOrient is not None:
+                bone.nextJointOrient.set(jointOrient)
+        return (joint, bone)
+
+    return _requiresPluginLoaded(_createJointInChain)(previousJoint, boneLength, jointOrient, jointName, boneName)
+
+
+def deleteJointInChain(joint):
+    """Deletes a joint, its distal bone and that bone's bone CVs, keeping the joints and bones
+    after it where they are in the chain's zeroed-out pose.
+
+    Args:
+        joint: the TendrixJoint, as a name, a PyNode, or an MObject.
+
+    Returns:
+        None.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: joint is not a Tendrix joint.
+        TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+    """
+
+    def _deleteJointInChain(joint):
+        jointNode = _ensurePyNode(joint)
+        if not isJoint(jointNode):
+            raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (jointNode,))
+        with pa.UndoChunk():
+            conn.deleteJointInChain(jointNode)
+        return None
+
+    return _requiresPluginLoaded(_deleteJointInChain)(joint)
+
+
+def createBoneCV(jointOrBoneCV):
+    """Creates a bone CV after a joint or a bone CV. Runs without the plug-in-loaded check.
+
+    Args:
+        jointOrBoneCV: a TendrixJoint or TendrixBoneCV, as a name, a PyNode, or an MObject.
+
+    Returns:
+        The new TendrixBoneCV as a PyNode.
+
+    Raises:
+        TendrixBadArgumentsError: the node is neither a Tendrix joint nor a bone CV.
+        TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+    """
+    node = _ensurePyNode(jointOrBoneCV)
+    with pa.UndoChunk():
+        return conn.insertBoneCVFromJointOrBoneCV(node)
+
+
+def deleteBoneCV(boneCV):
+    """Deletes a bone CV. Runs without the plug-in-loaded check.
+
+    Args:
+        boneCV: the TendrixBoneCV, as a name, a PyNode, or an MObject.
+
+    Returns:
+        None.
+
+    Raises:
+        TendrixBadArgumentsError: the node is not a bone CV.
+        TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+    """
+    node = _ensurePyNode(boneCV)
+    with pa.UndoChunk():
+        conn.deleteBoneCV(node)
+    return None
+
+
+def duplicateJointChain(jointSocket):
+    """Duplicates a joint socket with its chain and every chain below it, with their splines.
+
+    Args:
+        jointSocket: the TendrixJointSocket, as a name, a PyNode, or an MObject.
+
+    Returns:
+        The root joint socket of the copy, or None when the copy has no top-level socket.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: the node is not a joint socket.
+        TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+    """
+
+    def _duplicateJointChain(jointSocket):
+        with pa.UndoChunk():
+            newSockets = mirror.duplicateHierarchyAndSetUpSplines(_ensurePyNode(jointSocket))
+        topSocket = mirror.getTopLevelNodes(newSockets)
+        if len(topSocket) > 0:
+            return topSocket[0]
+        return None
+
+    return _requiresPluginLoaded(_duplicateJointChain)(jointSocket)
+
+
+def createDeformFieldConstraint(jointSocket, transform):
+    """Constrains a transform to the deform field of a joint socket's chain.
+
+    Args:
+        jointSocket: the TendrixJointSocket of the chain, as a name, a PyNode, or an MObject.
+        transform: the transform to constrain, as a name, a PyNode, or an MObject.
+
+    Returns:
+        The new TendrixDeformFieldConstraint as a PyNode.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: a node of the wrong kind.
+        TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+        TendrixUnbindableInfluenceError: the chain has only one joint.
+    """
+    def _createDeformFieldConstraint(jointSocket, transform):
+        jointSocketNode = _ensurePyNode(jointSocket)
+        transformNode = _ensurePyNode(transform)
+        with pa.UndoChunk():
+            return createFieldConstraintFromJointSocketAndTransform(jointSocketNode, transformNode)
+
+    return _requiresPluginLoaded(_createDeformFieldConstraint)(jointSocket, transform)
+
+
+def createSplineConstraint(jointSocket, transform):
+    """Constrains a transform to the spline of a joint socket's chain.
+
+    Args:
+        jointSocket: the TendrixJointSocket of the chain, as a name, a PyNode, or an MObject.
+        transform: the transform to constrain, as a name, a PyNode, or an MObject.
+
+    Returns:
+        The new TendrixSplineConstraint as a PyNode.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: a node of the wrong kind.
+        TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+        TendrixNoSplineError: the chain has only one joint.
+        TendrixDegenerateSplineError: the chain's spline node outputs no valid spline.
+    """
+    def _createSplineConstraint(jointSocket, transform):
+        jointSocketNode = _ensurePyNode(jointSocket)
+        transformNode = _ensurePyNode(transform)
+        with pa.UndoChunk():
+            return createSplineConstraintFromJointSocketAndTransform(jointSocketNode, transformNode)
+
+    return _requiresPluginLoaded(_createSplineConstraint)(jointSocket, transform)
+
+
+def createIKSystem(firstTransform, secondTransform, thirdTransform, ikHandle=None, poleVector=None,
+                   useOverride=True, createConstraint=True, allowUnstretchableTransforms=True):
+    """Builds a two-bone IK system from three transforms, such as shoulder, elbow and wrist.
+
+    Args:
+        firstTransform, secondTransform, thirdTransform: the three transforms, each nested under
+            the one before, none of them a host joint; as names, PyNodes, or MObjects.
+        ikHandle: the handle transform; None creates one.
+        poleVector: the pole vector transform; None creates one.
+        useOverride: connect the handle to the bones' overrideStretch attributes and, where the
+            first two transforms are Tendrix joints, to their overrideRotation attributes.
+        createConstraint: orient-constrain the third transform to the handle.
+        allowUnstretchableTransforms: when false, refuse a stretching system that holds
+            translated transforms other than Tendrix bones.
+
+    Returns:
+        The tuple (IK handle, pole vector, TendrixIKSolver) as PyNodes.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: a node that is not a transform, or a host joint among the three.
+        TendrixIKNodeNotConnectableError: an attribute the system drives cannot be connected.
+        TendrixIKUnstretchableTransformError: see allowUnstretchableTransforms.
+        TendrixIKHierarchyError: the transforms are not nested first, second, third, or the
+            handle or pole vector is below the first.
+        TendrixIKCollinearityError: the three transforms are on one line.
+    """
+    def _createIKSystem(firstTransform, secondTransform, thirdTransform, ikHandle, poleVector,
+                        useOverride, createConstraint, allowUnstretchableTransforms):
+        first = _ensurePyNode(firstTransform)
+        second = _ensurePyNode(secondTransform)
+        third = _ensurePyNode(thirdTransform)
+        handle = _ensurePyNodeOrNone(ikHandle)
+        pole = _ensurePyNodeOrNone(poleVector)
+        with pa.UndoChunk():
+            return ik.createIK(first, second, third, ikHandle=handle, poleVector=pole,
+                               useOverride=useOverride, createConstraint=createConstraint,
+                               allowUnstretchableTransforms=allowUnstretchableTransforms,
+                               suppressWarnings=True)
+
+    return _requiresPluginLoaded(_createIKSystem)(firstTransform, secondTransform, thirdTransform, ikHandle,
+                                                  poleVector, useOverride, createConstraint,
+                                                  allowUnstretchableTransforms)
+
+
+def deleteIKSystem(IKHandleOrSolver):
+    """Deletes the handle, pole vector and solver of every IK system whose handle or solver is
+    given.
+
+    Args:
+        IKHandleOrSolver: an IK handle or a TendrixIKSolver, as a name, a PyNode, or an MObject.
+
+    Returns:
+        None.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: the node is neither an IK handle nor a solver.
+    """
+    def _deleteIKSystem(IKHandleOrSolver):
+        node = _ensurePyNode(IKHandleOrSolver)
+        with pa.UndoChunk():
+            ik.deleteIK(node)
+        return None
+
+    return _requiresPluginLoaded(_deleteIKSystem)(IKHandleOrSolver)
+
+
+def createAimHandle(joint, upVector=False):
+    """Creates an aim handle for a Tendrix joint that has a Tendrix bone above it, and an up
+    vector when asked.
+
+    Args:
+        joint: the TendrixJoint, as a name, a PyNode, or an MObject.
+        upVector: also create an up vector.
+
+    Returns:
+        The tuple (aim handle, up vector or None) as PyNodes.
+
+    Raises:
+        TendrixBadArgumentsError: a node that cannot be converted (reported before the plug-in
+            check) or that is not a suitable joint.
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixMayaPluginNotFoundError: the host plug-in "matrixNodes" cannot be loaded.
+    """
+    jointNode = _ensurePyNode(joint)
+
+    def _createAimHandle(joint, upVector):
+        with pa.UndoChunk():
+            return aim.createTendrixAimFromJoint(joint, upVector)
+
+    return _requiresPluginLoaded(_createAimHandle)(jointNode, upVector)
+
+
+def deleteAimHandle(handle):
+    """Deletes a canonically connected aim system, except its buffer nodes.
+
+    Args:
+        handle: the aim handle, as a name, a PyNode, or an MObject.
+
+    Returns:
+        None.
+
+    Raises:
+        TendrixBadArgumentsError: a node that cannot be converted (reported before the plug-in
+            check) or that is not the handle of such a system.
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+    """
+    handleNode = _ensurePyNode(handle)
+
+    def _deleteAimHandle(handle):
+        with pa.UndoChunk():
+            return aim.deleteTendrixAimHandle(handle)
+
+    return _requiresPluginLoaded(_deleteAimHandle)(handleNode)
+
+
+def createOrient(driver, targetJoint):
+    """Makes a Tendrix joint take on the world orientation of a driver transform.
+
+    Args:
+        driver: the driving transform, as a name, a PyNode, or an MObject.
+        targetJoint: the TendrixJoint, as a name, a PyNode, or an MObject.
+
+    Returns:
+        The tuple (driver, targetJoint) as PyNodes.
+
+    Raises:
+        TendrixBadArgumentsError: a node that cannot be converted (reported before the plug-in
+            check), a driver that is not a transform or a target that is not a Tendrix joint.
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixMayaPluginNotFoundError: the host plug-in "matrixNodes" cannot be loaded.
+    """
+    driverNode = _ensurePyNode(driver)
+    targetJointNode = _ensurePyNode(targetJoint)
+
+    def _createOrient(driver, targetJoint):
+        with pa.UndoChunk():
+            return autoRig.createTendrixOrient(driver, targetJoint)
+
+    return _requiresPluginLoaded(_createOrient)(driverNode, targetJointNode)
+
+
+def deleteOrient(joint):
+    """Deletes the canonically connected orient of a joint.
+
+    Args:
+        joint: the TendrixJoint, as a name, a PyNode, or an MObject.
+
+    Returns:
+        None.
+
+    Raises:
+        TendrixBadArgumentsError: a node that cannot be converted (reported before the plug-in
+            check), or a joint without an orient.
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+    """
+    jointNode = _ensurePyNode(joint)
+
+    def _deleteOrient(joint):
+        with pa.UndoChunk():
+            return autoRig.deleteTendrixOrient(joint)
+
+    return _requiresPluginLoaded(_deleteOrient)(jointNode)
+
+
+def bindMeshToDeformer(mesh, influences):
+    """Binds a mesh to influences with a new TendrixDeformer.
+
+    A joint socket stands for its chain (a deform-field influence); any other transform that is
+    not a node of the plug-in becomes a rigid influence.
+
+    Args:
+        mesh: a mesh, or the transform of a single mesh, as a name, a PyNode, or an MObject.
+        influences: an iterable of joint sockets and transforms, as names, PyNodes, or MObjects.
+
+    Returns:
+        The new TendrixDeformer as a PyNode.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: mesh is not a mesh or the transform of a single mesh.
+        TendrixMeshAlreadyBoundError: the mesh already has a TendrixDeformer.
+        TendrixRepeatedInfluenceError: an influence is given twice.
+        TendrixUnbindableInfluenceError: an influence cannot be bound (a chain of one joint or
+            of zero radius, another node of the plug-in, a node that is not a transform).
+    """
+    def _bindMeshToDeformer(mesh, influences):
+        meshNode = getMeshFromShapeOrTransform(_ensurePyNode(mesh))
+        influenceNodes = _ensurePyNodeList(influences)
+        with pa.UndoChunk():
+            return binding.bindMeshAndInfluencesToTendrixDeformer(meshNode, influenceNodes)
+
+    return _requiresPluginLoaded(_bindMeshToDeformer)(mesh, influences)
+
+
+def resetBind(influenceOrSpline):
+    """Makes the current pose of a bound chain, or of a rigid influence, its bind pose.
+
+    Args:
+        influenceOrSpline: a bound TendrixJointSocket or TendrixSpline, or a transform that is a
+            rigid influence of a TendrixDeformer; as a name, a PyNode, or an MObject.
+
+    Returns:
+        None.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: a node of none of these kinds, a chain without a bind spline,
+            or a rigid influence whose matrix is singular (nothing is written then).
+        TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+    """
+    def _resetBind(influenceOrSpline):
+        def resetBindForSpline(spline):
+            bindSpline = correspondingBindSpline(spline)
+            if bindSpline is None:
+                raise TendrixBadArgumentsError(
+                    "%s is not bound to a TendrixDeformer or TendrixDeformFieldConstraint and does "
+                    "not have a bind spline." % (spline,))
+            userRebind.rebindDeformFieldInfluence(spline, bindSpline)
+            return None
+
+        def resetBindForRigidInfluence(influence):
+            def isSingular(matrix):
+                # Gaussian elimination with partial pivoting on a copy of the 4x4 values.
+                rows = [[float(matrix[r][c]) for c in range(4)] for r in range(4)]
+                scale = max(abs(v) for row in rows for v in row)
+                if not scale - scale == 0.0 or scale == 0.0:
+                    return True
+                for col in range(4):
+                    pivot = max(range(col, 4), key=lambda r: abs(rows[r][col]))
+                    if abs(rows[pivot][col]) <= 1e-12 * scale:
+                        return True
+                    rows[col], rows[pivot] = rows[pivot], rows[col]
+                    for r in range(col + 1, 4):
+                        factor = rows[r][col] / rows[col][col]
+                        for c in range(col, 4):
+                            rows[r][c] -= factor * rows[col][c]
+                return False
+
+            # Every deformer's matrix is read and checked before any is written, so a singular
+            # one leaves every bind pose as it was.
+            writes = []
+            for deformer in rigidInfluenceDeformers(influence):
+                index = getInfluenceIndex(deformer, influence)
+                matrix = deformer.influences[index].transformInf.get()
+                if isSingular(matrix):
+                    raise TendrixBadArgumentsError(
+                        "%s has a singular matrix and cannot be given a bind pose" % (influence,))
+                writes.append((deformer, index, matrix.inverse()))
+            for deformer, index, inverse in writes:
+                deformer.influences[index].bindTransformInf.set(inverse)
+            return None
+
+        nodeAsPyNode = _ensurePyNode(influenceOrSpline)
+        with pa.UndoChunk():
+            if isJointSocket(nodeAsPyNode):
+                resetBindForSpline(jointSocketSpline(nodeAsPyNode))
+            elif isTendrixSpline(nodeAsPyNode):
+                resetBindForSpline(nodeAsPyNode)
+            elif isDeformerRigidInfluence(nodeAsPyNode):
+                resetBindForRigidInfluence(nodeAsPyNode)
+            else:
+                raise TendrixBadArgumentsError(
+                    "%s is not a joint socket, TendrixSpline, or rigid influence of a TendrixDeformer"
+                    % (nodeAsPyNode,))
+        return None
+
+    return _requiresPluginLoaded(_resetBind)(influenceOrSpline)
+
+
+def addInfluencesToDeformer(meshOrDeformer, influences):
+    """Adds influences to a deformer, following the rules of bindMeshToDeformer.
+
+    Args:
+        meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
+            a PyNode, or an MObject.
+        influences: an iterable of joint sockets and transforms, as names, PyNodes, or MObjects.
+
+    Returns:
+        None.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: meshOrDeformer names no deformer.
+        TendrixRepeatedInfluenceError: an influence is given twice or is already bound.
+        TendrixUnbindableInfluenceError: an influence cannot be bound.
+    """
+    def _addInfluencesToDeformer(meshOrDeformer, influences):
+        deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
+        influenceNodes = _ensurePyNodeList(influences)
+        with pa.UndoChunk():
+            binding.addInfluencesToDeformer(deformer, influenceNodes)
+        return None
+
+    return _requiresPluginLoaded(_addInfluencesToDeformer)(meshOrDeformer, influences)
+
+
+def removeInfluencesFromDeformer(meshOrDeformer, influences):
+    """Removes influences from a deformer; their weights go to the influences that remain.
+
+    Args:
+        meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
+            a PyNode, or an MObject.
+        influences: an iterable of influences of the deformer, as names, PyNodes, or MObjects.
+
+    Returns:
+        None.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: meshOrDeformer names no deformer, or a node is not one of its
+            influences.
+        TendrixRepeatedInfluenceError: an influence is given twice.
+    """
+    def _removeInfluencesFromDeformer(meshOrDeformer, influences):
+        deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
+        influenceNodes = _ensurePyNodeList(influences)
+        with pa.UndoChunk():
+            binding.removeInfluencesFromDeformer(deformer, influenceNodes)
+        return None
+
+    return _requiresPluginLoaded(_removeInfluencesFromDeformer)(meshOrDeformer, influences)
+
+
+def _validateDeformerVertexIndices(deformer, vertexIndices):
+    vertexCount = deformer.artWeightList.evaluateNumElements()
+    try:
+        iter(vertexIndices)
+    except TypeError:
+        raise TendrixBadArgumentsError("Vertex indices must be an iterable")
+    for v in vertexIndices:
+        if not isinstance(v, int):
+            raise TendrixBadArgumentsError("Vertex indices must be integers. Got value %s of %s."
+                                           % (v, type(v)))
+        if v < 0 or v >= vertexCount:
+            raise TendrixBadArgumentsError("%s is not a valid vertex index" % (v,))
+    return None
+
+
+def _validateDeformerInfluenceIndices(deformer, influenceIndices):
+    influenceCount = deformer.influences.evaluateNumElements()
+    try:
+        iter(influenceIndices)
+    except TypeError:
+        raise TendrixBadArgumentsError("Influence indices must be an iterable")
+    for i in influenceIndices:
+        if not isinstance(i, int):
+            raise TendrixBadArgumentsError("Influence indices must be integers. Got value %s of %s."
+                                           % (i, type(i)))
+        if i < 0 or i >= influenceCount:
+            raise TendrixBadArgumentsError("%s is not a valid influence index" % (i,))
+    return None
+
+
+def _influenceNameList(deformer):
+    influenceCount = deformer.influences.evaluateNumElements()
+    return [deformerInfluenceAtIndex(deformer, i).name() for i in range(influenceCount)]
+
+
+def _influenceIndexDict(deformer):
+    influenceCount = deformer.influences.evaluateNumElements()
+    return dict((deformerInfluenceAtIndex(deformer, i).name(), i) for i in range(influenceCount))
+
+
+def getWeightsUsingInfluenceIndices(meshOrDeformer, vertexIndices=None, influenceIndices=None):
+    """Reads a deformer's weights, keyed by influence index. Runs without the plug-in-loaded
+    check.
+
+    Args:
+        meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
+            a PyNode, or an MObject.
+        vertexIndices: an iterable of vertex indices, or None for every vertex.
+        influenceIndices: an iterable of influence indices, or None for every influence.
+
+    Returns:
+        A dictionary from vertex index to a dictionary from influence index to weight.
+
+    Raises:
+        TendrixBadArgumentsError: meshOrDeformer names no deformer, or an index list that is not
+            iterable, holds a non-integer or an index out of range.
+    """
+    deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
+    weightStore = TendrixDeformer.weightStoreForPyNode(deformer)
+    if vertexIndices is None:
+        vertexIndices = range(deformer.artWeightList.evaluateNumElements())
+    else:
+        # Taken once: a one-shot iterator would otherwise be used up by the validation.
+        try:
+            vertexIndices = list(vertexIndices)
+        except TypeError:
+            pass
+        _validateDeformerVertexIndices(deformer, vertexIndices)
+    if influenceIndices is None:
+        influenceIndices = range(deformer.influences.evaluateNumElements())
+    else:
+        try:
+            influenceIndices = list(influenceIndices)
+        except TypeError:
+            pass
+        _validateDeformerInfluenceIndices(deformer, influenceIndices)
+    return dict((v, dict((i, weightStore.getWeight(v, i)) for i in influenceIndices))
+                for v in vertexIndices)
+
+
+def getWeightsUsingInfluenceNames(meshOrDeformer, vertexIndices=None, influenceNames=None):
+    """Reads a deformer's weights, keyed by influence name. Runs without the plug-in-loaded
+    check.
+
+    Args:
+        meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
+            a PyNode, or an MObject.
+        vertexIndices: an iterable of vertex indices, or None for every vertex.
+        influenceNames: an iterable of influence node names, or None for every influence.
+
+    Returns:
+        A dictionary from vertex index to a dictionary from influence name to weight; the names
+        are the influences' own node names.
+
+    Raises:
+        TendrixBadArgumentsError: meshOrDeformer names no deformer, a bad vertex index list, or a
+            name that is not an influence of the deformer.
+    """
+    deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
+    weightStore = TendrixDeformer.weightStoreForPyNode(deformer)
+    influenceCount = deformer.influences.evaluateNumElements()
+    allInfluenceNames = _influenceNameList(deformer)
+    if vertexIndices is None:
+        vertexIndices = range(deformer.artWeightList.evaluateNumElements())
+    else:
+        try:
+            vertexIndices = list(vertexIndices)
+        except TypeError:
+            pass
+        _validateDeformerVertexIndices(deformer, vertexIndices)
+    if influenceNames is None:
+        influenceIndices = range(influenceCount)
+    else:
+        influenceIndices = [getInfluenceIndex(deformer, pa.PyNode(name)) for name in influenceNames]
+    return dict((v, dict((allInfluenceNames[i], weightStore.getWeight(v, i)) for i in influenceIndices))
+                for v in vertexIndices)
+
+
+def setWeights(meshOrDeformer, weights, normalize=True):
+    """Sets a deformer's weights, normalising each vertex when asked.
+
+    Args:
+        meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
+            a PyNode, or an MObject.
+        weights: a dictionary from vertex index to a dictionary from influence index, or from
+            influence name, to weight (the form the two queries return). One kind of influence
+            key holds for the whole dictionary.
+        normalize: normalise each written vertex around its held influences. A vertex that
+            cannot be normalised is written as given, with a warning.
+
+    Returns:
+        None.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: meshOrDeformer names no deformer, a bad vertex index, mixed or
+            invalid influence keys, or a weight that is not finite. Nothing is written then.
+        TypeError: a weight is not a number. Nothing is written then.
+    """
+    def _setWeights(meshOrDeformer, weights, normalize):
+        def validateArgumentsAndDetermineInfluenceType():
+            _validateDeformerVertexIndices(deformer, vertexIndices)
+            influencesByName = None
+            for v, weightDict in weights.items():
+                for i in weightDict.keys():
+                    if influencesByName is None:
+                        influencesByName = isinstance(i, tendrixsix.string_types)
+                    invalidType = ((influencesByName and not isinstance(i, tendrixsix.string_types))
+                                   or (not influencesByName and not isinstance(i, int)))
+                    if invalidType:
+                        raise TendrixBadArgumentsError("All influences must be either indices or names")
+                    if influencesByName and i not in influenceNames:
+                        raise TendrixBadArgumentsError("'%s' is not a valid influence for %s" % (i, deformer))
+                if not influencesByName:
+                    _validateDeformerInfluenceIndices(deformer, list(weights[v].keys()))
+                # Values are checked with the keys, so a bad weight anywhere writes nothing.
+                for i, w in weightDict.items():
+                    try:
+                        value = float(w)
+                    except (TypeError, ValueError):
+                        raise TypeError("The weight of vertex %s for influence %s is not a number: %r"
+                                        % (v, i, w))
+                    if not value - value == 0.0:
+                        raise TendrixBadArgumentsError("The weight of vertex %s for influence %s is not finite: %s"
+                                                       % (v, i, w))
+            return influencesByName
+
+        deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
+        vertexIndices = list(weights.keys())
+        influenceNames = _influenceNameList(deformer)
+        influenceIndices = _influenceIndexDict(deformer)
+        influenceCount = len(influenceNames)
+        if not vertexIndices:
+            return None
+        influencesByName = validateArgumentsAndDetermineInfluenceType()
+        with pa.UndoChunk():
+            for vertexIndex, weightDict in weights.items():
+                if influencesByName:
+                    indexWeightDict = dict((influenceIndices[name], w) for name, w in weightDict.items())
+                else:
+                    indexWeightDict = weightDict
+                try:
+                    setWeightsForVertex(deformer, vertexIndex, indexWeightDict, normalize=normalize,
+                                        influenceCount=influenceCount)
+                except TendrixHeldInfluencesPreventNormalizationError:
+                    om.MGlobal.displayWarning("Cannot normalize weights for vertex %s. Held influences "
+                                              "prevent normalization." % (vertexIndex,))
+                    setWeightsForVertex(deformer, vertexIndex, indexWeightDict, normalize=False,
+                                        influenceCount=influenceCount)
+                except TendrixNoUnheldInfluencesWithNonzeroWeightError:
+                    om.MGlobal.displayWarning("Cannot normalize weights for vertex %s. No unheld influences "
+                                              "have a non-zero weight, preventing normalization."
+                                              % (vertexIndex,))
+                    setWeightsForVertex(deformer, vertexIndex, indexWeightDict, normalize=False,
+                                        influenceCount=influenceCount)
+        return None
+
+    return _requiresPluginLoaded(_setWeights)(meshOrDeformer, weights, normalize)
+
+
+def copyWeights(sourceMeshOrDeformer, targetMeshOrDeformer, association="closest_influence", destVertices=None):
+    """Copies the weights of one mesh's deformer onto another mesh's deformer.
+
+    Args:
+        sourceMeshOrDeformer: the side read: a TendrixDeformer, a mesh, or the transform of a
+            single mesh, as a name, a PyNode, or an MObject.
+        targetMeshOrDeformer: the side written, in the same forms.
+        association: "closest_influence" pairs each source influence with the target influence
+            closest to it in world space; "same_influence" pairs each influence with itself.
+        destVertices: None for every target vertex, or an iterable of vertex indices or PyMEL
+            mesh vertices of the target mesh.
+
+    Returns:
+        None.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: a node that names no deformed mesh, an unknown association, or
+            bad destination vertices.
+        TendrixNoCorrespondingInfluenceError: an influence without a partner.
+    """
+    def _copyWeights(sourceMeshOrDeformer, targetMeshOrDeformer, association, destVertices):
+        sourceMesh = getMeshFromShapeTransformOrDeformer(_ensurePyNode(sourceMeshOrDeformer))
+        targetMesh = getMeshFromShapeTransformOrDeformer(_ensurePyNode(targetMeshOrDeformer))
+        if association == "closest_influence":
+            with pa.UndoChunk():
+                weighting.copyWeightsWithProximityInfluences(sourceMesh, targetMesh, quiet=True,
+                                                             destVertices=destVertices)
+        elif association == "same_influence":
+            with pa.UndoChunk():
+                weighting.copyWeightsWithSameInfluences(sourceMesh, targetMesh, quiet=True,
+                                                        destVertices=destVertices)
+        else:
+            raise TendrixBadArgumentsError('Invalid association method: "%s". Valid values: closest_influence, '
+                                           'same_influence' % (association,))
+        return None
+
+    return _requiresPluginLoaded(_copyWeights)(sourceMeshOrDeformer, targetMeshOrDeformer, association,
+                                               destVertices)
+
+
+def mirrorWeights(meshOrDeformer, axis="x", negativeToPositive=False, association="closest_influence",
+                  destVertices=None):
+    """Mirrors a mesh's weights across a world axis.
+
+    Args:
+        meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
+            a PyNode, or an MObject.
+        axis: the world axis to mirror across: "x", "y" or "z".
+        negativeToPositive: mirror from the negative side to the positive side; otherwise from
+            the positive side to the negative.
+        association: "closest_influence" pairs each influence with the one closest to its
+            mirrored position; "equivalent_name" pairs left and right influences by name
+            ("left_"/"right_", "left"/"right", "l_"/"r_" prefixes).
+        destVertices: None for every vertex, or an iterable of vertex indices or PyMEL mesh
+            vertices of the mesh.
+
+    Returns:
+        None.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: a node that names no deformed mesh, an unknown association or
+            axis, or bad destination vertices.
+        TendrixNoCorrespondingInfluenceError: the deformer has no influences.
+        TendrixAmbiguousNameAssociationError: an influence name pairs with more than one other.
+    """
+    def _mirrorWeights(meshOrDeformer, axis, negativeToPositive, association, destVertices):
+        mesh = getMeshFromShapeTransformOrDeformer(_ensurePyNode(meshOrDeformer))
+        if association == "closest_influence":
+            with pa.UndoChunk():
+                weighting.mirrorWeightsByProximity(mesh, axis, negativeToPositive=negativeToPositive, quiet=True,
+                                                   destVertices=destVertices)
+        elif association == "equivalent_name":
+            with pa.UndoChunk():
+                weighting.mirrorWeightsByInfluenceName(mesh, axis, negativeToPositive=negativeToPositive,
+                                                       quiet=True, destVertices=destVertices)
+        else:
+            raise TendrixBadArgumentsError('Invalid association method: "%s". Valid values: closest_influence, '
+                                           'equivalent_name' % (association,))
+        return None
+
+    return _requiresPluginLoaded(_mirrorWeights)(meshOrDeformer, axis, negativeToPositive, association,
+                                                 destVertices)
+
+
+def pruneSmallWeights(meshOrDeformer, threshold=0.01):
+    """Removes weights below a threshold and normalises what is left; vertices that cannot be
+    normalised keep their weights.
+
+    Args:
+        meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
+            a PyNode, or an MObject.
+        threshold: weights below it are removed; 0 or a negative value removes nothing.
+
+    Returns:
+        None.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: a node that names no deformed mesh.
+    """
+    def _pruneSmallWeights(meshOrDeformer, threshold):
+        mesh = getMeshFromShapeTransformOrDeformer(_ensurePyNode(meshOrDeformer))
+        deformer = meshDeformer(mesh)
+        with pa.UndoChunk():
+            weighting.pruneSmallWeights(deformer, minimumWeight=threshold)
+        return None
+
+    return _requiresPluginLoaded(_pruneSmallWeights)(meshOrDeformer, threshold)
+
+
+def weightHammer(meshOrDeformer, vertices):
+    """Sets the weights of each given vertex to the average of its connected vertices' weights.
+
+    Args:
+        meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
+            a PyNode, or an MObject.
+        vertices: an iterable of vertex indices or PyMEL mesh vertices of that mesh.
+
+    Returns:
+        None.
+
+    Raises:
+        TendrixPluginNotLoadedError: the plug-in is not loaded.
+        TendrixBadArgumentsError: a node that names no deformed mesh, or vertices that are not
+            indices or vertices of that mesh.
+    """
+    def _weightHammer(meshOrDeformer, vertices):
+        mesh = getMeshFromShapeTransformOrDeformer(_ensurePyNode(meshOrDeformer))
+        with pa.UndoChunk():
+            TendrixScriptUtils.weightHammer(mesh, vertices)
+        return None
+
+    return _requiresPluginLoaded(_weightHammer)(meshOrDeformer, vertices)
