@@ -35,6 +35,25 @@ def undoInfo(**flags):
     return cmds.undoInfo(**flags)
 
 
+class UndoChunk(object):
+    """A block whose commands undo as one step: ``with UndoChunk(): ...``. The chunk is closed
+    however the block ends; exceptions pass through."""
+
+    def __init__(self, name=None):
+        self.name = name
+
+    def __enter__(self):
+        if self.name is None:
+            cmds.undoInfo(openChunk=True)
+        else:
+            cmds.undoInfo(openChunk=True, chunkName=self.name)
+        return self
+
+    def __exit__(self, *exc_info):
+        cmds.undoInfo(closeChunk=True)
+        return False
+
+
 def _text(args):
     return " ".join(str(a) for a in args)
 
