@@ -15,5 +15,5 @@ from .general import (Attribute, MeshVertex, PyNode, aimConstraint, connectAttr,
                       ls, nodeType, objExists, orientConstraint, parent, rename, select, setAttr,
                       spaceLocator, xform)
 from .nodetypes import DagNode, DependNode, Mesh, Shape, Transform
-from .system import (UndoChunk, about, displayError, displayInfo, displayWarning, loadPlugin, pluginInfo, redo, refresh,
-                     undo, undoInfo, unloadPlugin, warning)
+from .system import (UndoChunk, about, displayError, displayInfo, displayWarning, loadPlugin, pluginInfo,
+                     redo, refresh, undo, undoInfo, unloadPlugin, warning)

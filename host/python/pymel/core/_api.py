@@ -131,7 +131,8 @@ def findPlug(obj, path, nodeLabel):
     MayaAttributeError naming node.path when a segment does not exist."""
     api = om2()
     segments = parsePath(path)
-    missing = MayaAttributeError("Maya Attribute does not exist (or is not unique):: %r" % ("%s.%s" % (nodeLabel, path)))
+    missing = MayaAttributeError("Maya Attribute does not exist (or is not unique):: %r"
+                                 % ("%s.%s" % (nodeLabel, path)))
     if not segments:
         raise missing
     node = api.MFnDependencyNode(obj)

@@ -246,7 +246,9 @@ class Vector(object):
 
     def rotateBy(self, rotation):
         """This vector rotated by a quaternion or an Euler rotation."""
-        return self * (rotation if isinstance(rotation, Quaternion) else EulerRotation(rotation).asQuaternion())
+        if not isinstance(rotation, Quaternion):
+            rotation = EulerRotation(rotation).asQuaternion()
+        return self * rotation
 
     # Comparison
     def _same(self, other):

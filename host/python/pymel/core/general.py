@@ -95,7 +95,9 @@ def _subObject(node, rest, cls):
     match = _VERTEX.match(rest)
     if match is not None:
         from . import nodetypes
-        shape = node if isinstance(node, nodetypes.Mesh) else node.getShape() if isinstance(node, nodetypes.Transform) else None
+        shape = node
+        if isinstance(node, nodetypes.Transform):
+            shape = node.getShape()
         if not isinstance(shape, nodetypes.Mesh):
             raise MayaAttributeError("%s has no mesh vertices" % node)
         first = int(match.group(1))
@@ -425,7 +427,8 @@ class MeshVertex(PyNode):
         return MeshVertex(self._node, (self._indices[index],))
 
     def name(self):
-        return "%s.vtx[%s]" % (self._node.name(), _rangeText(self._all()) if self._indices is not None else "*")
+        indices = _rangeText(self._all()) if self._indices is not None else "*"
+        return "%s.vtx[%s]" % (self._node.name(), indices)
 
     def __repr__(self):
         try:

@@ -221,7 +221,7 @@ class Transform(DagNode):
         quaternion, or three angles in the UI unit in the node's order; with space="world" the
         rotate channel is chosen so that the node's world orientation becomes the given one."""
         order = self._order()
-        if isinstance(rotation, dt.Quaternion) or (hasattr(rotation, "w") and not isinstance(rotation, dt.Vector)):
+        if isinstance(rotation, dt.Quaternion) or hasattr(rotation, "asEulerRotation"):
             matrix = dt.Quaternion(rotation).asMatrix()
         elif isinstance(rotation, dt.EulerRotation) or hasattr(rotation, "order"):
             matrix = dt.EulerRotation(rotation).asMatrix()
@@ -284,7 +284,7 @@ def classFor(obj):
     cls = _CLASSES.get(typeName)
     if cls is None:
         base = _baseFor(obj)
-        name = typeName if typeName.isidentifier() else "Node_" + "".join(c if c.isalnum() else "_" for c in typeName)
+        name = typeName if typeName.isidentifier() else "".join(c if c.isalnum() else "_" for c in typeName)
         cls = type(name, (base,), {"__doc__": "A %s node." % typeName, "__module__": __name__})
         _CLASSES[typeName] = cls
         globals().setdefault(name, cls)
