@@ -7,11 +7,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cfloat>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
+
+const int QUERY_COUNT = 1000;
+const int RATIO_RUNS = 3;
 
 // A wavy spline of n segments with its point and length caches and volume tree, sized as the
 // spline node sizes them.
@@ -66,33 +71,60 @@ void BM_ParamAtLength(benchmark::State& state)
 }
 BENCHMARK(BM_ParamAtLength)->Arg(0)->Arg(1);
 
-double scan_closest_param(const C_PIECEWISE_SPLINE* s, const C_POINT* p)
+// Query points for a spline: uniform in its bounds grown by one unit (spread 0), or round the
+// curve at the distances mesh points keep from a chain (spread 1).
+std::vector<C_POINT> closest_queries(const C_PIECEWISE_SPLINE* s, bool round_the_curve)
 {
-    int best = 0;
-    double best_distance = DBL_MAX;
-    for (int k = 0; k + 1 < s->point_cache_size; ++k) {
-        C_POINT q;
-        closest_point_on_segment(&q, &s->point_cache[k], &s->point_cache[k + 1], p);
-        const double d = point_distance_squared(&q, p);
-        if (d < best_distance) {
-            best_distance = d;
-            best = k;
+    std::mt19937 random(5);
+    std::vector<C_POINT> queries(QUERY_COUNT);
+    if (round_the_curve) {
+        std::uniform_real_distribution<double> param(0.0, 1.0), offset(-1.8, 1.8);
+        for (C_POINT& p : queries) {
+            get_spline_point_exact(&p, const_cast<C_PIECEWISE_SPLINE*>(s), param(random));
+            p.x += offset(random);
+            p.y += offset(random);
+            p.z += offset(random);
         }
+        return queries;
     }
-    return static_cast<double>(best) / (s->point_cache_size - 1);
+    const C_ALIGNED_BOX& box = s->volume_tree.tree[0].box;
+    std::uniform_real_distribution<double> x(box.min_point.x - 1.0, box.max_point.x + 1.0),
+        y(box.min_point.y - 1.0, box.max_point.y + 1.0), z(box.min_point.z - 1.0, box.max_point.z + 1.0);
+    for (C_POINT& p : queries) make_point(&p, x(random), y(random), z(random));
+    return queries;
 }
 
+double run_queries(const C_PIECEWISE_SPLINE* s, const std::vector<C_POINT>& queries, bool tree)
+{
+    double sum = 0.0;
+    for (const C_POINT& p : queries)
+        sum += tree ? get_closest_spline_param(s, &p) : get_closest_spline_param_by_scan(s, &p);
+    return sum;
+}
+
+// Arguments: segments (4, 16 and 64 give caches of 257, 1025 and 4097 points), query points
+// round the curve (1) or in its bounds (0). scan_ratio: the scan's best time over the tree's.
 void BM_ClosestParam(benchmark::State& state)
 {
-    WavySpline w(static_cast<int>(state.range(1)));
-    C_POINT p;
-    make_point(&p, 0.0, 0.3, 0.2);
-    for (auto _ : state) {
-        const double u = state.range(0) ? get_closest_spline_param(&w.s, &p) : scan_closest_param(&w.s, &p);
-        benchmark::DoNotOptimize(u);
-        p.x = p.x > w.s.num_beziers ? 0.0 : p.x + 0.37;
+    WavySpline w(static_cast<int>(state.range(0)));
+    const std::vector<C_POINT> queries = closest_queries(&w.s, state.range(1) != 0);
+    using Clock = std::chrono::steady_clock;
+    double scan = 1e300;
+    for (int r = 0; r < RATIO_RUNS; ++r) {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(run_queries(&w.s, queries, false));
+        scan = std::min(scan, std::chrono::duration<double>(Clock::now() - start).count());
     }
+    double tree = 1e300;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(run_queries(&w.s, queries, true));
+        tree = std::min(tree, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * QUERY_COUNT);
+    state.counters["cache_points"] = w.s.point_cache_size;
+    state.counters["scan_ratio"] = scan / tree;
 }
-BENCHMARK(BM_ClosestParam)->ArgsProduct({{0, 1}, {4, 64}});
+BENCHMARK(BM_ClosestParam)->ArgNames({"segments", "round"})->ArgsProduct({{4, 16, 64}, {0, 1}});
 
 }  // namespace

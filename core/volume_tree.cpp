@@ -185,32 +185,116 @@ void prune_box_tree(const C_VOLUME_TREE* tree, const C_POINT* p, unsigned char* 
     }
 }
 
+namespace {
+
+// Nodes waiting on the descent's stack: the tree's 16-bit size keeps it at most 15 levels
+// deep, and the descent holds at most one pending sibling per level.
+const int DESCENT_STACK_SIZE = 64;
+
+// Squared distance from p to the nearest point of cache segment [a, b]: the arithmetic of
+// closest_point_on_segment and point_distance_squared, inlined for the query's inner loop.
+inline double segment_distance_squared(const C_POINT* a, const C_POINT* b, const C_POINT* p)
+{
+    const double abx = b->x - a->x, aby = b->y - a->y, abz = b->z - a->z;
+    const double apx = p->x - a->x, apy = p->y - a->y, apz = p->z - a->z;
+    double t = (apx * abx + apy * aby + apz * abz) / (abx * abx + aby * aby + abz * abz);
+    if (!(t >= 0.0)) t = 0.0;
+    if (t > 1.0) t = 1.0;
+    const double dx = (abx * t + a->x) - p->x, dy = (aby * t + a->y) - p->y, dz = (abz * t + a->z) - p->z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+inline double box_gap_squared(const C_POINT* p, const C_ALIGNED_BOX* box)
+{
+    const double dx = p->x - clamp_double(p->x, box->min_point.x, box->max_point.x);
+    const double dy = p->y - clamp_double(p->y, box->min_point.y, box->max_point.y);
+    const double dz = p->z - clamp_double(p->z, box->min_point.z, box->max_point.z);
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// The nearest of segments [first, end) against the best so far; ties go to the lower index,
+// which is what a scan in cache order keeps.
+inline void scan_segments(const C_POINT* cache, int first, int end, const C_POINT* p, int* best,
+                          double* best_distance)
+{
+    for (int k = first; k < end; ++k) {
+        const double d = segment_distance_squared(&cache[k], &cache[k + 1], p);
+        if (d < *best_distance || (d == *best_distance && k < *best)) {
+            *best_distance = d;
+            *best = k;
+        }
+    }
+}
+
+double param_on_segment(const C_POINT* cache, int n, int k, const C_POINT* p)
+{
+    const double f = clamped_segment_param(&cache[k], &cache[k + 1], p);
+    return lerp(static_cast<double>(k) / (n - 1), static_cast<double>(k + 1) / (n - 1), f);
+}
+
+}  // namespace
+
 double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT* p)
 {
     const C_VOLUME_TREE* tree = &spline->volume_tree;
     const C_POINT* cache = spline->point_cache;
     const int n = spline->point_cache_size;
-    if (tree->tree == NULL || tree->tree_size < 1 || cache == NULL || n < 2) return 0.0;
-    unsigned char* flags;
-    if (alloc_prune_flags(&flags, tree) != TENDRIX_NO_ERROR) return 0.0;
-    prune_box_tree(tree, p, flags);
+    const int size = tree->tree_size;
+    if (tree->tree == NULL || size < 1 || cache == NULL || n < 2) return 0.0;
+
+    // Nearest box first, each box skipped once it lies farther than the best segment found:
+    // no box that can hold a nearer (or an equally near, earlier) segment is skipped, so the
+    // answer is the full scan's.
+    int stack[DESCENT_STACK_SIZE];
+    double gaps[DESCENT_STACK_SIZE];
+    int top = 0;
+    stack[top] = 0;
+    gaps[top++] = box_gap_squared(p, &tree->tree[0].box);
     int best = 0;
     double best_distance = DBL_MAX;
-    for (int leaf = tree->tree_size / 2; leaf < tree->tree_size; ++leaf) {
-        if (flags[leaf]) continue;
-        const C_BOX_TREE_NODE* node = &tree->tree[leaf];
-        const int end = std::min(static_cast<int>(node->end_index), n - 1);
-        for (int k = node->start_index; k < end; ++k) {
-            C_POINT q;
-            closest_point_on_segment(&q, &cache[k], &cache[k + 1], p);
-            const double d = point_distance_squared(&q, p);
-            if (d < best_distance) {
-                best_distance = d;
-                best = k;
-            }
+    while (top > 0) {
+        --top;
+        const int i = stack[top];
+        if (gaps[top] > best_distance) continue;
+        const int left = 2 * i + 1;
+        if (left >= size) {
+            const C_BOX_TREE_NODE* node = &tree->tree[i];
+            const int first = std::max(0, static_cast<int>(node->start_index));
+            const int end = std::min(static_cast<int>(node->end_index), n - 1);
+            scan_segments(cache, first, end, p, &best, &best_distance);
+            continue;
         }
+        const int right = left + 1;
+        const double left_gap = box_gap_squared(p, &tree->tree[left].box);
+        if (right >= size) {
+            stack[top] = left;
+            gaps[top++] = left_gap;
+            continue;
+        }
+        const double right_gap = box_gap_squared(p, &tree->tree[right].box);
+        if (top + 2 > DESCENT_STACK_SIZE) {
+            // Deeper than any tree the 16-bit size allows: scan what lies below.
+            scan_segments(cache, std::max(0, static_cast<int>(tree->tree[i].start_index)),
+                          std::min(static_cast<int>(tree->tree[i].end_index), n - 1), p, &best, &best_distance);
+            continue;
+        }
+        // The nearer child is taken next; the other waits beneath it.
+        const bool left_first = left_gap <= right_gap;
+        stack[top] = left_first ? right : left;
+        gaps[top++] = left_first ? right_gap : left_gap;
+        stack[top] = left_first ? left : right;
+        gaps[top++] = left_first ? left_gap : right_gap;
     }
-    free(flags);
-    const double f = clamped_segment_param(&cache[best], &cache[best + 1], p);
-    return lerp(static_cast<double>(best) / (n - 1), static_cast<double>(best + 1) / (n - 1), f);
+    return param_on_segment(cache, n, best, p);
+}
+
+double get_closest_spline_param_by_scan(const C_PIECEWISE_SPLINE* spline, const C_POINT* p)
+{
+    const C_POINT* cache = spline->point_cache;
+    const int n = spline->point_cache_size;
+    if (cache == NULL || n < 2) return 0.0;
+    int best = 0;
+    double best_distance = DBL_MAX;
+    scan_segments(cache, 0, n - 1, p, &best, &best_distance);
+    return param_on_segment(cache, n, best, p);
 }

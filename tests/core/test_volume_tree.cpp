@@ -103,7 +103,31 @@ TEST_P(ClosestParam, EqualsABruteForceScan)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CacheSizes, ClosestParam, testing::Values(129, 257, 2, 20, 33, 34, 100, 150, 200, 1000));
+TEST_P(ClosestParam, TreeAnswersExactlyAsTheScan)
+{
+    // Points around the curve at mesh-like distances, where neighbouring boxes overlap and
+    // ties between leaves are common: the descent must keep the scan's earliest segment.
+    Spline s;
+    make_cached(s.get(), spline_test::curved_two_segments(), GetParam());
+    ASSERT_EQ(build_spline_volume_tree(s.get()), 0);
+    std::mt19937 random(77u + GetParam());
+    std::uniform_real_distribution<double> param(0.0, 1.0), offset(-1.5, 1.5);
+    for (int i = 0; i < 500; ++i) {
+        C_POINT p;
+        get_spline_point_exact(&p, s.get(), param(random));
+        p.x += offset(random);
+        p.y += offset(random);
+        p.z += offset(random);
+        ASSERT_EQ(get_closest_spline_param(s.get(), &p), get_closest_spline_param_by_scan(s.get(), &p)) << i;
+    }
+    for (int k = 0; k < GetParam(); k += 3) {
+        const C_POINT& p = s->point_cache[k];
+        ASSERT_EQ(get_closest_spline_param(s.get(), &p), get_closest_spline_param_by_scan(s.get(), &p)) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CacheSizes, ClosestParam,
+                         testing::Values(129, 257, 2, 20, 33, 34, 100, 150, 200, 1000, 1025, 4097));
 
 TEST(VolumeTree, RefusesWhatItCannotIndex)
 {
