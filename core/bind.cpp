@@ -100,6 +100,33 @@ void rebind_point_task(int i, void* data, void*, ParallelForLockFn, ParallelForL
     fill_point_column_infinite(task->cached_positions, i, task->point_count, task->field_count);
 }
 
+struct BindTask {
+    C_POINT_BINDING* bindings;
+    const C_POINT* points;
+    const Ostreval_Cylinder* fields;
+    int field_count;
+    const C_AFFINE_TRANSFORMATION* matrix;
+    int failed_index;  // the first failing point in point order, point_count when none
+    int code;          // that point's code
+};
+
+// One point of a full bind. Every point is bound whatever the others do; of the failing
+// points the first in point order gives the code, as a serial bind would report it.
+void bind_point_task(int i, void* data, void* mutex, ParallelForLockFn lock, ParallelForLockFn unlock)
+{
+    BindTask* task = static_cast<BindTask*>(data);
+    C_POINT q = task->points[i];
+    transform_point(&q, task->matrix, &task->points[i]);
+    const int code = bind_point_to_deform_fields(task->bindings, i, &q, task->fields, task->field_count);
+    if (code == TENDRIX_NO_ERROR) return;
+    lock(mutex);
+    if (i < task->failed_index) {
+        task->failed_index = i;
+        task->code = code;
+    }
+    unlock(mutex);
+}
+
 }  // namespace
 
 /* Tables and small helpers */
@@ -209,6 +236,18 @@ int bind_points_to_deform_fields(C_POINT_BINDING* bindings, const C_POINT* point
                                  const Ostreval_Cylinder* fields, int field_count,
                                  const C_AFFINE_TRANSFORMATION* matrix)
 {
+    // The tasks read the fields' caches at once: nothing may be left for them to build.
+    for (int j = 0; j < field_count; ++j) prepare_deform_field_for_shared_reads(&fields[j]);
+    BindTask task = {bindings, points, fields, field_count, matrix, point_count, TENDRIX_NO_ERROR};
+    parallelFor(0, point_count, &task, bind_point_task);
+    return task.code;
+}
+
+int bind_points_to_deform_fields_serial(C_POINT_BINDING* bindings, const C_POINT* points, int point_count,
+                                        const Ostreval_Cylinder* fields, int field_count,
+                                        const C_AFFINE_TRANSFORMATION* matrix)
+{
+    for (int j = 0; j < field_count; ++j) prepare_deform_field_for_shared_reads(&fields[j]);
     for (int i = 0; i < point_count; ++i) {
         C_POINT q = points[i];
         transform_point(&q, matrix, &points[i]);
@@ -224,6 +263,7 @@ int rebind_points_to_deform_fields(C_POINT_BINDING* bindings, const C_POINT_BIND
                                    const int16_t* rebind_flags, const C_POINT* old_points,
                                    C_POINT* cached_positions, const int32_t* field_influence)
 {
+    for (int j = 0; j < field_count; ++j) prepare_deform_field_for_shared_reads(&fields[j]);
     RebindTask task = {bindings,      old_bindings, points,     point_count,      fields,         field_count,
                        matrix,        rebind_flags, old_points, cached_positions, field_influence};
     parallelFor(0, point_count, &task, rebind_point_task);

@@ -50,10 +50,16 @@ enum {
 // Binds one point (world space) to one field; the bone param is moved by slide.
 TENDRIX_EXPORT int bind_point_to_deform_field(C_POINT_BINDING* binding, const C_POINT* point,
                                               const Ostreval_Cylinder* field, double slide);
-// Every point, mapped by matrix, bound to every field: point-major table.
+// Every point, mapped by matrix, bound to every field: point-major table. The points are
+// bound in parallel; the table and the code (that of the first failing point in point order)
+// are those of the serial bind below.
 TENDRIX_EXPORT int bind_points_to_deform_fields(C_POINT_BINDING* bindings, const C_POINT* points, int point_count,
                                                 const Ostreval_Cylinder* fields, int field_count,
                                                 const C_AFFINE_TRANSFORMATION* matrix);
+// The same point by point on the calling thread, stopping at the first failing point.
+int bind_points_to_deform_fields_serial(C_POINT_BINDING* bindings, const C_POINT* points, int point_count,
+                                        const Ostreval_Cylinder* fields, int field_count,
+                                        const C_AFFINE_TRANSFORMATION* matrix);
 // Rebinds moved points and flagged fields only, copying the rest from the old table and
 // clearing the cached positions that no longer hold.
 TENDRIX_EXPORT int rebind_points_to_deform_fields(C_POINT_BINDING* bindings, const C_POINT_BINDING* old_bindings,

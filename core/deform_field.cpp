@@ -113,6 +113,16 @@ void free_deform_field(Ostreval_Cylinder* field)
 
 /* Lattice nodes */
 
+int prepare_deform_field_for_shared_reads(const Ostreval_Cylinder* field)
+{
+    // The curves are the field's own; readers only ever fill their caches, never change them.
+    Ostreval_Cylinder* readable = const_cast<Ostreval_Cylinder*>(field);
+    prepare_spline_for_shared_reads(&readable->bulge_spline);
+    prepare_spline_for_shared_reads(&readable->joint_twist_spline);
+    prepare_spline_for_shared_reads(&readable->attr_twist_spline);
+    return field->spline != NULL ? prepare_spline_for_shared_reads(field->spline) : TENDRIX_NO_ERROR;
+}
+
 int get_lattice_node_count(const Ostreval_Cylinder* field) { return field->cross_sections * field->radial_sections; }
 
 void get_lattice_node_position(C_POINT* out, const C_BINDING* node)

@@ -59,6 +59,9 @@ void init_deform_field(Ostreval_Cylinder* field);
 int alloc_deform_field_bindings(Ostreval_Cylinder* field);
 TENDRIX_EXPORT void free_deform_field_bindings(Ostreval_Cylinder* field);
 TENDRIX_EXPORT void free_deform_field(Ostreval_Cylinder* field);
+// Builds the lazily built caches of the field's spline and curves before parallel readers
+// (binding and deformation loops) share them; 0 or the spline's cache build code.
+int prepare_deform_field_for_shared_reads(const Ostreval_Cylinder* field);
 
 // Lattice nodes
 int get_lattice_node_count(const Ostreval_Cylinder* field);

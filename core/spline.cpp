@@ -393,6 +393,15 @@ int build_spline_point_cache(C_PIECEWISE_SPLINE* spline)
     return TENDRIX_NO_ERROR;
 }
 
+int prepare_spline_for_shared_reads(C_PIECEWISE_SPLINE* spline)
+{
+    if (spline->beziers == NULL || spline->num_beziers < 1) return TENDRIX_NO_ERROR;
+    for (int i = 0; i < spline->num_beziers; ++i) get_bezier_length(&spline->beziers[i]);
+    if (spline->cache_points == 0 || spline->point_cache != NULL || spline->point_cache_size < 2)
+        return TENDRIX_NO_ERROR;
+    return build_spline_point_cache(spline);
+}
+
 void build_spline_length_cache(C_PIECEWISE_SPLINE* spline)
 {
     if (spline->length_cache != NULL) return;

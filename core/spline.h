@@ -35,6 +35,10 @@ void get_spline_tangent(C_VECTOR* out, C_PIECEWISE_SPLINE* spline, double u);
 // Caches. The point cache needs point_cache_size >= 2 (3 otherwise) and segments (39
 // otherwise); 1 when it cannot be allocated.
 TENDRIX_EXPORT int build_spline_point_cache(C_PIECEWISE_SPLINE* spline);
+// Builds what readers otherwise build lazily (the point cache when cache_points asks for it,
+// each segment's length), so that several threads may then read the spline at once.
+// 0, or the point cache build's code.
+int prepare_spline_for_shared_reads(C_PIECEWISE_SPLINE* spline);
 // Builds the length cache when it is absent; an allocation failure leaves it absent, which
 // build_spline_reverse_length_caches then reports.
 TENDRIX_EXPORT void build_spline_length_cache(C_PIECEWISE_SPLINE* spline);

@@ -264,6 +264,68 @@ TEST(BindPoints, WholeTableIsPointMajorAndMapsPointsOnce)
     }
 }
 
+// Points round and beyond the bent chain (some past its ends, so both binding kinds occur).
+std::vector<C_POINT> points_round_the_bent_chain(int count)
+{
+    std::vector<C_POINT> points;
+    for (int i = 0; i < count; ++i) {
+        const double x = -0.5 + 4.0 * i / count, a = 2.399963 * i, r = 0.2 + 1.6 * ((i * 37) % 100) / 100.0;
+        points.push_back(point(x, r * std::cos(a), r * std::sin(a)));
+    }
+    return points;
+}
+
+TEST(BindPoints, ParallelBindEqualsTheSerialOne)
+{
+    TestField straight(fixtures::straight3(), fixtures::straight_chain_cvs(), 2.0, 8, 4);
+    TestField bent(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs(), 1.5, 16, 8);
+    ASSERT_EQ(straight.code, 0);
+    ASSERT_EQ(bent.code, 0);
+    Ostreval_Cylinder fields[2] = {bent.field, straight.field};
+    const std::vector<C_POINT> points = points_round_the_bent_chain(3000);
+    const int n = static_cast<int>(points.size());
+    C_AFFINE_TRANSFORMATION matrix;
+    std::memset(&matrix, 0, sizeof matrix);
+    for (int i = 0; i < 3; ++i) matrix.matrix.matrix[4 * i] = 1.0;
+    matrix.translation = vector(0.1, -0.05, 0.02);
+    std::vector<C_POINT_BINDING> parallel(2 * n), serial(2 * n);
+    std::memset(parallel.data(), 0xab, parallel.size() * sizeof(C_POINT_BINDING));
+    std::memset(serial.data(), 0xcd, serial.size() * sizeof(C_POINT_BINDING));
+    ASSERT_EQ(bind_points_to_deform_fields(parallel.data(), points.data(), n, fields, 2, &matrix), 0);
+    ASSERT_EQ(bind_points_to_deform_fields_serial(serial.data(), points.data(), n, fields, 2, &matrix), 0);
+    int frame_bindings = 0;
+    for (int k = 0; k < 2 * n; ++k) {
+        ASSERT_TRUE(same_binding(parallel[k], serial[k])) << k;
+        frame_bindings += !frame_is_zero(serial[k].frame);
+    }
+    EXPECT_GT(frame_bindings, 0);
+    EXPECT_LT(frame_bindings, 2 * n);
+}
+
+TEST(BindPoints, AMissingPointCacheIsBuiltOnceBeforeTheTasksRun)
+{
+    // The tasks would otherwise each find the cache missing and build it at once: one
+    // thread's cache freed under another's reads. The table equals a bind with the cache.
+    TestField with_cache(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs(), 1.5, 16, 8);
+    TestField without(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs(), 1.5, 16, 8);
+    ASSERT_EQ(with_cache.code, 0);
+    ASSERT_EQ(without.code, 0);
+    C_PIECEWISE_SPLINE* spline = without.field.spline;
+    ASSERT_NE(spline->cache_points, 0);
+    free(spline->point_cache);
+    spline->point_cache = nullptr;
+    const std::vector<C_POINT> points = points_round_the_bent_chain(2000);
+    const int n = static_cast<int>(points.size());
+    C_AFFINE_TRANSFORMATION identity;
+    std::memset(&identity, 0, sizeof identity);
+    for (int i = 0; i < 3; ++i) identity.matrix.matrix[4 * i] = 1.0;
+    std::vector<C_POINT_BINDING> a(n), b(n);
+    ASSERT_EQ(bind_points_to_deform_fields(a.data(), points.data(), n, &without.field, 1, &identity), 0);
+    ASSERT_NE(spline->point_cache, nullptr);
+    ASSERT_EQ(bind_points_to_deform_fields_serial(b.data(), points.data(), n, &with_cache.field, 1, &identity), 0);
+    for (int k = 0; k < n; ++k) ASSERT_TRUE(same_binding(a[k], b[k])) << k;
+}
+
 // Three points, two fields: field 0 belongs to influence 0, field 1 to influence 2.
 TEST(RebindPoints, OnlyMovedPointsAndFlaggedFieldsChange)
 {
