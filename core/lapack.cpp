@@ -104,17 +104,25 @@ int unload_lapack_library()
 
 int solve_linear_system(double* x, const double* b, int n, const double* A)
 {
-    if (!lapack_dgetrf || !lapack_dgetrs) return LAPACK_LOAD_ERROR;
+    return solve_linear_systems(x, b, n, 1, A);
+}
 
+int solve_linear_systems(double* x, const double* b, int n, int nrhs, const double* A)
+{
+    if (!lapack_dgetrf || !lapack_dgetrs) return LAPACK_LOAD_ERROR;
+    if (n < 0 || nrhs < 0) return PARAMETER_OUT_OF_RANGE_ERROR;
+    if (n == 0 || nrhs == 0) return TENDRIX_NO_ERROR;  // nothing to solve
+
+    const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(n);
     lapack_int* pivots = static_cast<lapack_int*>(malloc(sizeof(lapack_int) * n));
-    double* lu = static_cast<double*>(malloc(sizeof(double) * n * n));
+    double* lu = static_cast<double*>(malloc(sizeof(double) * cells));
     if (!pivots || !lu) {
         free(pivots);
         free(lu);
         return MEMORY_ALLOCATION_ERROR;
     }
-    memcpy(lu, A, sizeof(double) * n * n);
-    memcpy(x, b, sizeof(double) * n);
+    memcpy(lu, A, sizeof(double) * cells);
+    if (x != b) memcpy(x, b, sizeof(double) * static_cast<size_t>(n) * static_cast<size_t>(nrhs));
 
     int code = TENDRIX_NO_ERROR;
     lapack_int info = lapack_dgetrf(LAPACK_ROW_MAJOR, n, n, lu, n, pivots);
@@ -123,8 +131,8 @@ int solve_linear_system(double* x, const double* b, int n, const double* A)
         fflush(stdout);
         code = LAPACK_SOLVE_ERROR;
     } else {
-        // One right-hand side held as an n x 1 row-major array: its leading dimension is 1.
-        info = lapack_dgetrs(LAPACK_ROW_MAJOR, 'N', n, 1, lu, n, pivots, x, 1);
+        // Row-major n x nrhs right-hand sides: the leading dimension is nrhs (1 for one).
+        info = lapack_dgetrs(LAPACK_ROW_MAJOR, 'N', n, nrhs, lu, n, pivots, x, nrhs);
         if (info != 0) {
             printf("LAPACK dgetrs error code: %d\n", info);
             fflush(stdout);

@@ -31,6 +31,51 @@ int solve_component(double* weights, double* rhs, int vertex, int component, con
     return solve_linear_system(weights, rhs, pose_count, kernel);
 }
 
+// Every touched vertex's x, y and z weights from one factorisation of the kernel: the
+// right-hand sides are the columns of a pose_count x (3 * count) row-major table, column
+// 3i + c holding component c of vertex touched[i]'s delta in every pose.
+int solve_touched_vertices(C_RBF_WEIGHTS* weights, const int32_t* touched, int count, const C_DELTA_SET* sets,
+                           int pose_count, const double* kernel)
+{
+    const size_t columns = 3 * static_cast<size_t>(count);
+    double* table = static_cast<double*>(malloc(sizeof(double) * columns * static_cast<size_t>(pose_count)));
+    if (!table) return MEMORY_ALLOCATION_ERROR;
+    for (int k = 0; k < pose_count; ++k) {
+        double* row = table + columns * k;
+        for (int i = 0; i < count; ++i) {
+            const C_VECTOR& d = sets[k].deltas[touched[i]];
+            row[3 * i] = d.x;
+            row[3 * i + 1] = d.y;
+            row[3 * i + 2] = d.z;
+        }
+    }
+    int code = solve_linear_systems(table, table, pose_count, static_cast<int>(columns), kernel);
+    const size_t bytes = sizeof(double) * pose_count;
+    // The list stays ended where the copy has got to, so a failure frees only what was made.
+    for (int i = 0; i < count && code == TENDRIX_NO_ERROR; ++i) {
+        const int v = touched[i];
+        C_RBF_VERTEX_WEIGHTS* vw = &weights->vertex_weights[v];
+        vw->x_weights = static_cast<double*>(malloc(bytes));
+        vw->y_weights = static_cast<double*>(malloc(bytes));
+        vw->z_weights = static_cast<double*>(malloc(bytes));
+        if (!vw->x_weights || !vw->y_weights || !vw->z_weights) {
+            release_vertex_weights(vw);
+            code = MEMORY_ALLOCATION_ERROR;
+            break;
+        }
+        for (int k = 0; k < pose_count; ++k) {
+            const double* row = table + columns * k;
+            vw->x_weights[k] = row[3 * i];
+            vw->y_weights[k] = row[3 * i + 1];
+            vw->z_weights[k] = row[3 * i + 2];
+        }
+        weights->vertex_indices[i] = v;
+        if (i + 1 < weights->size) weights->vertex_indices[i + 1] = -1;
+    }
+    free(table);
+    return code;
+}
+
 }  // namespace
 
 void init_rbf_weights(C_RBF_WEIGHTS* weights)
@@ -90,13 +135,8 @@ int solve_rbf_weights(C_RBF_WEIGHTS* weights, const C_DELTA_SET* sets, int pose_
     if (code == TENDRIX_NO_ERROR) code = collect_delta_set_vertices(touched, &count, sets, pose_count, vertex_count);
     if (code != TENDRIX_NO_ERROR) count = 0;
 
-    for (int i = 0; i < count; ++i) {
-        const int v = touched[i];
-        code = solve_vertex_rbf_weights(&weights->vertex_weights[v], v, kernel, sets, pose_count);
-        if (code != TENDRIX_NO_ERROR) break;
-        weights->vertex_indices[i] = v;
-        if (i + 1 < vertex_count) weights->vertex_indices[i + 1] = -1;
-    }
+    if (code == TENDRIX_NO_ERROR && count > 0)
+        code = solve_touched_vertices(weights, touched, count, sets, pose_count, kernel);
     free(touched);
     if (code != TENDRIX_NO_ERROR) {
         free_rbf_weights(weights);

@@ -245,6 +245,42 @@ TEST_F(Rbf, WeightsReproduceEachPoseAndMatchAReferenceSolve)
     }
 }
 
+TEST_F(Rbf, OneSolveForAllVerticesEqualsASolvePerVertex)
+{
+    // Many vertices and poses, every vertex moving in some poses: the one factorisation with
+    // every right-hand side gives the weights the per-vertex solves give.
+    for (int poses : {4, 9, 32}) {
+        SCOPED_TRACE("poses " + std::to_string(poses));
+        const int vertices = 300;
+        PoseDeltas deltas(poses, vertices);
+        for (int p = 0; p < poses; ++p)
+            for (int v = (p * 7) % 5; v < vertices; v += 1 + (p + v) % 3)
+                deltas.list(p, v, std::sin(v + p), std::cos(0.3 * v * p), 0.01 * v - p);
+        Poses values{3, {}};
+        for (int p = 0; p < poses; ++p)
+            values.values.push_back({std::sin(1.7 * p), std::cos(0.9 * p), 0.1 * p});
+        const std::vector<double> k = values.kernel(0.8, RBF_GAUSSIAN);
+        Weights batched;
+        ASSERT_EQ(solve_rbf_weights(&batched.w, deltas.sets.data(), poses, vertices, k.data()), TENDRIX_NO_ERROR);
+        int listed = 0;
+        for (; listed < vertices && batched.w.vertex_indices[listed] != -1; ++listed) {
+            const int v = batched.w.vertex_indices[listed];
+            C_RBF_VERTEX_WEIGHTS single{nullptr, nullptr, nullptr};
+            ASSERT_EQ(solve_vertex_rbf_weights(&single, v, k.data(), deltas.sets.data(), poses), TENDRIX_NO_ERROR);
+            const C_RBF_VERTEX_WEIGHTS& b = batched.w.vertex_weights[v];
+            for (int p = 0; p < poses; ++p) {
+                EXPECT_NEAR(b.x_weights[p], single.x_weights[p], 1e-9 * (1 + std::fabs(single.x_weights[p])));
+                EXPECT_NEAR(b.y_weights[p], single.y_weights[p], 1e-9 * (1 + std::fabs(single.y_weights[p])));
+                EXPECT_NEAR(b.z_weights[p], single.z_weights[p], 1e-9 * (1 + std::fabs(single.z_weights[p])));
+            }
+            free(single.x_weights);
+            free(single.y_weights);
+            free(single.z_weights);
+        }
+        EXPECT_GT(listed, vertices / 2);
+    }
+}
+
 TEST_F(Rbf, SingularKernelAndMissingLibraryLeaveTheWeightsEmpty)
 {
     PoseDeltas deltas(2, 3);
