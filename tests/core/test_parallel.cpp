@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -129,3 +133,47 @@ TEST(ParallelFor, ThreadPoolStartFailureReports37)
 }
 
 }  // namespace
+
+namespace {
+
+struct Threads {
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+};
+
+void recordThread(int, void* data, void*, ParallelForLockFn, ParallelForLockFn)
+{
+    Threads* threads = static_cast<Threads*>(data);
+    // Long enough that idle workers get to take chunks.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::lock_guard<std::mutex> lock(threads->mutex);
+    threads->seen.insert(std::this_thread::get_id());
+}
+
+// Restarts the pool under a TENDRIX_THREADS value and gives back the threads a loop ran on.
+std::set<std::thread::id> threadsOfALoop(const char* value)
+{
+    releaseThreadPool();
+    if (value)
+        setenv("TENDRIX_THREADS", value, 1);
+    else
+        unsetenv("TENDRIX_THREADS");
+    EXPECT_EQ(initializeThreadPool(), TENDRIX_NO_ERROR);
+    Threads threads;
+    parallelFor(0, 256, &threads, recordThread);
+    return threads.seen;
+}
+
+}  // namespace
+
+TEST(ParallelFor, PoolSizeComesFromTheEnvironmentAtPoolStart)
+{
+    const std::set<std::thread::id> one = threadsOfALoop("1");
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(*one.begin(), std::this_thread::get_id());
+    EXPECT_LE(threadsOfALoop("3").size(), 3u);
+    // Values that are not a thread count fall back to a worker per core.
+    EXPECT_GE(threadsOfALoop("0").size(), 2u);
+    EXPECT_GE(threadsOfALoop("many").size(), 2u);
+    EXPECT_GE(threadsOfALoop(nullptr).size(), 2u);
+}

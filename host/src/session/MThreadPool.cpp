@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -28,6 +29,9 @@ public:
 
 namespace {
 
+const char* const THREADS_VARIABLE = "TENDRIX_THREADS";
+const long MAX_THREADS = 1024;
+
 class Pool {
 public:
     ~Pool() { stop(); }
@@ -44,6 +48,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
+            started_ = false;
             workers.swap(workers_);
         }
         available_.notify_all();
@@ -88,9 +93,25 @@ private:
 
     void startLocked()
     {
-        if (!workers_.empty() || stopping_) return;
-        unsigned count = std::max(2u, std::thread::hardware_concurrency());
+        if (started_ || stopping_) return;
+        started_ = true;
+        const unsigned count = workerCount();
         for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+    }
+
+    // TENDRIX_THREADS=n runs parallel regions on n threads: n - 1 workers and the thread that
+    // waits in executeAndJoin, which runs queued tasks too. Unset or unreadable: a worker per
+    // core (at least two).
+    static unsigned workerCount()
+    {
+        const char* text = std::getenv(THREADS_VARIABLE);
+        if (text && *text) {
+            char* end = nullptr;
+            const long threads = std::strtol(text, &end, 10);
+            if (end && *end == '\0' && threads >= 1 && threads <= MAX_THREADS)
+                return static_cast<unsigned>(threads - 1);
+        }
+        return std::max(2u, std::thread::hardware_concurrency());
     }
 
     void work()
@@ -113,6 +134,7 @@ private:
     std::deque<MThreadRootTask::Task> queue_;
     std::vector<std::thread> workers_;
     bool stopping_ = false;
+    bool started_ = false;
 };
 
 Pool& pool()
