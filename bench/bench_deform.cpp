@@ -139,17 +139,21 @@ void BM_DeformPointsWithInfluences(benchmark::State& state)
     std::vector<C_POINT> cached(static_cast<size_t>(count) * field_count);
     fill_points_infinite(cached.data(), static_cast<int>(cached.size()));
     std::vector<C_POINT> out(count);
-    C_DEFORM_POINTS_TASK task = {out.data(),   mesh.points.data(), mesh.bindings.data(), influences.data(),
-                                 count,        field_count,        field_count,          weights.data(),
-                                 cached.data(), 0};
+    // The tables are kept across evaluations, as a deformer keeps them: built once here.
+    C_DEFORM_TABLES tables;
+    init_deform_tables(&tables);
+    deform_points_with_tables(out.data(), mesh.points.data(), mesh.bindings.data(), influences.data(), count,
+                              field_count, field_count, weights.data(), cached.data(), &tables);
+    C_DEFORM_POINTS_TASK task = {out.data(),    mesh.points.data(), mesh.bindings.data(), influences.data(),
+                                 count,         field_count,        field_count,          weights.data(),
+                                 cached.data(), 0,                  &tables};
 
     const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         if (parallel) {
-            benchmark::DoNotOptimize(deform_points_with_influences(out.data(), mesh.points.data(),
-                                                                   mesh.bindings.data(), influences.data(), count,
-                                                                   field_count, field_count, weights.data(),
-                                                                   cached.data()));
+            benchmark::DoNotOptimize(deform_points_with_tables(out.data(), mesh.points.data(), mesh.bindings.data(),
+                                                               influences.data(), count, field_count, field_count,
+                                                               weights.data(), cached.data(), &tables));
         } else {
             for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(deform_point_with_influences(&task, i));
         }
@@ -159,6 +163,34 @@ void BM_DeformPointsWithInfluences(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
     const double per_point = seconds / (static_cast<double>(state.iterations()) * count);
     state.counters["lbs_ratio"] = per_point / skin_seconds_per_point(count, parallel);
+    free_deform_tables(&tables);
+}
+
+// The exact per-point path (no tables) on one thread, for comparison.
+void BM_DeformExactPath(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const Mesh& mesh = bound_mesh(count, 1);
+    C_POINT out;
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i) {
+            benchmark::DoNotOptimize(deform_bound_point(&out, &mesh.bindings[i], &fields().current.field));
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// Building one field's tables, as a posed evaluation does when the field's curves change.
+void BM_DeformTableBuild(benchmark::State& state)
+{
+    const Ostreval_Cylinder* field = &fields().current.field;
+    for (auto _ : state) {
+        C_DEFORM_TABLES tables;
+        init_deform_tables(&tables);
+        benchmark::DoNotOptimize(update_deform_tables(&tables, &field, 1));
+        free_deform_tables(&tables);
+    }
 }
 
 void BM_LinearBlendSkinning(benchmark::State& state)
@@ -178,6 +210,9 @@ BENCHMARK(BM_DeformPointsWithInfluences)
     ->ArgsProduct({{10000, 100000}, {1, 4}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+BENCHMARK(BM_DeformExactPath)->ArgName("points")->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeformTableBuild)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_LinearBlendSkinning)
     ->ArgNames({"points", "parallel"})

@@ -1,5 +1,6 @@
 #include "deform.h"
 
+#include "bind.h"
 #include "parallel.h"
 #include "spline.h"
 #include "spline_fit.h"
@@ -10,6 +11,10 @@
 namespace {
 
 const double INV_TWO_PI = 0.15915494309189535;
+// Fewer points than this deform on the exact path when the caller keeps no tables.
+const int TABLE_MIN_POINTS = 2048;
+// Influences beyond this many fields deform on the exact path.
+const int TABLE_MAX_FIELDS = 256;
 const double CURVE_X_TOLERANCE = 1e-6;
 // Weights at or below this skip all work for the influence.
 const double MIN_INFLUENCE_WEIGHT = 1e-6;
@@ -30,15 +35,160 @@ void spline_point_at(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u, int cac
 
 int bone_param_twists(double bone_param) { return bone_param > 0.0 && !doubles_equal(bone_param, 0.0); }
 
+inline double dot3(const C_VECTOR& a, const C_VECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+inline C_VECTOR cross3(const C_VECTOR& a, const C_VECTOR& b)
+{
+    return C_VECTOR{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+inline C_VECTOR scaled3(const C_VECTOR& v, double k) { return C_VECTOR{v.x * k, v.y * k, v.z * k}; }
+
 // q = R(to) * R(from)^T * v: v keeps its coordinates, read in frame from, written in frame to.
 void carry_between_frames(C_VECTOR* out, const C_FRAME* to, const C_FRAME* from, const C_VECTOR* v)
 {
-    C_ROTATION_MATRIX to_m, from_m, from_t, carry;
-    rotation_matrix_from_frame(&to_m, to);
-    rotation_matrix_from_frame(&from_m, from);
-    transpose_rotation_matrix(&from_t, &from_m);
-    multiply_rotation_matrices(&carry, &to_m, &from_t);
-    rotate_vector_internal(out, &carry, v);
+    const double t = dot3(from->tangent, *v), n = dot3(from->normal, *v), b = dot3(from->binormal, *v);
+    out->x = to->tangent.x * t + to->normal.x * n + to->binormal.x * b;
+    out->y = to->tangent.y * t + to->normal.y * n + to->binormal.y * b;
+    out->z = to->tangent.z * t + to->normal.z * n + to->binormal.z * b;
+}
+
+// The radial position of a lattice binding in a field twisted by `twist` where it was bound
+// at bind_twist: the twist change in turns, as lines and a fraction, added to (line, u).
+void twisted_position(int* line_out, double* u_out, double twist, double bind_twist, int line, double u,
+                      int radial_sections)
+{
+    double turns = std::fmod((twist - bind_twist) * INV_TWO_PI, 1.0);
+    if (turns < 0.0) turns += 1.0;
+    const double lines = radial_sections * turns;
+    const double whole = std::trunc(lines);
+    double h = lines - whole + u;
+    int carry = 0;
+    if (h > 1.0) {
+        h -= 1.0;
+        carry = 1;
+    }
+    *line_out = (line + carry + static_cast<int>(whole)) % radial_sections;
+    *u_out = h;
+}
+
+// The lattice binding's new offset once its cell point is known: d runs from the spline
+// point to the cell point, gap is the arc gap at the twisted position. The point's offset
+// turns the way the bound lattice offset turns into d (about their common normal, by the
+// angle between them: rotation by dot and cross product, no angle taken) and keeps its
+// distance to the lattice surface.
+inline bool near_zero(double x) { return !(std::fabs(x) >= TENDRIX_EPSILON); }
+
+void turn_with_cell(C_VECTOR* out, const C_POINT_BINDING* binding, const C_VECTOR& d, double gap)
+{
+    const C_VECTOR& bound = binding->lattice_offset;
+    const C_VECTOR& offset = binding->offset;
+    const C_VECTOR normal = cross3(bound, d);
+    if (near_zero(normal.x) && near_zero(normal.y) && near_zero(normal.z)) {
+        // The cell's offset did not turn: the point keeps its offset, or flips with it.
+        *out = dot3(d, bound) > 0.0 ? offset : scaled3(offset, -1.0);
+        return;
+    }
+    // d pushed out to the circle (as the bound offset was) only grows: the angle it makes
+    // with the bound offset, and so the turn, are those of d itself.
+    const double d_length = std::sqrt(dot3(d, d));
+    const double bound_length = std::sqrt(dot3(bound, bound));
+    const double offset_length = std::sqrt(dot3(offset, offset));
+    const double lengths = bound_length * d_length;
+    const double cosine = dot3(bound, d) / lengths;
+    C_VECTOR turned = offset;
+    if (cosine > -1.0 && cosine < 1.0) {
+        // offset cos + (axis x offset) sin + axis (axis . offset)(1 - cos), with
+        // axis = normal / |normal| and sin = |normal| / lengths.
+        const C_VECTOR side = cross3(normal, offset);
+        const double along = dot3(normal, offset) * (1.0 - cosine) / dot3(normal, normal);
+        turned = C_VECTOR{offset.x * cosine + side.x / lengths + normal.x * along,
+                          offset.y * cosine + side.y / lengths + normal.y * along,
+                          offset.z * cosine + side.z / lengths + normal.z * along};
+    }
+    // A turn keeps the offset's length: it becomes its distance to the lattice surface.
+    *out = scaled3(turned, (d_length + gap + offset_length - bound_length) / offset_length);
+}
+
+// The spline param of a bone param: get_spline_param_from_bone_param's arithmetic with the
+// per-bone fractions from the table and the segment search inlined.
+inline double tabled_spline_param(const C_DEFORM_FIELD_TABLE* table, const C_PIECEWISE_SPLINE* spline,
+                                  double total, double bone_param)
+{
+    const int bones = table->bones;
+    const double clamped = bone_param < 0.0 ? 0.0 : bone_param > bones ? bones : bone_param;
+    const int b = static_cast<int>(clamped);
+    if (b >= bones) return 1.0;
+    const double f = clamped - b;
+    const double a = table->bone_fractions[2 * b], e = table->bone_fractions[2 * b + 1];
+    const double length = ((e - a) * f + a) * total;
+    double sum = 0.0;
+    const int n = spline->num_beziers;
+    for (int i = 0; i < n; ++i) {
+        const C_CUBIC_BEZIER* segment = &spline->beziers[i];
+        const double segment_length = segment->length_;
+        if (segment_length > length - sum) {
+            const double* cache = segment->reverse_length_cache;
+            const int last = segment->reverse_length_cache_size - 1;
+            const double g = (length - sum) / segment_length;
+            double t;
+            if (!(g > 0.0))
+                t = cache[0];
+            else if (g >= 1.0 || near_zero(g - 1.0))
+                t = cache[last];
+            else {
+                const double scaled = g * last;
+                const int k = static_cast<int>(scaled);
+                t = (cache[k + 1] - cache[k]) * (scaled - k) + cache[k];
+            }
+            return (i + t) / n;
+        }
+        sum += segment_length;
+    }
+    return 1.0;
+}
+
+inline double cached_length_at(const C_PIECEWISE_SPLINE* spline, double u)
+{
+    const int size = spline->length_cache_size;
+    const double* cache = spline->length_cache;
+    if (u >= 1.0 || near_zero(u - 1.0) || size == 1) return cache[size - 1];
+    if (!(u > 0.0)) u = 0.0;
+    const double scaled = u * (size - 1);
+    const int i = static_cast<int>(scaled);
+    return (cache[i + 1] - cache[i]) * (scaled - i) + cache[i];
+}
+
+inline C_POINT cached_point_at(const C_PIECEWISE_SPLINE* spline, double u)
+{
+    const int size = spline->point_cache_size;
+    const C_POINT* cache = spline->point_cache;
+    if (u >= 1.0 || near_zero(u - 1.0)) return cache[size - 1];
+    if (!(u > 0.0)) u = 0.0;
+    const double scaled = u * (size - 1);
+    const int i = static_cast<int>(scaled);
+    const double r = scaled - i;
+    const C_POINT& a = cache[i];
+    const C_POINT& b = cache[i + 1];
+    return C_POINT{(b.x - a.x) * r + a.x, (b.y - a.y) * r + a.y, (b.z - a.z) * r + a.z, 1.0};
+}
+
+// get_cell_point for a line already in range.
+inline C_POINT cell_point_at(const Ostreval_Cylinder* field, int line, int cross, double u, double v)
+{
+    const int crosses = field->cross_sections;
+    const int next_line = line + 1 == field->radial_sections ? 0 : line + 1;
+    const C_BINDING* n1 = &field->bindings[cross + line * crosses];
+    const C_BINDING* n3 = n1 + 1;
+    const C_BINDING* n2 = &field->bindings[cross + next_line * crosses];
+    const C_BINDING* n4 = n2 + 1;
+    const double wa = (1.0 - u) * (1.0 - v), wb = (1.0 - u) * v, wc = u * (1.0 - v), wd = u * v;
+    const C_POINT& p = n1->base_position;
+    const C_POINT& q = n3->base_position;
+    return C_POINT{(q.x - p.x) * v + p.x + n1->offset.x * wa + n3->offset.x * wb + n2->offset.x * wc + n4->offset.x * wd,
+                   (q.y - p.y) * v + p.y + n1->offset.y * wa + n3->offset.y * wb + n2->offset.y * wc + n4->offset.y * wd,
+                   (q.z - p.z) * v + p.z + n1->offset.z * wa + n3->offset.z * wb + n2->offset.z * wc + n4->offset.z * wd,
+                   1.0};
 }
 
 void add_weighted(C_POINT* out, const C_POINT* p, double w)
@@ -94,21 +244,9 @@ int get_twisted_radial_position(int* line_out, double* u_out, double bone_param,
                                 double bind_twist, int line, double u, const Ostreval_Cylinder* field,
                                 int cached_points, int cached_length)
 {
-    const int radial_sections = field->radial_sections;
     double twist = bind_twist;
     get_deform_field_twist_with_options(&twist, field, bone_param, spline_param, cached_points, cached_length);
-    double turns = std::fmod((twist - bind_twist) * INV_TWO_PI, 1.0);
-    if (turns < 0.0) turns += 1.0;
-    const double lines = radial_sections * turns;
-    const double whole = std::trunc(lines);
-    double h = lines - whole + u;
-    int carry = 0;
-    if (h > 1.0) {
-        h -= 1.0;
-        carry = 1;
-    }
-    *line_out = (line + carry + static_cast<int>(whole)) % radial_sections;
-    *u_out = h;
+    twisted_position(line_out, u_out, twist, bind_twist, line, u, field->radial_sections);
     return TENDRIX_NO_ERROR;
 }
 
@@ -123,34 +261,8 @@ int deform_lattice_binding_offset(C_VECTOR* out, const C_POINT_BINDING* binding,
     C_POINT cell_point, spline_point;
     get_cell_point(&cell_point, field, line, binding->cross_section, h, binding->v);
     spline_point_at(&spline_point, field->spline, spline_param, cached_points);
-    C_VECTOR d, normal;
-    subtract_points(&d, &cell_point, &spline_point);
-
-    const C_VECTOR* bound = &binding->lattice_offset;
-    const C_VECTOR zero = {0.0, 0.0, 0.0};
-    cross_product(&normal, bound, &d);
-    if (vectors_equal(&normal, &zero)) {
-        // The cell's offset did not turn: the point keeps its offset, or flips with it.
-        if (dot_product(&d, bound) > 0.0)
-            *out = binding->offset;
-        else
-            scale_vector(out, &binding->offset, -1.0);
-        return TENDRIX_NO_ERROR;
-    }
-
-    // Out to the circle, as the bound offset was; then turn and stretch the point's offset
-    // the way the cell's offset turned and stretched.
-    C_VECTOR push, axis, turned;
-    normalize_vector(&push, &d);
-    scale_vector(&push, &push, get_arc_gap(h, field->radius, field->radial_sections));
-    add_vectors(&d, &d, &push);
-    cross_product(&normal, bound, &d);
-    normalize_vector(&axis, &normal);
-    C_ROTATION_MATRIX rotation;
-    axis_angle_rotation_matrix(&rotation, &axis, angle_between_vectors(bound, &d));
-    rotate_vector_internal(&turned, &rotation, &binding->offset);
-    normalize_vector(&turned, &turned);
-    scale_vector(out, &turned, vector_length(&d) + vector_length(&binding->offset) - vector_length(bound));
+    const C_VECTOR d = {cell_point.x - spline_point.x, cell_point.y - spline_point.y, cell_point.z - spline_point.z};
+    turn_with_cell(out, binding, d, get_arc_gap(h, field->radius, field->radial_sections));
     return TENDRIX_NO_ERROR;
 }
 
@@ -199,6 +311,48 @@ int deform_bound_point(C_POINT* out, const C_POINT_BINDING* binding, const Ostre
     return deform_bound_point_with_options(out, binding, field, 1, 1);
 }
 
+int deform_bound_point_tabled(C_POINT* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field,
+                              const C_DEFORM_FIELD_TABLE* table)
+{
+    // Frame bindings (the chain's ends) and whatever the tables do not cover take the exact path.
+    const C_VECTOR& tangent = binding->frame.tangent;
+    if (table == NULL || !table->usable || !table->spline_ready ||
+        !(near_zero(tangent.x) && near_zero(tangent.y) && near_zero(tangent.z)))
+        return deform_bound_point(out, binding, field);
+    const C_PIECEWISE_SPLINE* spline = field->spline;
+    const double s = tabled_spline_param(table, spline, table->total_length, binding->bone_param);
+    double twist, bulge;
+    if (!table_twist_and_bulge(table, cached_length_at(spline, s), &twist, &bulge))
+        return deform_bound_point(out, binding, field);
+
+    // The twisted radial position.
+    const int radial_sections = field->radial_sections;
+    double turns = (twist - binding->twist) * INV_TWO_PI;
+    turns -= std::floor(turns);
+    const double lines = radial_sections * turns;
+    const int whole = static_cast<int>(lines);
+    double h = lines - whole + binding->u;
+    int line = binding->radial_line + whole;
+    if (h > 1.0) {
+        h -= 1.0;
+        ++line;
+    }
+    line %= radial_sections;
+
+    const C_POINT cell = cell_point_at(field, line, binding->cross_section, h, binding->v);
+    const C_POINT p = cached_point_at(spline, s);
+    C_VECTOR offset;
+    turn_with_cell(&offset, binding, C_VECTOR{cell.x - p.x, cell.y - p.y, cell.z - p.z}, table_arc_gap(table, h));
+
+    const double x = p.x + offset.x * bulge, y = p.y + offset.y * bulge, z = p.z + offset.z * bulge;
+    const double* m = spline->world_matrix.matrix.matrix;
+    const C_VECTOR& t = spline->world_matrix.translation;
+    out->x = m[0] * x + m[1] * y + m[2] * z + t.x;
+    out->y = m[3] * x + m[4] * y + m[5] * z + t.y;
+    out->z = m[6] * x + m[7] * y + m[8] * z + t.z;
+    return TENDRIX_NO_ERROR;
+}
+
 /* Frame data spans */
 
 int get_joint_frame_data_index(const C_FRAME_DATA* frame_data, int count, double x)
@@ -237,8 +391,13 @@ int get_binding_cv_span(const C_POINT_BINDING* binding, C_PIECEWISE_SPLINE* spli
 
 int deform_point_with_influences(const C_DEFORM_POINTS_TASK* task, int index)
 {
-    const C_POINT in = task->in[index];  // out may share storage with in
-    C_POINT* out = &task->out[index];
+    return deform_point_with_influences_at(task, index, &task->in[index], &task->out[index]);
+}
+
+int deform_point_with_influences_at(const C_DEFORM_POINTS_TASK* task, int index, const C_POINT* in_point,
+                                    C_POINT* out)
+{
+    const C_POINT in = *in_point;  // out may share storage with in
     out->x = out->y = out->z = 0.0;
     const double* weights = task->weights + static_cast<ptrdiff_t>(index) * task->influence_count;
     int field = 0;
@@ -254,7 +413,9 @@ int deform_point_with_influences(const C_DEFORM_POINTS_TASK* task, int index)
                 } else {
                     const C_POINT_BINDING* binding =
                         &task->bindings[get_binding_index(index, field, task->field_count)];
-                    const int code = deform_bound_point(&p, binding, influence->field);
+                    const C_DEFORM_FIELD_TABLE* table =
+                        task->tables != NULL && field < task->tables->count ? &task->tables->tables[field] : NULL;
+                    const int code = deform_bound_point_tabled(&p, binding, influence->field, table);
                     if (code != TENDRIX_NO_ERROR) return code;
                     *cached = p;
                     if (!influence->rebuilt) transform_point(&p, &influence->field_transformation, &p);
@@ -277,8 +438,48 @@ int deform_points_with_influences(C_POINT* out, const C_POINT* in, const C_POINT
                                   const C_INFLUENCE* influences, int point_count, int influence_count,
                                   int field_count, const double* weights, C_POINT* cached_positions)
 {
-    C_DEFORM_POINTS_TASK task = {out,         in,      bindings,         influences, point_count, influence_count,
-                                 field_count, weights, cached_positions, TENDRIX_NO_ERROR};
+    // Tables pay for themselves only over enough points; a caller that deforms again and
+    // again keeps its own (deform_points_with_tables).
+    if (point_count < TABLE_MIN_POINTS)
+        return deform_points_with_tables(out, in, bindings, influences, point_count, influence_count, field_count,
+                                         weights, cached_positions, NULL);
+    C_DEFORM_TABLES tables;
+    init_deform_tables(&tables);
+    const int code = deform_points_with_tables(out, in, bindings, influences, point_count, influence_count,
+                                               field_count, weights, cached_positions, &tables);
+    free_deform_tables(&tables);
+    return code;
+}
+
+const C_DEFORM_TABLES* prepare_deform_points(const C_INFLUENCE* influences, int influence_count,
+                                             C_DEFORM_TABLES* tables)
+{
+    const Ostreval_Cylinder* fields[TABLE_MAX_FIELDS];
+    int found = 0;
+    bool complete = true;
+    for (int j = 0; j < influence_count; ++j) {
+        const C_INFLUENCE* influence = &influences[j];
+        if (influence->type != INFLUENCE_DEFORM_FIELD) continue;
+        if (influence->field)
+            prepare_deform_field_for_shared_reads(influence->field);
+        else
+            complete = false;
+        if (found < TABLE_MAX_FIELDS) fields[found] = influence->field;
+        ++found;
+    }
+    if (tables == NULL || !complete || found > TABLE_MAX_FIELDS) return NULL;
+    return update_deform_tables(tables, fields, found) == TENDRIX_NO_ERROR ? tables : NULL;
+}
+
+int deform_points_with_tables(C_POINT* out, const C_POINT* in, const C_POINT_BINDING* bindings,
+                              const C_INFLUENCE* influences, int point_count, int influence_count, int field_count,
+                              const double* weights, C_POINT* cached_positions, C_DEFORM_TABLES* tables)
+{
+    // The tasks read every field at once: nothing may be left for them to build, and each
+    // field's tables are made (or found unchanged) before they start.
+    const C_DEFORM_TABLES* usable = prepare_deform_points(influences, influence_count, tables);
+    C_DEFORM_POINTS_TASK task = {out,         in,      bindings,         influences,       point_count, influence_count,
+                                 field_count, weights, cached_positions, TENDRIX_NO_ERROR, usable};
     parallelFor(0, point_count, &task, deform_points_task);
     return task.code;
 }

@@ -3,6 +3,7 @@
 // and the weighted sum of a mesh's field and transform influences.
 #include "bind.h"
 #include "deform_field.h"
+#include "deform_table.h"
 #include "export.h"
 #include "records.h"
 
@@ -80,8 +81,28 @@ struct C_DEFORM_POINTS_TASK {
     const double* weights;
     C_POINT* cached_positions;
     int code;  // a failing point's code, 0 when none failed
+    const C_DEFORM_TABLES* tables;  // per field, or NULL: every point on the exact path
 };
+
+// As deform_points_with_influences, reading each field through tables (kept by the caller
+// and brought up to date here; NULL deforms every point on the exact path). The points
+// agree with the exact path's within 1e-9 of the field's radius.
+int deform_points_with_tables(C_POINT* out, const C_POINT* in, const C_POINT_BINDING* bindings,
+                              const C_INFLUENCE* influences, int point_count, int influence_count, int field_count,
+                              const double* weights, C_POINT* cached_positions, C_DEFORM_TABLES* tables);
+// deform_bound_point through a field's table: lattice bindings whose place the table covers
+// are rebuilt from tabled twist, bulge and arc gap; the others take deform_bound_point.
+int deform_bound_point_tabled(C_POINT* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field,
+                              const C_DEFORM_FIELD_TABLE* table);
 
 // Point index of the task: writes out[index] and the index's column of cached positions;
 // returns the code of the influence that failed (the point then takes no further ones).
 int deform_point_with_influences(const C_DEFORM_POINTS_TASK* task, int index);
+// The same for point index read from in and written to out (world space both), for callers
+// that place the point on the way in and out themselves.
+int deform_point_with_influences_at(const C_DEFORM_POINTS_TASK* task, int index, const C_POINT* in, C_POINT* out);
+// What must happen before points are deformed in parallel: the fields' lazily built caches
+// built, and each field's tables brought up to date. Gives the tables to deform with, or NULL
+// when there are none to use (every point then takes the exact path).
+const C_DEFORM_TABLES* prepare_deform_points(const C_INFLUENCE* influences, int influence_count,
+                                             C_DEFORM_TABLES* tables);

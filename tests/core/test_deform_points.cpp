@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -426,3 +428,138 @@ TEST(FrameDataSpans, JointsAndTheCvsBetweenThem)
 }
 
 }  // namespace
+
+namespace {
+
+// The bent chain with its turn widened and its last bone lengthened: arc lengths change, so
+// the field's twist and bulge curves move along it.
+std::vector<C_CUBIC_BEZIER> posed_bent_chain_beziers()
+{
+    return {fixtures::straight_bezier(point(0, 0, 0), point(3, 0, 0)),
+            fixtures::bezier(point(3, 0, 0), point(3.7, 0, 0), point(4.3, 0.5, 0.2), point(4.3, 1.3, 0.3)),
+            fixtures::straight_bezier(point(4.3, 1.3, 0.3), point(4.1, 4.6, 0.5))};
+}
+
+std::vector<C_FRAME_DATA> twisted_bulged_cvs()
+{
+    std::vector<C_FRAME_DATA> cvs = fixtures::bent_chain_cvs();
+    cvs[0].bulge = 0.9;
+    cvs[1].twist = 0.7;
+    cvs[1].bulge = 1.35;
+    cvs[2].twist = -1.9;
+    cvs[2].bulge = 1.1;
+    return cvs;
+}
+
+}  // namespace
+
+TEST(DeformTables, TabledPointsStayWithin1e9OfTheRadiusOfTheExactPath)
+{
+    const double radius = 1.5;
+    TestField bind(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs(), radius, 24, 8);
+    TestField current(posed_bent_chain_beziers(), twisted_bulged_cvs(), radius, 24, 8);
+    ASSERT_EQ(bind.code, 0);
+    ASSERT_EQ(current.code, 0);
+    C_DEFORM_TABLES tables;
+    init_deform_tables(&tables);
+    const Ostreval_Cylinder* field = &current.field;
+    ASSERT_EQ(update_deform_tables(&tables, &field, 1), 0);
+    ASSERT_EQ(tables.tables[0].usable, 1);
+
+    int lattice = 0, points = 0;
+    double worst = 0.0;
+    for (int i = 0; i < 4000; ++i) {
+        // Round the whole chain, inside and outside the lattice, past both ends too.
+        const double s = -0.05 + 1.1 * ((i * 7919) % 4000) / 4000.0, a = 2.399963 * i;
+        const double r = 0.1 + 2.2 * ((i * 104729) % 1000) / 1000.0;
+        C_POINT p = point(0, 0, 0), c;
+        C_FRAME f;
+        const double u = std::min(1.0, std::max(0.0, s));
+        get_spline_point(&c, bind.field.spline, u);
+        get_spline_frame(&f, bind.field.spline, u);
+        p = point(c.x + f.tangent.x * (s - u) * 4 + r * (std::cos(a) * f.normal.x + std::sin(a) * f.binormal.x),
+                  c.y + f.tangent.y * (s - u) * 4 + r * (std::cos(a) * f.normal.y + std::sin(a) * f.binormal.y),
+                  c.z + f.tangent.z * (s - u) * 4 + r * (std::cos(a) * f.normal.z + std::sin(a) * f.binormal.z));
+        C_POINT_BINDING b;
+        ASSERT_EQ(bind_point_to_deform_field(&b, &p, &bind.field, 0.0), 0);
+        C_POINT exact, tabled;
+        const int code = deform_bound_point(&exact, &b, &current.field);
+        ASSERT_EQ(deform_bound_point_tabled(&tabled, &b, &current.field, &tables.tables[0]), code) << i;
+        if (code != 0) continue;
+        ++points;
+        lattice += is_lattice_binding(&b);
+        worst = std::max(worst, std::sqrt(point_distance_squared(&exact, &tabled)));
+        ASSERT_LE(std::sqrt(point_distance_squared(&exact, &tabled)), 1e-9 * radius) << i;
+    }
+    EXPECT_GT(lattice, points / 2);
+    EXPECT_GT(points, 3000);
+    RecordProperty("worst_distance", std::to_string(worst));
+
+    // A field whose curves did not change keeps its tables.
+    const double* kept = tables.tables[0].intervals[0].twist;
+    ASSERT_EQ(update_deform_tables(&tables, &field, 1), 0);
+    EXPECT_EQ(tables.tables[0].intervals[0].twist, kept);
+    free_deform_tables(&tables);
+}
+
+TEST(DeformTables, FieldsTheTablesCannotServeTakeTheExactPath)
+{
+    TestField linear(fixtures::bent_chain_beziers(), twisted_bulged_cvs(), 1.5, 16, 8, TWIST_INTERPOLATION_LINEAR);
+    ASSERT_EQ(linear.code, 0);
+    C_DEFORM_TABLES tables;
+    init_deform_tables(&tables);
+    const Ostreval_Cylinder* field = &linear.field;
+    ASSERT_EQ(update_deform_tables(&tables, &field, 1), 0);
+    EXPECT_EQ(tables.tables[0].usable, 0);
+    C_POINT_BINDING b;
+    const C_POINT p = point(3.5, 0.4, 0.3);
+    ASSERT_EQ(bind_point_to_deform_field(&b, &p, &linear.field, 0.0), 0);
+    C_POINT exact = point(0, 0, 0), tabled = point(0, 0, 0);
+    ASSERT_EQ(deform_bound_point(&exact, &b, &linear.field), 0);
+    ASSERT_EQ(deform_bound_point_tabled(&tabled, &b, &linear.field, &tables.tables[0]), 0);
+    EXPECT_EQ(exact.x, tabled.x);
+    EXPECT_EQ(exact.y, tabled.y);
+    EXPECT_EQ(exact.z, tabled.z);
+    free_deform_tables(&tables);
+}
+
+TEST(DeformTables, WeightedDeformationWithTablesMatchesTheExactOne)
+{
+    TestField bind(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs(), 1.5, 24, 8);
+    TestField current(posed_bent_chain_beziers(), twisted_bulged_cvs(), 1.5, 24, 8);
+    ASSERT_EQ(bind.code, 0);
+    ASSERT_EQ(current.code, 0);
+    const int n = 3000;
+    std::vector<C_POINT> points;
+    for (int i = 0; i < n; ++i) {
+        const double x = 0.2 + 3.6 * i / n, a = 0.7 * i;
+        points.push_back(point(x, 0.8 * std::cos(a), 0.8 * std::sin(a)));
+    }
+    Ostreval_Cylinder bind_fields[2] = {bind.field, bind.field};
+    std::vector<C_POINT_BINDING> bindings(2 * n);
+    const C_AFFINE_TRANSFORMATION identity = translation(0, 0, 0);
+    ASSERT_EQ(bind_points_to_deform_fields(bindings.data(), points.data(), n, bind_fields, 2, &identity), 0);
+    C_INFLUENCE influences[2];
+    std::memset(influences, 0, sizeof influences);
+    for (C_INFLUENCE& inf : influences) {
+        inf.type = INFLUENCE_DEFORM_FIELD;
+        inf.field = &current.field;
+        inf.rebuilt = 1;
+    }
+    std::vector<double> weights(2 * n);
+    for (int i = 0; i < n; ++i) weights[2 * i] = 1.0 - (weights[2 * i + 1] = (i % 10) / 10.0);
+    std::vector<C_POINT> cached(2 * n), exact(n), tabled(n);
+    fill_points_infinite(cached.data(), 2 * n);
+    ASSERT_EQ(deform_points_with_tables(exact.data(), points.data(), bindings.data(), influences, n, 2, 2,
+                                        weights.data(), cached.data(), nullptr),
+              0);
+    C_DEFORM_TABLES tables;
+    init_deform_tables(&tables);
+    ASSERT_EQ(deform_points_with_tables(tabled.data(), points.data(), bindings.data(), influences, n, 2, 2,
+                                        weights.data(), cached.data(), &tables),
+              0);
+    ASSERT_EQ(tables.count, 2);
+    for (int i = 0; i < n; ++i)
+        ASSERT_LE(std::sqrt(point_distance_squared(&exact[i], &tabled[i])), 1.5e-9) << i;
+    free_deform_tables(&tables);
+}
