@@ -103,10 +103,14 @@ int deformPointsWithCache(MDataBlock& block, MItGeometry& iter, const MMatrix& w
     if (code != TENDRIX_NO_ERROR) return code;
     if (rebindMode || gathered.records.empty()) return TENDRIX_NO_ERROR;
 
-    std::unique_ptr<MPointArray> positions(new MPointArray());
+    // The arrays of the last evaluation are filled again: same size, no allocation.
+    std::unique_ptr<MPointArray> positions = takeDeformerPointArray(cache);
     iter.allPositions(*positions, MSpace::kObject);
     // The weight table has one row per point of the count it was built for.
-    if (static_cast<int>(positions->length()) != pointCount) return PARAMETER_OUT_OF_RANGE_ERROR;
+    if (static_cast<int>(positions->length()) != pointCount) {
+        giveBackDeformerPointArray(cache, positions);
+        return PARAMETER_OUT_OF_RANGE_ERROR;
+    }
 
     DeformerPass pass;
     pass.influences = gathered.records.data();
@@ -124,9 +128,12 @@ int deformPointsWithCache(MDataBlock& block, MItGeometry& iter, const MMatrix& w
     toAffineTransformation(&pass.toWorld, worldMatrix);
     toAffineTransformation(&pass.toObject, worldMatrix.inverse());
 
-    MPointArray out;
+    MPointArray& out = cache->output;
     code = deformBoundMesh(cache, &pass, positions, out, bound);
-    if (code != TENDRIX_NO_ERROR) return code;
+    if (code != TENDRIX_NO_ERROR) {
+        giveBackDeformerPointArray(cache, positions);
+        return code;
+    }
     if (out.length() > 0) iter.setAllPositions(out, MSpace::kObject);
     return TENDRIX_NO_ERROR;
 }

@@ -34,33 +34,34 @@ bool cacheLayoutMatches(const DeformerBindCache* cache, const DeformerPass* pass
     return true;
 }
 
-struct PlacePoints {
-    C_POINT* out;
-    const C_POINT* in;
-    const C_AFFINE_TRANSFORMATION* matrix;
-};
-
-void toWorldTask(int index, void* data, void*, ParallelForLockFn, ParallelForLockFn)
-{
-    const PlacePoints* task = static_cast<const PlacePoints*>(data);
-    transform_point(&task->out[index], task->matrix, &task->in[index]);
-}
-
-struct BlendPoints {
-    C_POINT* out;             // deformed, world space; becomes object space, blended
-    const C_POINT* input;     // object space
+// One pass per point: the input to world space, deformed there, back to object space and
+// blended by the envelope.
+struct DeformMeshTask {
+    C_DEFORM_POINTS_TASK core;  // in: object-space input; out: object-space result
+    const C_AFFINE_TRANSFORMATION* toWorld;
     const C_AFFINE_TRANSFORMATION* toObject;
     double envelope;
+    int code;
 };
 
-void toObjectAndBlendTask(int index, void* data, void*, ParallelForLockFn, ParallelForLockFn)
+void deformMeshTask(int index, void* data, void* mutex, ParallelForLockFn lock, ParallelForLockFn unlock)
 {
-    const BlendPoints* task = static_cast<const BlendPoints*>(data);
-    C_POINT deformed = task->out[index];
-    transform_point(&task->out[index], task->toObject, &deformed);
+    DeformMeshTask* task = static_cast<DeformMeshTask*>(data);
+    const C_POINT input = task->core.in[index];
+    C_POINT world = input, deformed = input;
+    transform_point(&world, task->toWorld, &input);
+    const int code = deform_point_with_influences_at(&task->core, index, &world, &deformed);
+    if (code != TENDRIX_NO_ERROR) {
+        lock(mutex);
+        task->code = code;
+        unlock(mutex);
+        return;
+    }
+    C_POINT* out = &task->core.out[index];
+    transform_point(out, task->toObject, &deformed);
     if (task->envelope < 1.0) {
-        deformed = task->out[index];
-        lerp_point(&task->out[index], &task->input[index], &deformed, task->envelope);
+        deformed = *out;
+        lerp_point(out, &input, &deformed, task->envelope);
     }
 }
 
@@ -77,6 +78,23 @@ void init_deformer_cache(DeformerBindCache* cache)
     cache->influences = nullptr;
     cache->positionCache = nullptr;
     cache->splines.clear();
+    init_deform_tables(&cache->tables);
+    cache->sparePoints = nullptr;
+    cache->output.clear();
+}
+
+std::unique_ptr<MPointArray> takeDeformerPointArray(DeformerBindCache* cache)
+{
+    std::unique_ptr<MPointArray> points(cache->sparePoints ? cache->sparePoints : new MPointArray());
+    cache->sparePoints = nullptr;
+    return points;
+}
+
+void giveBackDeformerPointArray(DeformerBindCache* cache, std::unique_ptr<MPointArray>& points)
+{
+    if (!points) return;
+    delete cache->sparePoints;
+    cache->sparePoints = points.release();
 }
 
 void free_deformer_cache(DeformerBindCache* cache)
@@ -85,6 +103,8 @@ void free_deformer_cache(DeformerBindCache* cache)
     std::free(cache->influences);
     std::free(cache->bindings);
     delete cache->bindPoints;
+    delete cache->sparePoints;
+    free_deform_tables(&cache->tables);
     init_deformer_cache(cache);
 }
 
@@ -106,7 +126,11 @@ void update_deformer_cache(DeformerBindCache* cache, MPointArray* bindPoints, C_
                            C_POINT_BINDING* bindings, int pointCount, int influenceCount, C_INFLUENCE* influences,
                            C_POINT* positionCache, const std::vector<SplinePtr>& splines)
 {
-    if (cache->bindPoints != bindPoints) delete cache->bindPoints;
+    if (cache->bindPoints != bindPoints) {
+        // Kept for the next evaluation's input rather than released.
+        delete cache->sparePoints;
+        cache->sparePoints = cache->bindPoints;
+    }
     if (cache->bindings != bindings) std::free(cache->bindings);
     if (cache->influences != influences) std::free(cache->influences);
     if (cache->positionCache != positionCache) std::free(cache->positionCache);
@@ -167,10 +191,8 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
         if (pass->influences[pass->fieldInfluences[k]].rebuilt != 0) fill_point_row_infinite(positionCache, k, n);
 
     C_INFLUENCE* influences = allocateRecords<C_INFLUENCE>(static_cast<size_t>(pass->influenceCount), &failed);
-    std::vector<C_POINT> world;
     if (!failed) {
         try {
-            world.resize(static_cast<size_t>(n));
             out.setLength(static_cast<unsigned int>(n));
         } catch (const std::bad_alloc&) {
             failed = true;
@@ -184,9 +206,6 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
     std::memcpy(influences, pass->influences, sizeof(C_INFLUENCE) * static_cast<size_t>(pass->influenceCount));
 
     C_POINT* input = pointArrayData(*positions);
-    PlacePoints place = {world.data(), input, &pass->toWorld};
-    parallelFor(0, n, &place, toWorldTask);
-
     C_POINT_BINDING* bindings = cache->bindings;
     C_POINT_BINDING* newBindings = nullptr;
     int code = TENDRIX_NO_ERROR;
@@ -204,19 +223,27 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
         }
     }
 
-    C_POINT* deformed = pointArrayData(out);
-    if (code == TENDRIX_NO_ERROR)
-        code = deform_points_with_influences(deformed, world.data(), bindings, influences, n, pass->influenceCount,
-                                             fieldCount, pass->weights, positionCache);
+    if (code == TENDRIX_NO_ERROR) {
+        DeformMeshTask task;
+        task.core = C_DEFORM_POINTS_TASK{pointArrayData(out), input,
+                                         bindings,            influences,
+                                         n,                   pass->influenceCount,
+                                         fieldCount,          pass->weights,
+                                         positionCache,       TENDRIX_NO_ERROR,
+                                         prepare_deform_points(influences, pass->influenceCount, &cache->tables)};
+        task.toWorld = &pass->toWorld;
+        task.toObject = &pass->toObject;
+        task.envelope = pass->envelope;
+        task.code = TENDRIX_NO_ERROR;
+        parallelFor(0, n, &task, deformMeshTask);
+        code = task.code;
+    }
     if (code != TENDRIX_NO_ERROR) {
         std::free(newBindings);
         std::free(influences);
         std::free(newPositionCache);
         return code;
     }
-
-    BlendPoints blend = {deformed, input, &pass->toObject, pass->envelope};
-    parallelFor(0, n, &blend, toObjectAndBlendTask);
 
     MPointArray* bindPoints = positions.release();
     update_deformer_cache(cache, bindPoints, input, bindings, n, pass->influenceCount, influences, positionCache,

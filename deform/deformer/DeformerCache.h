@@ -26,10 +26,21 @@ struct DeformerBindCache {
     C_INFLUENCE* influences;        // owned: the influence records of that deform
     C_POINT* positionCache;         // owned, field-major: field count x pointCount; +inf = none
     std::vector<SplinePtr> splines; // per influence, the spline of its current field (empty otherwise)
+    // Working storage kept across evaluations, not state: each field's deformation tables
+    // (rebuilt only when the field's curves change), the input positions array given back by
+    // the last evaluation and the output array, so that an evaluation of an unchanged point
+    // count allocates nothing.
+    C_DEFORM_TABLES tables;
+    MPointArray* sparePoints;
+    MPointArray output;
 };
 
 // Empties the cache without releasing anything. The cache must be a constructed object.
 TENDRIX_EXPORT void init_deformer_cache(DeformerBindCache* cache);
+// An input positions array for the next evaluation: the one given back by the last, or new.
+std::unique_ptr<MPointArray> takeDeformerPointArray(DeformerBindCache* cache);
+// Hands an array the evaluation did not give the cache back for the next one.
+void giveBackDeformerPointArray(DeformerBindCache* cache, std::unique_ptr<MPointArray>& points);
 // Releases what the cache owns, then empties it.
 TENDRIX_EXPORT void free_deformer_cache(DeformerBindCache* cache);
 
