@@ -23,6 +23,8 @@ public:
         kJoint,
         kConstraint,
         kPluginConstraintNode,
+        kAimConstraint,
+        kOrientConstraint,
         kManipContainer,
         kPluginManipContainer,
         kShape,

@@ -2,6 +2,7 @@
 #include "dag/Dag.h"
 
 #include "dag/DagCommand.h"
+#include "dag/RotationConstraint.h"
 
 #include "graph/GraphData.h"
 
@@ -488,13 +489,16 @@ void registerDagClasses()
     dag->hooks.deleting = dagDeleting;
     registerHostClass(dag);
 
-    registerTransformClasses(dag);
+    const std::shared_ptr<NodeClass> transform = registerTransformClasses(dag);
+    registerOrientConstraintClass(transform);
+    registerAimConstraintClass(transform);
     registerLocatorClass(dag);
     registerMeshClasses(dag);
     registerDeformerClass();
     registerMeshCommands();
     registerDeformerCommand();
     registerParentCommand();
+    registerConstraintCommands();
 }
 
 namespace {

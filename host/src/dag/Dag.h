@@ -66,6 +66,7 @@ std::shared_ptr<NodeClass> registerTransformClasses(const std::shared_ptr<NodeCl
 void registerLocatorClass(const std::shared_ptr<NodeClass>& dagBase);
 void registerMeshClasses(const std::shared_ptr<NodeClass>& dagBase);
 void registerDeformerClass();
+// The orient and aim constraints (RotationConstraint.h) come after the transform.
 
 // What every DAG node kind does on top of its attributes: computed outputs start dirty, a
 // dirtied matrix dirties the world matrices and those of the children.

@@ -30,6 +30,8 @@ constexpr KindInfo kKinds[] = {
     {MFn::kJoint, MFn::kTransform, "kJoint"},
     {MFn::kConstraint, MFn::kTransform, "kConstraint"},
     {MFn::kPluginConstraintNode, MFn::kConstraint, "kPluginConstraintNode"},
+    {MFn::kAimConstraint, MFn::kConstraint, "kAimConstraint"},
+    {MFn::kOrientConstraint, MFn::kConstraint, "kOrientConstraint"},
     {MFn::kManipContainer, MFn::kTransform, "kManipContainer"},
     {MFn::kPluginManipContainer, MFn::kManipContainer, "kPluginManipContainer"},
     {MFn::kShape, MFn::kDagNode, "kShape"},
