@@ -76,6 +76,12 @@ MStatus host::resolvePlug(const std::string& text, std::shared_ptr<NodeImpl>& no
         if (end == std::string::npos) break;
         start = end + 1;
     }
+    if (segments.size() == 1 && segments[0].second < 0 && !node->cls->findAttribute(segments[0].first)) {
+        if (const PlugPath* alias = host::findAlias(*node, segments[0].first)) {
+            path = *alias;
+            return MS::kSuccess;
+        }
+    }
     std::shared_ptr<AttributeImpl> attr;
     std::vector<std::pair<const AttributeImpl*, int>> given;
     for (const auto& segment : segments) {

@@ -63,6 +63,50 @@ MQuaternion currentWorldRotation(const std::shared_ptr<NodeImpl>& node)
                          readMatrix(MPlug(object, dagAttributes().parentMatrix).elementByLogicalIndex(0)));
 }
 
+// Gives a plug of the node another name, or takes it away, with the modifier's other changes.
+struct AliasOp : ModifierOp {
+    std::shared_ptr<NodeImpl> node;
+    std::string name;
+    PlugPath path;
+    bool adding = true;
+
+    MStatus doIt(MDGModifier&) override { return adding ? add() : remove(); }
+    MStatus undoIt() override { return adding ? remove() : add(); }
+    MStatus add()
+    {
+        node->aliases.emplace_back(name, path);
+        return MS::kSuccess;
+    }
+    MStatus remove()
+    {
+        auto& aliases = node->aliases;
+        aliases.erase(std::remove_if(aliases.begin(), aliases.end(), [this](const auto& a) { return a.first == name; }),
+                      aliases.end());
+        return MS::kSuccess;
+    }
+};
+
+// The alias naming a plug of the node; empty when it has none.
+std::string aliasOf(const NodeImpl& node, const MPlug& plug)
+{
+    const PlugPath path = pathOf(plug);
+    for (const auto& alias : node.aliases) {
+        if (alias.second == path) return alias.first;
+    }
+    return std::string();
+}
+
+void queueAlias(MDGModifier& modifier, const std::shared_ptr<NodeImpl>& node, const std::string& name,
+                const MPlug& plug, bool adding)
+{
+    auto op = std::make_unique<AliasOp>();
+    op->node = node;
+    op->name = name;
+    op->path = pathOf(plug);
+    op->adding = adding;
+    addModifierOp(modifier, std::move(op));
+}
+
 bool validNodeName(const std::string& name)
 {
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
@@ -328,7 +372,10 @@ MStatus ConstraintCommand::edit(const MArgDatabase& flags, const std::vector<std
                 error(target->name + " is not a target of " + constraint->name);
                 return MS::kInvalidParameter;
             }
-            modifier_.removeMultiInstance(array.elementByLogicalIndex(static_cast<unsigned int>(index)), true);
+            MPlug element = array.elementByLogicalIndex(static_cast<unsigned int>(index));
+            const std::string alias = aliasOf(*constraint, element.child(a.targetWeight));
+            if (!alias.empty()) queueAlias(modifier_, constraint, alias, element.child(a.targetWeight), false);
+            modifier_.removeMultiInstance(element, true);
         }
     } else if (flags.isFlagSet("weight")) {
         const double weight = flags.flagArgumentDouble("weight", 0);
@@ -400,9 +447,10 @@ MStatus ConstraintCommand::query(const MArgDatabase& flags, const std::vector<st
         const bool aliases = flags.isFlagSet("weightAliasList");
         MStringArray names;
         for (const auto& entry : existing) {
-            const std::string name = aliases ? entry.second->name + "W" + std::to_string(entry.first)
-                                             : entry.second->name;
-            names.append(MString(name.c_str()));
+            const std::string name =
+                aliases ? aliasOf(*constraint, array.elementByLogicalIndex(entry.first).child(a.targetWeight))
+                        : entry.second->name;
+            if (!name.empty()) names.append(MString(name.c_str()));
         }
         setResult(names);
         return MS::kSuccess;
@@ -442,6 +490,9 @@ void ConstraintCommand::addTargets(const MObject& constraint, const std::vector<
             modifier_.connect(MPlug(target->object(), dagAttributes().parentMatrix).elementByLogicalIndex(0),
                               element.child(a.targetParentMatrix));
             existing.emplace_back(index, target);
+            // "<target>W<index>" names the weight, so that scripts set it by name.
+            queueAlias(modifier_, nodeOf(constraint), target->name + "W" + std::to_string(index),
+                       element.child(a.targetWeight), true);
         }
         modifier_.newPlugValueDouble(element.child(a.targetWeight), weight);
     }

@@ -290,6 +290,9 @@ public:
     bool existWithoutOutConnections = true;
     // Undo records that keep the node for a possible undo while it is out of the scene.
     int holds = 0;
+    // Other names of plugs of this node (a constraint's "<target>W0" for target[0]'s weight),
+    // understood where a plug is named by text after the attribute names.
+    std::vector<std::pair<std::string, PlugPath>> aliases;
 
     Block normal;
     std::vector<std::unique_ptr<Block>> otherContexts;  // one per timed context
@@ -309,6 +312,8 @@ public:
 };
 
 std::shared_ptr<NodeImpl> nodeOf(const MObject& node);
+// The plug an alias of the node names; null when it has no such alias.
+const PlugPath* findAlias(const NodeImpl& node, const std::string& name);
 
 // The plug-in node object behind a user node (set when the host builds the node).
 NodeImpl* implOf(const MPxNode* node);

@@ -244,6 +244,14 @@ Block& NodeImpl::block(const MDGContext& context)
 
 std::shared_ptr<NodeImpl> nodeOf(const MObject& node) { return std::dynamic_pointer_cast<NodeImpl>(node.impl()); }
 
+const PlugPath* findAlias(const NodeImpl& node, const std::string& name)
+{
+    for (const auto& alias : node.aliases) {
+        if (alias.first == name) return &alias.second;
+    }
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------------------
 // The scene.
 
@@ -599,6 +607,10 @@ MPlug MFnDependencyNode::findPlug(const MString& attributeName, bool, MStatus* s
 {
     auto node = host::nodeOf(object_);
     std::shared_ptr<host::AttributeImpl> a = node ? node->cls->findAttribute(attributeName.str()) : nullptr;
+    if (const host::PlugPath* alias = node && !a ? host::findAlias(*node, attributeName.str()) : nullptr) {
+        setStatus(status, MS::kSuccess);
+        return host::makePlug(*node, *alias);
+    }
     setStatus(status, a ? MS::kSuccess : MS::kInvalidParameter);
     return a ? MPlug(object_, MObject(a)) : MPlug();
 }

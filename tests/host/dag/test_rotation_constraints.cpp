@@ -133,6 +133,20 @@ TEST_F(RotationConstraintTest, OrientConstraintBlendsWeightedTargets)
     EXPECT_EQ(run("orientConstraint -q -w driven_orientConstraint1"), "1 0");
     EXPECT_EQ(run("orientConstraint -q -w first driven_orientConstraint1"), "1");
     EXPECT_EQ(run("orientConstraint -q -wal driven_orientConstraint1"), "firstW0 secondW1");
+
+    // The aliases name the weights where plugs are named by text.
+    run("setAttr driven_orientConstraint1.secondW1 1");
+    EXPECT_EQ(run("getAttr driven_orientConstraint1.target[1].targetWeight"), "1");
+    EXPECT_EQ(plug("driven_orientConstraint1", "firstW0").name(), "driven_orientConstraint1.tg[0].tw");
+    EXPECT_TRUE(sameRotation(worldRotation("driven"),
+                             blend(worldRotation("first"), 1.0, worldRotation("second"), 1.0)));
+    run("orientConstraint -e -rm first driven");
+    EXPECT_EQ(run("orientConstraint -q -wal driven"), "secondW1");
+    EXPECT_NE(host::runCommand("getAttr driven_orientConstraint1.firstW0"), MS::kSuccess);
+    run("undo");
+    EXPECT_EQ(run("orientConstraint -q -wal driven"), "firstW0 secondW1");
+    EXPECT_EQ(run("getAttr driven_orientConstraint1.firstW0"), "1");
+    run("orientConstraint -e -w 0 second driven");
     run("orientConstraint -e -o 90 0 -45 driven");
     std::istringstream offset(run("orientConstraint -q -o driven"));
     double ox = 0.0, oy = 1.0, oz = 0.0;
