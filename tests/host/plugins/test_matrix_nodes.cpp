@@ -157,6 +157,11 @@ TEST_F(MatrixNodesTest, DecomposeMatrixSplitsEveryPartInTheRotateOrder)
                   quat.child(3).asDouble());
     EXPECT_TRUE(q.asMatrix().isEquivalent(rotation.asMatrix(), 1e-9));
 
+    // A rotate order outside the six fails the compute: the outputs keep what they had.
+    const MVector before = triple(plug("decomposeMatrix1", "outputRotate"));
+    ASSERT_EQ(plug("decomposeMatrix1", "inputRotateOrder").setValue(static_cast<short>(9)), MS::kSuccess);
+    EXPECT_TRUE(triple(plug("decomposeMatrix1", "outputRotate")).isEquivalent(before, 0.0));
+
     // The order is read again when it changes: the same rotation in xyz angles.
     ASSERT_EQ(plug("decomposeMatrix1", "inputRotateOrder").setValue(static_cast<short>(MEulerRotation::kXYZ)),
               MS::kSuccess);
