@@ -255,6 +255,15 @@ TEST_F(RotationConstraintTest, AimConstraintTurnsTheAimAndUpVectors)
     run("aimConstraint second eye");
     EXPECT_EQ(run("aimConstraint -q -tl eye"), "goal second");
     EXPECT_TRUE(axis(world("eye"), 2).isEquivalent(MVector(0.0, 1.0, 0.0), 1e-9));
+
+    // An up vector along the aim vector, or a target on the pivot, turns nothing into NaN.
+    transform("flat");
+    run("aimConstraint -aim 0 1 0 -u 0 2 0 goal flat");
+    EXPECT_TRUE(axis(world("flat"), 1).isEquivalent(MVector(0.6, 0.8, 0.0), 1e-9));
+    setTriple("goal", "translate", MVector(0.0, 0.0, 0.0));
+    const MVector rotate = triple("flat", "rotate");
+    EXPECT_TRUE(std::isfinite(rotate.x) && std::isfinite(rotate.y) && std::isfinite(rotate.z));
+    EXPECT_TRUE(rotate.isEquivalent(MVector(), 1e-12)) << "the rest rotation";
 }
 
 TEST_F(RotationConstraintTest, EachCommandIsOneUndoStep)
