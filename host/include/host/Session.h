@@ -57,7 +57,12 @@ bool pythonAvailable(std::string* error = nullptr);
 // up as <directory>/<name>.so in the search directories, in the order added.
 void addPluginSearchPath(const std::string& directory);
 MStatus loadPlugin(const std::string& pathOrName);
-MStatus unloadPlugin(const std::string& nameOrPath);
+// A plug-in whose code is still in use (nodes of its types in the scene or kept by the undo
+// queue, commands of its own on the undo queue, tool contexts of its context commands) is
+// not unloaded: the unload fails with a message naming what uses it. With `force` those are
+// deleted first (the tool contexts, then the undo queue, then its nodes) and the plug-in is
+// unloaded.
+MStatus unloadPlugin(const std::string& nameOrPath, bool force = false);
 bool isPluginLoaded(const std::string& nameOrPath);
 std::vector<std::string> loadedPlugins();
 // A plug-in object that no library stands behind, for registering single classes.
@@ -65,8 +70,9 @@ MObject pluginObject(const std::string& name);
 
 // ---- Session ----
 // Starting resets the host: empty registries, message log and idle queue, the given state,
-// no undo or redo running. Stopping unloads the plug-ins still loaded (last loaded first)
-// and resets the host again. The Python interpreter stays up across sessions.
+// no undo or redo running. Stopping empties the tools, the undo queue and the scene, then
+// unloads the plug-ins still loaded (last loaded first) and resets the host again. The
+// Python interpreter stays up across sessions.
 void startSession(MGlobal::MMayaState state = MGlobal::kLibraryApp);
 void stopSession();
 
@@ -78,7 +84,10 @@ public:
     Session& operator=(const Session&) = delete;
 
     MStatus loadPlugin(const std::string& pathOrName) { return host::loadPlugin(pathOrName); }
-    MStatus unloadPlugin(const std::string& nameOrPath) { return host::unloadPlugin(nameOrPath); }
+    MStatus unloadPlugin(const std::string& nameOrPath, bool force = false)
+    {
+        return host::unloadPlugin(nameOrPath, force);
+    }
     bool isPluginLoaded(const std::string& nameOrPath) const { return host::isPluginLoaded(nameOrPath); }
     std::size_t flushIdle() { return host::flushIdle(); }
     std::vector<Message> messages() const { return messageLog(); }

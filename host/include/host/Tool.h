@@ -17,6 +17,8 @@ namespace host {
 MPxContext* findContext(const std::string& name);
 // Context names in creation order.
 std::vector<std::string> contextNames();
+// Names of the contexts that the plug-in's context commands made, in creation order.
+std::vector<std::string> contextsOfPlugin(const std::string& plugin);
 // Makes the context the current tool: the previous tool's toolOffCleanup, then the new
 // one's toolOnSetup. An empty name leaves the current tool (back to the host's own).
 MStatus setCurrentTool(const std::string& name);

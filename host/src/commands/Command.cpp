@@ -562,10 +562,17 @@ MStatus parseCommandLine(const std::string& line, std::vector<Statement>& statem
 
 namespace {
 
+// A command kept for undo or redo, with the plug-in whose creator made it (empty for the
+// host's own commands): its code must stay loaded while the command is kept.
+struct QueuedCommand {
+    std::unique_ptr<MPxCommand> command;
+    std::string plugin;
+};
+
 struct Engine {
     std::vector<CommandResult> results;  // one frame per running command
-    std::deque<std::unique_ptr<MPxCommand>> undo;
-    std::deque<std::unique_ptr<MPxCommand>> redo;
+    std::deque<QueuedCommand> undo;
+    std::deque<QueuedCommand> redo;
     std::vector<std::pair<std::string, BuiltinCommand>> builtins;
 };
 
@@ -615,6 +622,14 @@ std::string CommandResult::text() const
 size_t undoQueueLength() { return engine().undo.size(); }
 size_t redoQueueLength() { return engine().redo.size(); }
 
+size_t queuedCommandsOf(const std::string& plugin)
+{
+    size_t count = 0;
+    for (const auto* queue : {&engine().undo, &engine().redo})
+        for (const QueuedCommand& queued : *queue) count += queued.plugin == plugin ? 1 : 0;
+    return count;
+}
+
 void flushUndoQueue()
 {
     // Newest first, so that a command is destroyed before the ones it followed.
@@ -630,12 +645,12 @@ MStatus undoLast()
         MGlobal::displayWarning("There are no more commands to undo.");
         return MS::kSuccess;
     }
-    std::unique_ptr<MPxCommand> command = std::move(e.undo.back());
+    QueuedCommand queued = std::move(e.undo.back());
     e.undo.pop_back();
     setUndoing(true);
-    MStatus status = command->undoIt();
+    MStatus status = queued.command->undoIt();
     setUndoing(false);
-    e.redo.push_back(std::move(command));
+    e.redo.push_back(std::move(queued));
     return status;
 }
 
@@ -646,12 +661,12 @@ MStatus redoLast()
         MGlobal::displayWarning("There are no more commands to redo.");
         return MS::kSuccess;
     }
-    std::unique_ptr<MPxCommand> command = std::move(e.redo.back());
+    QueuedCommand queued = std::move(e.redo.back());
     e.redo.pop_back();
     setRedoing(true);
-    MStatus status = command->redoIt();
+    MStatus status = queued.command->redoIt();
     setRedoing(false);
-    e.undo.push_back(std::move(command));
+    e.undo.push_back(std::move(queued));
     return status;
 }
 
@@ -661,6 +676,7 @@ MStatus runStatement(const Statement& statement, CommandResult* result, bool und
 {
     Engine& e = engine();
     std::unique_ptr<MPxCommand> command;
+    std::string plugin;
     MSyntax syntax;
     for (const auto& entry : e.builtins) {
         if (entry.first == statement.name) {
@@ -672,6 +688,7 @@ MStatus runStatement(const Statement& statement, CommandResult* result, bool und
         std::shared_ptr<CommandType> type = findCommand(statement.name);
         if (type && type->creator) {
             command.reset(static_cast<MPxCommand*>(type->creator()));
+            plugin = type->plugin;
             if (type->syntax) syntax = type->syntax();
         }
     }
@@ -696,7 +713,7 @@ MStatus runStatement(const Statement& statement, CommandResult* result, bool und
     if (status && undoEnabled && command->isUndoable()) {
         // A new change ends what could be redone.
         while (!e.redo.empty()) e.redo.pop_front();
-        e.undo.push_back(std::move(command));
+        e.undo.push_back(QueuedCommand{std::move(command), plugin});
     }
     return status;
 }

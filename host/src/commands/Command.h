@@ -47,5 +47,7 @@ MStatus runContextCommand(const ContextCommandType& type, const MArgList& args);
 
 MStatus undoLast();
 MStatus redoLast();
+// Commands on the undo and redo queues that the plug-in's creators made.
+size_t queuedCommandsOf(const std::string& plugin);
 
 }  // namespace host

@@ -326,6 +326,10 @@ bool isUnboundNode(const void* address);
 
 std::shared_ptr<NodeImpl> findNode(const std::string& name);
 std::vector<std::shared_ptr<NodeImpl>> allNodes();
+// Nodes out of the scene that something (the undo queue) still keeps alive.
+std::vector<std::shared_ptr<NodeImpl>> heldNodes();
+// The plug-in whose node type the node is of; empty for the host's own types.
+std::string pluginOfNode(const NodeImpl& node);
 // A unique name from `wanted` (a trailing number is raised until the name is free).
 std::string uniqueName(const std::string& wanted);
 // Creates a node of the class (creator, then postConstructor); the name defaults to the

@@ -300,6 +300,21 @@ std::vector<std::shared_ptr<NodeImpl>> allNodes()
     return result;
 }
 
+std::vector<std::shared_ptr<NodeImpl>> heldNodes()
+{
+    std::vector<std::shared_ptr<NodeImpl>> result;
+    for (const auto& node : scene().nodes) {
+        if (!node->inScene && node->user) result.push_back(node);
+    }
+    return result;
+}
+
+std::string pluginOfNode(const NodeImpl& node)
+{
+    std::shared_ptr<NodeType> type = node.cls ? node.cls->type.lock() : nullptr;
+    return type ? type->plugin : std::string();
+}
+
 std::string uniqueName(const std::string& wanted)
 {
     if (!findNode(wanted)) return wanted;

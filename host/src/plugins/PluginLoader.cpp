@@ -1,7 +1,13 @@
 // Loading and unloading plug-in libraries.
+#include "commands/Command.h"
+#include "graph/Graph.h"
+
 #include <host/Object.h>
 #include <host/Registry.h>
+#include <host/Scene.h>
 #include <host/Session.h>
+#include <host/Tool.h>
+#include <maya/MDGModifier.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
 
@@ -12,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <sstream>
 
 namespace host {
 namespace {
@@ -94,6 +101,73 @@ void release(void* library, const std::string& name)
     p.retained.push_back(library);
 }
 
+// What still runs the plug-in's code: while any of it exists the library cannot close.
+struct PluginUse {
+    std::vector<std::shared_ptr<NodeImpl>> nodes;  // in the scene
+    size_t heldNodes = 0;                          // out of the scene, kept for undo
+    size_t queuedCommands = 0;                     // its own commands on the undo queue
+    std::vector<std::string> contexts;
+
+    bool empty() const { return nodes.empty() && heldNodes == 0 && queuedCommands == 0 && contexts.empty(); }
+};
+
+PluginUse pluginUse(const std::string& plugin)
+{
+    PluginUse use;
+    for (const auto& node : allNodes())
+        if (pluginOfNode(*node) == plugin) use.nodes.push_back(node);
+    for (const auto& node : heldNodes())
+        if (pluginOfNode(*node) == plugin) ++use.heldNodes;
+    use.queuedCommands = queuedCommandsOf(plugin);
+    use.contexts = contextsOfPlugin(plugin);
+    return use;
+}
+
+// Names at most this many nodes; a scene may hold thousands.
+const size_t kNamedNodes = 10;
+
+std::string describeUse(const std::string& plugin, const PluginUse& use, bool forced)
+{
+    std::ostringstream text;
+    text << "Plug-in " << plugin << " is in use and cannot be unloaded:";
+    const char* separator = " ";
+    if (!use.nodes.empty()) {
+        text << separator << (use.nodes.size() == 1 ? "node " : "nodes ");
+        for (size_t i = 0; i < use.nodes.size() && i < kNamedNodes; ++i) text << (i ? ", " : "") << use.nodes[i]->name;
+        if (use.nodes.size() > kNamedNodes) text << " and " << use.nodes.size() - kNamedNodes << " more";
+        separator = "; ";
+    }
+    if (use.heldNodes) {
+        text << separator << use.heldNodes << (use.heldNodes == 1 ? " node" : " nodes") << " kept for undo";
+        separator = "; ";
+    }
+    if (use.queuedCommands) {
+        text << separator << use.queuedCommands << (use.queuedCommands == 1 ? " command" : " commands")
+             << " of its own on the undo queue";
+        separator = "; ";
+    }
+    if (!use.contexts.empty()) {
+        text << separator << (use.contexts.size() == 1 ? "tool context " : "tool contexts ");
+        for (size_t i = 0; i < use.contexts.size(); ++i) text << (i ? ", " : "") << use.contexts[i];
+    }
+    text << (forced ? "." : ". A forced unload deletes them.");
+    return text.str();
+}
+
+// Deletes what uses the plug-in: its tool contexts (a tool may hold manipulators, which are
+// nodes), the undo queue (which destroys the nodes it kept), then its nodes in the scene as
+// the delete command does, but not undoably.
+void releaseUse(const std::string& plugin)
+{
+    for (const std::string& context : contextsOfPlugin(plugin)) deleteContext(context);
+    flushUndoQueue();
+    std::vector<std::shared_ptr<NodeImpl>> nodes = pluginUse(plugin).nodes;
+    if (nodes.empty()) return;
+    MDGModifier modifier;
+    for (const auto& node : nodes) modifier.deleteNode(node->object());
+    modifier.doIt();
+}
+
 // Calls an entry point with the plug-in as the active one (the owner of what it registers).
 MStatus callEntryPoint(EntryPoint entry, const LoadedPlugin& plugin)
 {
@@ -155,7 +229,7 @@ MStatus loadPlugin(const std::string& pathOrName)
     return status;
 }
 
-MStatus unloadPlugin(const std::string& nameOrPath)
+MStatus unloadPlugin(const std::string& nameOrPath, bool force)
 {
     LoadedPlugin plugin;
     {
@@ -165,6 +239,11 @@ MStatus unloadPlugin(const std::string& nameOrPath)
         if (it == p.loaded.end()) return loadFailure("Plug-in " + nameOrPath + " is not loaded");
         plugin = *it;
     }
+    if (force) releaseUse(plugin.name);
+    // Closing the library under objects that still run its code would leave them pointing
+    // into unmapped memory.
+    const PluginUse use = pluginUse(plugin.name);
+    if (!use.empty()) return loadFailure(describeUse(plugin.name, use, force));
     auto uninitialize =
         plugin.library ? reinterpret_cast<EntryPoint>(dlsym(plugin.library, "uninitializePlugin")) : nullptr;
     if (uninitialize) {
@@ -228,6 +307,7 @@ void stopLoadedPlugins()
             plugin = p.loaded.back();
             p.loaded.pop_back();
         }
+        releaseUse(plugin.name);
         auto uninitialize =
             plugin.library ? reinterpret_cast<EntryPoint>(dlsym(plugin.library, "uninitializePlugin")) : nullptr;
         if (uninitialize) callEntryPoint(uninitialize, plugin);

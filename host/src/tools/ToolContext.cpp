@@ -201,6 +201,7 @@ namespace {
 struct ContextEntry {
     std::string name;
     std::string commandName;
+    std::string plugin;  // whose context command made it
     std::unique_ptr<MPxContextCommand> command;
     std::unique_ptr<MPxContext> context;
 };
@@ -282,6 +283,7 @@ MStatus createContext(const ContextCommandType& type, const MArgList& args)
     auto entry = std::make_unique<ContextEntry>();
     entry->name = wanted.empty() ? freeContextName(type.name) : wanted;
     entry->commandName = type.name;
+    entry->plugin = type.plugin;
     entry->context.reset(command->makeObj());
     if (!entry->context) return failWith("The context command " + type.name + " made no context");
     entry->command = std::move(command);
@@ -311,6 +313,14 @@ std::vector<std::string> contextNames()
 {
     std::vector<std::string> names;
     for (const auto& entry : tools().contexts) names.push_back(entry->name);
+    return names;
+}
+
+std::vector<std::string> contextsOfPlugin(const std::string& plugin)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : tools().contexts)
+        if (entry->plugin == plugin) names.push_back(entry->name);
     return names;
 }
 

@@ -2,7 +2,9 @@
 // registration and deregistration, the Python work around load and unload, and libraries
 // that are no plug-ins.
 #include <host/Registry.h>
+#include <host/Scene.h>
 #include <host/Session.h>
+#include <host/Tool.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
 
@@ -171,6 +173,50 @@ TEST_F(PluginLoading, LoadRegistersInOrderAndUnloadDeregistersEverything)
     // Unloaded, it loads again.
     EXPECT_EQ(session.loadPlugin(kPlugin), MStatus::kSuccess);
     EXPECT_TRUE(host::findNodeType("HostTestNode"));
+}
+
+// Nothing that runs the plug-in's code may outlive its library: nodes of its types (in the
+// scene or kept for undo), its commands on the undo queue and its tool contexts keep it
+// loaded; a forced unload deletes them first.
+TEST_F(PluginLoading, UnloadIsRefusedWhileThePluginIsInUseUnlessForced)
+{
+    ASSERT_EQ(session.loadPlugin(kPlugin), MStatus::kSuccess);
+    const std::string refused = "Plug-in hosttestplugin is in use and cannot be unloaded: ";
+    auto tryUnload = [&](const std::string& uses) {
+        host::clearMessageLog();
+        host::clearRegistrationJournal();
+        MStatus status = session.unloadPlugin(kPluginName);
+        EXPECT_EQ(status, MStatus::kFailure) << uses;
+        EXPECT_EQ(status.errorString().str(), refused + uses + ". A forced unload deletes them.");
+        EXPECT_TRUE(logHas(host::MessageKind::Error, refused + uses + ". A forced unload deletes them."));
+        EXPECT_TRUE(session.isPluginLoaded(kPluginName) && libraryOpen() && journal().empty()) << uses;
+    };
+
+    ASSERT_EQ(host::runCommand("createNode HostTestNode -n probe"), MStatus::kSuccess);
+    ASSERT_EQ(host::runCommand("createNode HostTestTransform -n mover"), MStatus::kSuccess);
+    tryUnload("nodes probe, mover");
+    ASSERT_EQ(host::runCommand("delete probe mover"), MStatus::kSuccess);
+    tryUnload("2 nodes kept for undo");
+    ASSERT_EQ(host::runCommand("hostTestCommand"), MStatus::kSuccess);
+    ASSERT_EQ(host::runCommand("hostTestCtx"), MStatus::kSuccess);
+    ASSERT_EQ(host::runCommand("createNode HostTestNode -n probe"), MStatus::kSuccess);
+    tryUnload("node probe; 2 nodes kept for undo; 1 command of its own on the undo queue; tool context hostTestCtx1");
+    // The nodes still work: the library was not closed under them.
+    ASSERT_EQ(host::runCommand("undo; undo; undo"), MStatus::kSuccess);
+    EXPECT_EQ(host::nodeNames(), (std::vector<std::string>{"probe", "mover"}));
+
+    ASSERT_EQ(session.unloadPlugin(kPluginName, true), MStatus::kSuccess);
+    EXPECT_FALSE(session.isPluginLoaded(kPluginName));
+    EXPECT_FALSE(libraryOpen());
+    EXPECT_EQ(journal(), kDeregistrations);
+    EXPECT_TRUE(host::nodeNames().empty());
+    EXPECT_EQ(host::undoQueueLength() + host::redoQueueLength(), 0u);
+    EXPECT_TRUE(host::contextNames().empty());
+
+    // Loaded again, it starts from a scene without its old nodes.
+    ASSERT_EQ(session.loadPlugin(kPlugin), MStatus::kSuccess);
+    ASSERT_EQ(host::runCommand("createNode HostTestNode -n probe"), MStatus::kSuccess);
+    EXPECT_EQ(host::nodeNames(), std::vector<std::string>{"probe"});
 }
 
 // A failing registration ends the load with its own status; what came before stays.

@@ -8,6 +8,7 @@
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
 #include <maya/MPxCommand.h>
+#include <maya/MPxContext.h>
 #include <maya/MPxContextCommand.h>
 #include <maya/MPxData.h>
 #include <maya/MPxNode.h>
@@ -67,15 +68,20 @@ public:
     void update(MHWRender::MSubSceneContainer&, const MHWRender::MFrameContext&) override {}
 };
 
+class HostTestContext : public MPxContext {};
+
 class HostTestContextCommand : public MPxContextCommand {
 public:
     static void* creator() { return new HostTestContextCommand(); }
+    MPxContext* makeObj() override { return new HostTestContext(); }
 };
 
+// Kept on the undo queue, as a plug-in's edits are.
 class HostTestCommand : public MPxCommand {
 public:
     static void* creator() { return new HostTestCommand(); }
     static MSyntax newSyntax() { return MSyntax(); }
+    bool isUndoable() const override { return true; }
 };
 
 const MString kLocatorClassification("drawdb/subscene/HostTestLocator");
