@@ -245,12 +245,18 @@ void releaseSharedDrawResources()
     if (depthTestOffState) MStateManager::releaseDepthStencilState(depthTestOffState);
     depthTestOffState = nullptr;
     {
-        std::lock_guard<std::mutex> lock(shaderCacheMutex);
-        if (!solidColorShaderCache.empty()) {
-            if (const MShaderManager* manager = getShaderManager())
-                for (auto& entry : solidColorShaderCache) manager->releaseShader(entry.second);
+        // The cache is emptied under its lock, and its shaders are given back after: the host
+        // is never called with the lock held, since a frame may hold the host's own lock
+        // while it asks for a shader.
+        std::map<MColor, MShaderInstance*, ColorLess> released;
+        {
+            std::lock_guard<std::mutex> lock(shaderCacheMutex);
+            released.swap(solidColorShaderCache);
         }
-        solidColorShaderCache.clear();
+        if (!released.empty()) {
+            if (const MShaderManager* manager = getShaderManager())
+                for (auto& entry : released) manager->releaseShader(entry.second);
+        }
     }
     releaseGeometry(axesGeometry);
     if (axesShader) {
@@ -278,17 +284,27 @@ MShaderInstance* getAxesShader() { return axesShader; }
 
 MShaderInstance* getSolidColorShader(const MColor& color)
 {
-    std::lock_guard<std::mutex> lock(shaderCacheMutex);
-    auto it = solidColorShaderCache.find(color);
-    if (it != solidColorShaderCache.end()) return it->second;
+    {
+        std::lock_guard<std::mutex> lock(shaderCacheMutex);
+        auto it = solidColorShaderCache.find(color);
+        if (it != solidColorShaderCache.end()) return it->second;
+    }
+    // A missing shader is made without the cache's lock (the host takes its own locks
+    // meanwhile). Of two made at once for one colour, the first stored is the colour's
+    // shader and the other is given back.
     const MShaderManager* manager = getShaderManager();
     if (!manager) return nullptr;
     MShaderInstance* shader = manager->getStockShader(kSolidShader, disableDepthTestPreDraw, restoreDepthTestPostDraw);
     if (!shader) return nullptr;
-    solidColorShaderCache[color] = shader;
     const float solidColor[4] = {color.r, color.g, color.b, 1.0f};
     shader->setParameter("solidColor", solidColor);
-    return shader;
+    MShaderInstance* stored = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(shaderCacheMutex);
+        stored = solidColorShaderCache.emplace(color, shader).first->second;
+    }
+    if (stored != shader) manager->releaseShader(shader);
+    return stored;
 }
 
 MColor shapeDrawColor(const MDagPath& path)

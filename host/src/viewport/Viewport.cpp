@@ -59,8 +59,13 @@ std::map<int, MColor> defaultWireframeColors()
             {kLive, MColor(0.0f, 0.5f, 0.0f, 1.0f)}};
 }
 
+// Two locks: `mutex` guards the settings and is taken briefly, also by the renderer calls a
+// plug-in makes; `frameMutex` guards the overrides and is held through a frame, which runs
+// plug-in code. The frame takes `mutex` only for moments and never holds it while plug-in
+// code runs, so a plug-in may hold a lock of its own while it calls the renderer.
 struct ViewportState {
     std::recursive_mutex mutex;
+    std::recursive_mutex frameMutex;
     bool rendererAvailable = true;
     DrawAPI drawAPI = kOpenGLCoreProfile;
     bool shaderManagerAvailable = true;
@@ -90,7 +95,7 @@ void destroyWhere(const std::function<bool(const DrawnOverride&)>& doomed)
     ViewportState& s = state();
     std::vector<DrawnOverride> going;
     {
-        std::lock_guard<std::recursive_mutex> lock(s.mutex);
+        std::lock_guard<std::recursive_mutex> lock(s.frameMutex);
         auto keep = std::stable_partition(s.overrides.begin(), s.overrides.end(),
                                           [&](const DrawnOverride& e) { return !doomed(e); });
         std::move(keep, s.overrides.end(), std::back_inserter(going));
@@ -357,6 +362,7 @@ void setWireframeColor(DisplayStatus status, const MColor& color)
 FrameReport drawFrame()
 {
     ViewportState& s = state();
+    std::lock_guard<std::recursive_mutex> frameLock(s.frameMutex);
     FrameReport report;
     // Overrides of nodes that left the scene go before anything is drawn.
     std::vector<MObject> scene;
@@ -365,8 +371,16 @@ FrameReport drawFrame()
         return !e.handle.isAlive() || std::find(scene.begin(), scene.end(), e.node) == scene.end();
     });
     if (!MRenderer::theRenderer(false) || MRenderer::theRenderer(false)->drawAPI() == kNone) return report;
+    MUint64 exclusions;
+    DrawAPI drawAPI;
+    MStateManager* stateManager;
+    {
+        std::lock_guard<std::recursive_mutex> lock(s.mutex);
+        exclusions = s.exclusions;
+        drawAPI = s.drawAPI;
+        stateManager = s.stateManager.get();
+    }
 
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     for (const MObject& node : scene) {
         MDagPath path;
         if (!MDagPath::getAPathTo(node, path) || findEntry(node)) continue;
@@ -384,40 +398,40 @@ FrameReport drawFrame()
         s.overrides.push_back(std::move(made));
     }
 
-    const MFrameContext frame(s.exclusions);
+    const MFrameContext frame(exclusions);
     for (DrawnOverride& e : s.overrides) {
-        if ((e.drawer->supportedDrawAPIs() & s.drawAPI) == 0) continue;
+        if ((e.drawer->supportedDrawAPIs() & drawAPI) == 0) continue;
         if (e.drawer->requiresUpdate(*e.container, frame)) {
             e.drawer->update(*e.container, frame);
             ++report.updates;
         }
     }
     for (DrawnOverride& e : s.overrides) {
-        if ((e.drawer->supportedDrawAPIs() & s.drawAPI) == 0) continue;
+        if ((e.drawer->supportedDrawAPIs() & drawAPI) == 0) continue;
         const std::string name = MFnDependencyNode(e.node).name().asChar();
         for (const MRenderItem* item : e.container->items())
-            if (item->isEnabled()) drawItem(name, *item, *s.stateManager, s.exclusions, report);
+            if (item->isEnabled()) drawItem(name, *item, *stateManager, exclusions, report);
     }
     return report;
 }
 
 MPxSubSceneOverride* overrideFor(const MObject& node)
 {
-    std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    std::lock_guard<std::recursive_mutex> lock(state().frameMutex);
     DrawnOverride* e = findEntry(node);
     return e ? e->drawer : nullptr;
 }
 
 const MSubSceneContainer* containerFor(const MObject& node)
 {
-    std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    std::lock_guard<std::recursive_mutex> lock(state().frameMutex);
     DrawnOverride* e = findEntry(node);
     return e ? e->container.get() : nullptr;
 }
 
 std::size_t liveOverrideCount()
 {
-    std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    std::lock_guard<std::recursive_mutex> lock(state().frameMutex);
     return state().overrides.size();
 }
 
@@ -434,8 +448,9 @@ void destroyOverrides(const std::string& classification)
 
 void resetViewport()
 {
-    destroyWhere([](const DrawnOverride&) { return true; });
     ViewportState& s = state();
+    std::lock_guard<std::recursive_mutex> frameLock(s.frameMutex);
+    destroyWhere([](const DrawnOverride&) { return true; });
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     s.rendererAvailable = true;
     s.drawAPI = kOpenGLCoreProfile;

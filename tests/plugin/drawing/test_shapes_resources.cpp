@@ -3,10 +3,16 @@
 #include "test_shapes_fixture.h"
 
 #include <maya/MFrameContext.h>
+#include <maya/MPxLocatorNode.h>
 #include <maya/MTransformationMatrix.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 using namespace MHWRender;
@@ -337,4 +343,75 @@ TEST_F(ShapesTest, ChangeTestFollowsExclusionVisibilityColourDisplayTypeAndMatri
 
     markDrawStateDirty(state);
     EXPECT_EQ(flags(), (std::vector<bool>{true, true, true, true}));
+}
+
+namespace {
+
+// Holds a frame inside an override's update until it is let go.
+struct FrameGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool open = false;
+};
+FrameGate* frameGate = nullptr;
+
+class GateShape : public MPxLocatorNode {
+public:
+    static void* creator() { return new GateShape(); }
+    static MStatus initialize() { return MS::kSuccess; }
+};
+
+class GateOverride : public MPxSubSceneOverride {
+public:
+    explicit GateOverride(const MObject& node) : MPxSubSceneOverride(node) {}
+    static MPxSubSceneOverride* creator(const MObject& node) { return new GateOverride(node); }
+    DrawAPI supportedDrawAPIs() const override { return kAllDevices; }
+    bool requiresUpdate(const MSubSceneContainer&, const MFrameContext&) const override { return true; }
+    void update(MSubSceneContainer&, const MFrameContext&) override
+    {
+        std::unique_lock<std::mutex> lock(frameGate->mutex);
+        frameGate->inside = true;
+        frameGate->changed.notify_all();
+        frameGate->changed.wait(lock, [] { return frameGate->open; });
+    }
+};
+
+}  // namespace
+
+// While a frame runs plug-in code, another thread asks for shaders and releases and builds the
+// shared resources: neither waits for the other, whichever locks each holds.
+TEST_F(ShapesTest, SharedResourcesAreUsableWhileAFrameRunsPluginCode)
+{
+    MFnPlugin plugin(host::pluginObject("shapestest"));
+    registerShape(plugin, "GateShape", MTypeId(0x7f0e2, 1), GateShape::creator, GateShape::initialize,
+                  "drawdb/subscene/GateShape", GateOverride::creator);
+    createShape("GateShape", "gate");
+    getSolidColorShader(MColor(0.1f, 0.2f, 0.3f));
+
+    FrameGate gate;
+    frameGate = &gate;
+    std::thread frame([] { host::viewport::drawFrame(); });
+    bool inside;
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        inside = gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.inside; });
+    }
+    std::future<bool> other = std::async(std::launch::async, [] {
+        const bool shader = getSolidColorShader(MColor(0.5f, 0.5f, 0.5f)) != nullptr;
+        releaseSharedDrawResources();
+        createSharedDrawResources();
+        return shader && wireSphereBuffers() != nullptr;
+    });
+    const bool done = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.open = true;
+        gate.changed.notify_all();
+    }
+    frame.join();
+    ASSERT_TRUE(inside) << "the frame never ran the override's update";
+    EXPECT_TRUE(done) << "the other thread waited for the frame";
+    EXPECT_TRUE(other.get());
+    frameGate = nullptr;
 }
