@@ -83,7 +83,10 @@ int gather_deformer_influences(GatheredInfluences* out, MDataBlock& block, const
             toAffineTransformation(&record->transformation,
                                    element.child(*attributes[DEFORMER_TRANSFORM_INF]).asMatrix());
         } else {
+            // An influence that makes nothing of its points would pull them to the origin by
+            // its weight: the evaluation is refused instead.
             MGlobal::displayError(MString("Unknown influence type ") + static_cast<int>(type) + " in TendrixDeformer.");
+            return PARAMETER_OUT_OF_RANGE_ERROR;
         }
     }
     return TENDRIX_NO_ERROR;

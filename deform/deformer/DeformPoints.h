@@ -40,7 +40,8 @@ struct GatheredInfluences {
 
 // Reads influences 0 ... count - 1 (by logical index, count = the number of elements). 0, or
 // 39 for an influence without current or bind field data (a missing element included), 28 for
-// an invalid one, 29 or 30 when a bind field's layout differs from its current field's.
+// an invalid one, 29 or 30 when a bind field's layout differs from its current field's, 3 for
+// an influence type other than deform field and transform (after showing its message).
 int gather_deformer_influences(GatheredInfluences* out, MDataBlock& block, const MObject* const* attributes,
                                const DeformerBindCache* cache);
 

@@ -260,15 +260,16 @@ void buildDenseWeights(std::vector<double>& table, const WeightStore& store, con
     table.assign(vertexIds.size() * columns, 0.0);
     if (columns == 0) return;
     // One search per vertex: a painted vertex has 0 on every influence it has no entry for.
-    const WeightStore::VertexWeights& entries = store.entries();
-    for (size_t i = 0; i < vertexIds.size(); ++i) {
-        double* row = &table[i * columns];
-        const auto vertex = entries.find(vertexIds[i]);
-        if (vertex == entries.end()) {
-            store.weightsForVertex(row, vertexIds[i], influenceCount);
-            continue;
+    store.read([&](const WeightStore::VertexWeights& entries) {
+        for (size_t i = 0; i < vertexIds.size(); ++i) {
+            double* row = &table[i * columns];
+            const auto vertex = entries.find(vertexIds[i]);
+            if (vertex == entries.end()) {
+                for (size_t j = 0; j < columns; ++j) row[j] = WeightStore::unpaintedWeight(static_cast<int>(j));
+                continue;
+            }
+            for (const auto& entry : vertex->second)
+                if (entry.first >= 0 && static_cast<size_t>(entry.first) < columns) row[entry.first] = entry.second;
         }
-        for (const auto& entry : vertex->second)
-            if (entry.first >= 0 && static_cast<size_t>(entry.first) < columns) row[entry.first] = entry.second;
-    }
+    });
 }

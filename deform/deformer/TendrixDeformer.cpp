@@ -20,6 +20,7 @@
 #include <maya/MItGeometry.h>
 #include <maya/MPlug.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <set>
 
@@ -152,7 +153,15 @@ bool TendrixDeformer::setInternalValue(const MPlug& plug, const MDataHandle& dat
     if (plug == artWeights && plug.isElement()) {
         const int influence = static_cast<int>(plug.logicalIndex());
         const int vertex = static_cast<int>(plug.array().parent().logicalIndex());
-        weightStore_->setWeight(vertex, influence, dataHandle.asDouble());
+        const double weight = dataHandle.asDouble();
+        // A weight that is no number would turn the vertex into one: it is refused, and
+        // neither the store nor the host keeps it.
+        if (!std::isfinite(weight)) {
+            MGlobal::displayError(name() + " cannot take a weight that is not a finite number (vertex " + vertex +
+                                  ", influence " + influence + ").");
+            return true;
+        }
+        weightStore_->setWeight(vertex, influence, weight);
         weightsLoaded_ = true;
         return false;  // the host keeps the value too, for the scene file
     }
@@ -299,6 +308,9 @@ MStatus TendrixDeformer::deform(MDataBlock& block, MItGeometry& iter, const MMat
 
     if (weightStore_->vertexCount() == 0 || !weightsLoaded_) loadWeightsFromAttributes(block);
 
+    // Weights written while this evaluation runs (Python may write from another thread)
+    // leave the store marked changed for the next one.
+    const uint64_t weightsSeen = weightStore_->revision();
     const int count = iter.exactCount();
     if (!denseWeightsBuilt_ || count != denseRows_ || influenceCount_ != denseColumns_ || weightStore_->changed())
         rebuildDenseWeights(iter, count);
@@ -311,12 +323,26 @@ MStatus TendrixDeformer::deform(MDataBlock& block, MItGeometry& iter, const MMat
         // An evaluation that made no bindings (envelope 0, rebind mode) leaves the requests
         // for them in place.
         if (bound) bindFieldsChanged_ = geometryChanged_ = false;
-        weightStore_->setChanged(false);
+        weightStore_->clearChangedUnlessWrittenSince(weightsSeen);
         throttle_.noteRememberingShown(code);
         return MS::kSuccess;
     }
+    if (code == MISSING_DATA_ERROR) reportInfluenceGap(block);
     if (throttle_.noteRememberingShown(code)) showFailure(code);
     return MS::kFailure;
+}
+
+void TendrixDeformer::reportInfluenceGap(MDataBlock& block)
+{
+    // The mesh stays at rest whatever the pose until the gap is closed: said on every
+    // evaluation, so that it never passes as a rig that does not move.
+    MArrayDataHandle array = block.inputArrayValue(influences);
+    const unsigned int count = array.elementCount();
+    for (unsigned int i = 0; i < count; ++i) {
+        if (array.jumpToElement(i)) continue;
+        MGlobal::displayError(name() + " has no influence " + i + ": its influences are numbered from 0 without gaps.");
+        return;
+    }
 }
 
 void TendrixDeformer::showFailure(int code)

@@ -86,6 +86,7 @@ private:
     void loadWeightsFromAttributes(MDataBlock& block);
     void rebuildDenseWeights(MItGeometry& iter, int pointCount);
     void showFailure(int code);
+    void reportInfluenceGap(MDataBlock& block);
 
     MCallbackId attributeChangedCallback_ = 0;
     MCallbackId nodeDirtyCallback_ = 0;

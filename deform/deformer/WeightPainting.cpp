@@ -11,6 +11,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -60,6 +61,12 @@ void paintWeightProxy(const MObject& deformer, const WeightStore& store, const M
         store.weightsForVertex(before.data(), vertex, influenceCount);
         after = before;
         const double value = proxy[static_cast<unsigned int>(vertex)];
+        if (!std::isfinite(value)) {
+            MGlobal::displayError(MString("Cannot edit weights for vertex ") + vertex +
+                                  ". The painted value is not a finite number.");
+            setPaintingErrorOccurred();
+            continue;
+        }
         after[static_cast<size_t>(painted)] = value > kMaximumPaintedWeight ? kMaximumPaintedWeight : value;
 
         const int code = normalizeWeightsKeepingHeld(after.data(), after.data(), held, influenceCount, painted, false);

@@ -77,44 +77,87 @@ MString WeightStore::formatHandle(uint64_t handle)
     return MString(text);
 }
 
-double WeightStore::weight(int vertex, int influence) const
+bool WeightStore::changed() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return changed_;
+}
+
+void WeightStore::setChanged(bool changed)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed_ = changed;
+    if (changed) ++revision_;
+}
+
+uint64_t WeightStore::revision() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return revision_;
+}
+
+void WeightStore::clearChangedUnlessWrittenSince(uint64_t revision)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (revision_ == revision) changed_ = false;
+}
+
+double WeightStore::weightLocked(int vertex, int influence) const
 {
     auto v = weights_.find(vertex);
-    if (v == weights_.end()) return influence == 0 ? 1.0 : 0.0;
+    if (v == weights_.end()) return unpaintedWeight(influence);
     auto i = v->second.find(influence);
     return i == v->second.end() ? 0.0 : i->second;
 }
 
+double WeightStore::weight(int vertex, int influence) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return weightLocked(vertex, influence);
+}
+
 void WeightStore::setWeight(int vertex, int influence, double weight)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     weights_[vertex][influence] = weight;
     changed_ = true;
+    ++revision_;
 }
 
 void WeightStore::weightsForVertex(double* out, int vertex, int count) const
 {
-    for (int i = 0; i < count; ++i) out[i] = weight(vertex, i);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int i = 0; i < count; ++i) out[i] = weightLocked(vertex, i);
 }
 
 void WeightStore::influenceWeights(MDoubleArray& out, int influence, int count) const
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     const int n = count < static_cast<int>(out.length()) ? count : static_cast<int>(out.length());
-    for (int v = 0; v < n; ++v) out[static_cast<unsigned int>(v)] = weight(v, influence);
+    for (int v = 0; v < n; ++v) out[static_cast<unsigned int>(v)] = weightLocked(v, influence);
 }
 
 void WeightStore::weightsForVertices(double* out, int influenceCount, const int* vertices, int count) const
 {
     if (influenceCount <= 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
     for (int k = 0; k < count; ++k) {
         const int v = vertices[k];
         if (v < 0) continue;
         double* row = out + static_cast<int64_t>(v) * influenceCount;
-        weightsForVertex(row, v, influenceCount);
+        for (int i = 0; i < influenceCount; ++i) row[i] = weightLocked(v, i);
     }
+}
+
+int WeightStore::vertexCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(weights_.size());
 }
 
 void WeightStore::vertexIndices(int* out) const
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& entry : weights_) *out++ = entry.first;
 }
 

@@ -5,12 +5,16 @@
 // Python reaches a store through the handle text the deformer publishes. The handle is not
 // the store's address: it is an id looked up in a process-wide registry, so a stale or
 // forged text finds no store and the exported functions below then do nothing.
+//
+// Python may call those functions from another thread while the deformer evaluates, so every
+// member below takes the store's own lock: each call sees and leaves the table whole.
 #include "core/export.h"
 
 #include <maya/MString.h>
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 class MDoubleArray;
 
@@ -30,8 +34,12 @@ public:
     MString handleText() const { return formatHandle(handle_); }
     static MString formatHandle(uint64_t handle);
 
-    bool changed() const { return changed_; }
-    void setChanged(bool changed) { changed_ = changed; }
+    bool changed() const;
+    void setChanged(bool changed);
+    // Counts the writes (weights set, the flag set): a reader that rebuilt from the store
+    // clears the flag only when nothing was written since it looked.
+    uint64_t revision() const;
+    void clearChangedUnlessWrittenSince(uint64_t revision);
 
     // A vertex without entries belongs wholly to influence 0; a vertex with entries has
     // weight 0 on every influence it has no entry for.
@@ -47,11 +55,19 @@ public:
     // v. Negative ids name no row and are skipped.
     void weightsForVertices(double* out, int influenceCount, const int* vertices, int count) const;
 
-    int vertexCount() const { return static_cast<int>(weights_.size()); }
+    int vertexCount() const;
     // The ids of the vertices with entries, ascending; out holds vertexCount() ints.
     void vertexIndices(int* out) const;
 
-    const VertexWeights& entries() const { return weights_; }
+    // Runs read(entries) under the store's lock; read must not call back into the store.
+    template <typename Read>
+    void read(Read read) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        read(static_cast<const VertexWeights&>(weights_));
+    }
+    // The read rule for a vertex without entries.
+    static double unpaintedWeight(int influence) { return influence == 0 ? 1.0 : 0.0; }
 
     WeightStore(const WeightStore&) = delete;
     WeightStore& operator=(const WeightStore&) = delete;
@@ -60,8 +76,12 @@ private:
     WeightStore() = default;
     ~WeightStore() = default;
 
+    double weightLocked(int vertex, int influence) const;
+
     uint64_t handle_ = 0;
+    mutable std::mutex mutex_;
     bool changed_ = false;
+    uint64_t revision_ = 0;
     VertexWeights weights_;
 };
 

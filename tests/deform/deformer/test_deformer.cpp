@@ -8,15 +8,19 @@
 #include <host/Session.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnMesh.h>
+#include <maya/MFnNumericAttribute.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -210,10 +214,6 @@ TEST_F(DeformerNodeTest, FailingInfluencesShowTheirMessage)
          [&] { return replaceSource(bindOutput, bindInput); },
          "limbDeformer has a deform field influence with a different number of radial samples as its "
          "corresponding bind deform field."},
-        {"a gap in the influences",
-         [&] { return host::runCommand("setAttr limbDeformer.influences[2].influenceType 1"); },
-         [&] { return host::runCommand("removeMultiInstance limbDeformer.influences[2]"); },
-         "Error computing limbDeformer. Error code: 39"},
     };
     for (const Case& c : cases) {
         host::clearMessageLog();
@@ -234,24 +234,181 @@ TEST_F(DeformerNodeTest, FailingInfluencesShowTheirMessage)
     }
 }
 
-TEST_F(DeformerNodeTest, AnUnknownInfluenceTypeIsReportedEveryTimeAndContributesNothing)
+// A gap in the influences' numbers leaves the mesh at rest whatever the pose: said on every
+// evaluation while it lasts (the code's own message keeps its quiet time).
+TEST_F(DeformerNodeTest, AGapInTheInfluencesIsSaidOnEveryEvaluation)
 {
-    ASSERT_EQ(host::runCommand("setAttr limbDeformer.influences[1].influenceType 2"), MS::kSuccess);
-    // Half of every vertex on the unknown influence: the points are pulled halfway to the origin.
+    ASSERT_EQ(scene_.pose(1, 0.5), MS::kSuccess);
+    ASSERT_GT(distanceFromInput(), 0.1);
+    ASSERT_EQ(host::runCommand("setAttr limbDeformer.influences[1].influenceType 1; "
+                               "setAttr limbDeformer.influences[2].influenceType 1; "
+                               "removeMultiInstance limbDeformer.influences[1]"),
+              MS::kSuccess);
+    host::clearMessageLog();
+    const std::string gap = "limbDeformer has no influence 1: its influences are numbered from 0 without gaps.";
+    for (int pose = 0; pose < 3; ++pose) {
+        ASSERT_EQ(scene_.pose(1, 0.2 * pose), MS::kSuccess);
+        EXPECT_LT(distanceFromInput(), 1e-12) << pose;
+    }
+    const std::vector<std::string> shown = errors();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), gap), 3);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Error computing limbDeformer. Error code: 39"), 1);
+
+    // Closed again, the chain moves the mesh and nothing more is said.
+    ASSERT_EQ(host::runCommand("setAttr limbDeformer.influences[1].influenceType 1"), MS::kSuccess);
+    host::clearMessageLog();
+    EXPECT_GT(distanceFromInput(), 0.1);
+    EXPECT_TRUE(errors().empty());
+}
+
+// An influence the deformer cannot make anything of would pull its share of every point to the
+// origin: the evaluation is refused with its message, every time, and the mesh shows its input.
+TEST_F(DeformerNodeTest, AnUnknownInfluenceTypeRefusesTheEvaluation)
+{
+    ASSERT_EQ(scene_.pose(1, 0.5), MS::kSuccess);
     MPlug weights(scene_.deformer, TendrixDeformer::artWeightList);
     for (unsigned int v = 0; v < input_.length(); ++v) {
         MPlug vertex = weights.elementByLogicalIndex(v).child(TendrixDeformer::artWeights);
         ASSERT_EQ(vertex.elementByLogicalIndex(0).setValue(0.5), MS::kSuccess);
         ASSERT_EQ(vertex.elementByLogicalIndex(1).setValue(0.5), MS::kSuccess);
     }
-    const MPointArray points = scene_.points();
-    for (unsigned int i = 0; i < points.length(); ++i) {
-        const MPoint world = input_[i] + MVector(road::kBoneLength, 0, 0);
-        EXPECT_LT(points[i].distanceTo(world * 0.5 - MVector(road::kBoneLength, 0, 0)), 1e-4) << i;
+    for (int type : {2, 7, -3}) {
+        ASSERT_EQ(host::runCommand("setAttr limbDeformer.influences[1].influenceType " + std::to_string(type)),
+                  MS::kSuccess);
+        host::clearMessageLog();
+        EXPECT_LT(distanceFromInput(), 1e-12) << type;
+        ASSERT_EQ(host::runCommand("setAttr limbDeformer.envelope 0.5"), MS::kSuccess);
+        EXPECT_LT(distanceFromInput(), 1e-12) << type;
+        ASSERT_EQ(host::runCommand("setAttr limbDeformer.envelope 1"), MS::kSuccess);
+        const std::string message = "Unknown influence type " + std::to_string(type) + " in TendrixDeformer.";
+        std::vector<std::string> shown = errors();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), message), 2) << type;
     }
-    ASSERT_EQ(host::runCommand("setAttr limbDeformer.envelope 0.5"), MS::kSuccess);
-    scene_.points();
-    EXPECT_EQ(errors(), std::vector<std::string>(2, "Unknown influence type 2 in TendrixDeformer."));
+    // A known type again: the mesh follows the bent chain.
+    ASSERT_EQ(host::runCommand("setAttr limbDeformer.influences[1].influenceType 1"), MS::kSuccess);
+    host::clearMessageLog();
+    EXPECT_GT(distanceFromInput(), 0.1);
+    EXPECT_TRUE(errors().empty());
+}
+
+// A weight that is no number never reaches the store, whichever way it is set.
+TEST_F(DeformerNodeTest, WeightsThatAreNoNumbersAreRefusedAtThePlugs)
+{
+    MPlug weight = MPlug(scene_.deformer, TendrixDeformer::artWeightList)
+                       .elementByLogicalIndex(3)
+                       .child(TendrixDeformer::artWeights)
+                       .elementByLogicalIndex(0);
+    ASSERT_EQ(weight.setValue(0.25), MS::kSuccess);
+    ASSERT_EQ(scene_.pose(1, 0.5), MS::kSuccess);
+    const std::string refused = "limbDeformer cannot take a weight that is not a finite number (vertex 3, influence 0).";
+    const std::function<MStatus()> edits[] = {
+        [&] { return weight.setValue(std::nan("")); },
+        [&] { return weight.setValue(-INFINITY); },
+        [&] { return host::runCommand("setAttr limbDeformer.artWeightList[3].artWeights[0] nan"); },
+        [&] { return host::runCommand("setAttr limbDeformer.artWeightList[3].artWeights[0] inf"); },
+    };
+    for (const auto& edit : edits) {
+        host::clearMessageLog();
+        edit();
+        EXPECT_EQ(errors(), std::vector<std::string>({refused}));
+        EXPECT_EQ(node()->weightStore()->weight(3, 0), 0.25);
+        EXPECT_EQ(weight.asDouble(), 0.25);
+        const MPointArray points = scene_.points();
+        for (unsigned int i = 0; i < points.length(); ++i)
+            ASSERT_TRUE(std::isfinite(points[i].x + points[i].y + points[i].z)) << i;
+    }
+}
+
+// A node whose compute writes weights through the exported functions, as Python may at any
+// moment: here in the middle of the deformer's evaluation (it drives the envelope, which the
+// deformer reads after building its weight table).
+class WeightWriter : public MPxNode {
+public:
+    static void* creator() { return new WeightWriter(); }
+    static MStatus initialize()
+    {
+        MFnNumericAttribute numeric;
+        trigger = numeric.create("trigger", "tr", MFnNumericData::kDouble, 0.0);
+        output = numeric.create("output", "out", MFnNumericData::kDouble, 1.0);
+        numeric.setWritable(false);
+        MStatus status = addAttribute(trigger);
+        if (status) status = addAttribute(output);
+        if (status) status = attributeAffects(trigger, output);
+        return status;
+    }
+    MStatus compute(const MPlug& plug, MDataBlock& block) override
+    {
+        if (plug != output) return MS::kUnknownParameter;
+        // Every vertex wholly on influence 1.
+        for (int v = 0; v < vertices; ++v) {
+            set_weight(store, v, 0, 0.0);
+            set_weight(store, v, 1, 1.0);
+        }
+        block.outputValue(output).set(1.0);
+        block.setClean(plug);
+        return MS::kSuccess;
+    }
+
+    static MObject trigger, output;
+    static void* store;
+    static int vertices;
+};
+MObject WeightWriter::trigger, WeightWriter::output;
+void* WeightWriter::store = nullptr;
+int WeightWriter::vertices = 0;
+
+void* storeHandle(const TendrixDeformer* node)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(node->weightStore()->handle()));
+}
+
+// A weight written while the deformer evaluates is not lost: the store stays marked changed
+// and the next evaluation deforms by it.
+TEST_F(DeformerNodeTest, AWeightWrittenDuringAnEvaluationReachesTheNextOne)
+{
+    ASSERT_LT(distanceFromInput(), 1e-4);
+    MFnPlugin plugin(host::pluginObject("deformertest"));
+    ASSERT_EQ(plugin.registerNode("WeightWriter", MTypeId(0x7f0e1, 1), WeightWriter::creator, WeightWriter::initialize),
+              MS::kSuccess);
+    WeightWriter::store = storeHandle(node());
+    WeightWriter::vertices = static_cast<int>(input_.length());
+    const MObject writer = MFnDependencyNode().create("WeightWriter", "writer");
+    // Influence 1 moves points 3 along y.
+    ASSERT_EQ(host::runCommand("setAttr limbDeformer.influences[1].influenceType 1; "
+                               "setAttr limbDeformer.influences[1].transformInf 1 0 0 0 0 1 0 0 0 0 1 0 0 3 0 1"),
+              MS::kSuccess);
+    ASSERT_LT(distanceFromInput(), 1e-4);
+    ASSERT_EQ(road::connect(MPlug(writer, WeightWriter::output), MPlug(scene_.deformer, MPxGeometryFilter::envelope)),
+              MS::kSuccess);
+
+    // This evaluation deforms by the table it built before the write.
+    EXPECT_LT(distanceFromInput(), 1e-4);
+    EXPECT_TRUE(get_weight_store_changed(WeightWriter::store));
+    ASSERT_EQ(MPlug(writer, WeightWriter::trigger).setValue(1.0), MS::kSuccess);
+    const MPointArray points = scene_.points();
+    for (unsigned int i = 0; i < points.length(); ++i) EXPECT_NEAR(points[i].distanceTo(input_[i]), 3.0, 1e-9) << i;
+}
+
+// Python writing weights from another thread while the deformer evaluates: each store call
+// is whole (a ThreadSanitizer build sees no race) and the last evaluation uses the last weights.
+TEST_F(DeformerNodeTest, WeightsWrittenFromAnotherThreadWhileEvaluating)
+{
+    void* store = storeHandle(node());
+    const int vertices = static_cast<int>(input_.length());
+    std::atomic<bool> stop{false};
+    std::thread python([&] {
+        for (int round = 0; !stop; ++round)
+            for (int v = 0; v < vertices; ++v) set_weight(store, v + vertices * (round % 3), 0, 1.0);
+    });
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(MPlug(scene_.deformer, MPxGeometryFilter::envelope).setValue(i % 2 ? 1.0f : 0.9f), MS::kSuccess);
+        scene_.points();
+    }
+    stop = true;
+    python.join();
+    ASSERT_EQ(host::runCommand("setAttr limbDeformer.envelope 1"), MS::kSuccess);
+    EXPECT_LT(distanceFromInput(), 1e-4);
+    EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(DeformerNodeTest, OnlyTheFirstMeshIsDeformed)

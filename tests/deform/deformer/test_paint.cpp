@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,14 +206,18 @@ TEST_F(WeightPaintingTest, AVertexThatCannotBeEditedDoesNotStopTheOthers)
     ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
     choose(node, 0);
     host::clearMessageLog();
-    paint(node, 0, {{0, 0.4}, {1, 0.2}, {4, 0.3}});
+    paint(node, 0, {{0, 0.4}, {1, 0.2}, {2, std::nan("")}, {3, INFINITY}, {4, 0.3}});
     expectWeights(weights(node, 0), {1.0, 0.0}, "vertex 0");
     expectWeights(weights(node, 1), {0.2, 0.8}, "vertex 1");
+    expectWeights(weights(node, 2), {1.0, 0.0}, "vertex 2");
+    expectWeights(weights(node, 3), {1.0, 0.0}, "vertex 3");
     expectWeights(weights(node, 4), {1.0, 0.0}, "vertex 4");
     EXPECT_EQ(messages(host::MessageKind::Error),
               std::vector<std::string>(
                   {"Cannot edit weights for vertex 0. No unheld influences have a non-zero weight, preventing "
                    "normalization.",
+                   "Cannot edit weights for vertex 2. The painted value is not a finite number.",
+                   "Cannot edit weights for vertex 3. The painted value is not a finite number.",
                    "Cannot edit weights for vertex 4. No unheld influences have a non-zero weight, preventing "
                    "normalization."}));
     EXPECT_TRUE(paintingErrorOccurred());
