@@ -44,8 +44,11 @@ size_t callbacksOnDestroyedNodes();
 // Handles made by MPlug::asMDataHandle and not given back with destructHandle.
 long outstandingPlugHandles();
 
-// Names of the nodes in the scene, in creation order.
+// Names of the nodes in the scene, in creation order, without the default nodes every
+// scene starts with (the cameras persp, top, front and side and their shapes).
 std::vector<std::string> nodeNames();
+// Whether the node of that name is one of the default nodes.
+bool isDefaultNode(const std::string& name);
 
 // Fires the host event (what MEventMessage::addEventCallback listens to).
 void sendEvent(const std::string& event);

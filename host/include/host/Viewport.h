@@ -46,6 +46,8 @@ struct DrawnItem {
     // Vertices in index order, placed by the item matrix (once per instance when the item
     // has instances).
     std::vector<MPoint> points;
+    // How many of the points each placement gave, in order (one entry without instances).
+    std::vector<std::size_t> placementSizes;
     // Per-vertex colours of the "colors" stream, in the same order (empty without one).
     std::vector<MColor> colors;
 };
@@ -61,6 +63,11 @@ FrameReport drawFrame();
 MHWRender::MPxSubSceneOverride* overrideFor(const MObject& node);
 const MHWRender::MSubSceneContainer* containerFor(const MObject& node);
 std::size_t liveOverrideCount();
+// Whether the node's override draws it in this viewport (a renderer with a draw API the
+// override supports); the renderer leaves such nodes out of legacy drawing.
+bool drawnByOverride(const MObject& node);
+// The frame context's object-type exclusions.
+MUint64 objectTypeExclusions();
 
 // ---- Resource counts (leaks show here) ----
 std::size_t liveShaderInstances();

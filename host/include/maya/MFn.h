@@ -34,6 +34,7 @@ public:
         kNurbsCurve,
         kNurbsSurface,
         kLattice,
+        kCamera,
 
         // Attributes.
         kAttribute,

@@ -1,5 +1,6 @@
 // The DAG: parents and children, paths, world matrices, MDagPath and MFnDagNode.
 #include "dag/Dag.h"
+#include "dag/Camera.h"
 
 #include "dag/DagCommand.h"
 #include "dag/RotationConstraint.h"
@@ -494,6 +495,7 @@ void registerDagClasses()
     registerAimConstraintClass(transform);
     registerLocatorClass(dag);
     registerMeshClasses(dag);
+    registerCameraClass(dag);
     registerDeformerClass();
     registerMeshCommands();
     registerDeformerCommand();

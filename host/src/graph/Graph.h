@@ -287,6 +287,8 @@ public:
     std::string name;
     std::unique_ptr<MPxNode> user;
     bool inScene = false;
+    // Made by the host with every scene (the default cameras); nodeNames leaves it out.
+    bool isDefault = false;
     bool existWithoutOutConnections = true;
     // Undo records that keep the node for a possible undo while it is out of the scene.
     int holds = 0;

@@ -690,6 +690,7 @@ MStatus MFnDependencyNode::getConnections(MPlugArray& plugs) const
 // The graph as a whole.
 
 #include "commands/Command.h"
+#include "dag/Camera.h"
 
 #include <host/Scene.h>
 #include <host/Session.h>
@@ -699,8 +700,15 @@ namespace host {
 std::vector<std::string> nodeNames()
 {
     std::vector<std::string> names;
-    for (const auto& node : allNodes()) names.push_back(node->name);
+    for (const auto& node : allNodes())
+        if (!node->isDefault) names.push_back(node->name);
     return names;
+}
+
+bool isDefaultNode(const std::string& name)
+{
+    auto node = findNode(name);
+    return node && node->isDefault;
 }
 
 void resetGraph()
@@ -709,6 +717,7 @@ void resetGraph()
     flushUndoQueue();
     clearScene();
     clearCallbacks();
+    createDefaultCameras();
     registerBuiltinCommands();
     setCommandExecutor([](const MString& command, MString* result, bool, bool undoEnabled) {
         CommandResult r;

@@ -41,6 +41,7 @@ constexpr KindInfo kKinds[] = {
     {MFn::kNurbsCurve, MFn::kShape, "kNurbsCurve"},
     {MFn::kNurbsSurface, MFn::kShape, "kNurbsSurface"},
     {MFn::kLattice, MFn::kShape, "kLattice"},
+    {MFn::kCamera, MFn::kShape, "kCamera"},
 
     {MFn::kAttribute, MFn::kBase, "kAttribute"},
     {MFn::kNumericAttribute, MFn::kAttribute, "kNumericAttribute"},

@@ -184,6 +184,7 @@ void drawItem(const std::string& nodeName, const MRenderItem& item, MStateManage
         item.instances().empty() ? std::vector<MMatrix>{item.matrix()} : item.instances();
     for (const MMatrix& m : placements) {
         std::vector<MPoint> p = placed(positions, item.indexBuffer(), m);
+        drawn.placementSizes.push_back(p.size());
         drawn.points.insert(drawn.points.end(), p.begin(), p.end());
         std::vector<MColor> c = colorsOf(colors, item.indexBuffer());
         drawn.colors.insert(drawn.colors.end(), c.begin(), c.end());
@@ -433,6 +434,21 @@ std::size_t liveOverrideCount()
 {
     std::lock_guard<std::recursive_mutex> lock(state().frameMutex);
     return state().overrides.size();
+}
+
+bool drawnByOverride(const MObject& node)
+{
+    std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    const ViewportState& s = state();
+    if (!s.rendererAvailable || s.drawAPI == kNone) return false;
+    DrawnOverride* e = findEntry(node);
+    return e && (e->drawer->supportedDrawAPIs() & s.drawAPI) != 0;
+}
+
+MUint64 objectTypeExclusions()
+{
+    std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    return state().exclusions;
 }
 
 const MDepthStencilState* currentDepthStencilState()
