@@ -8,12 +8,20 @@
 #include "deform/field/TendrixDeformField.h"
 #include "deform/field/TendrixDeformFieldData.h"
 #include "deform/deformer/TendrixDeformer.h"
+#include "plugin/drawing/TendrixBoneShape.h"
+#include "plugin/drawing/TendrixBoneShapeSubSceneOverride.h"
+#include "plugin/drawing/TendrixJointShape.h"
+#include "plugin/drawing/TendrixJointShapeSubSceneOverride.h"
+#include "plugin/drawing/TendrixJointSocketShape.h"
+#include "plugin/drawing/TendrixJointSocketShapeSubSceneOverride.h"
+#include "plugin/drawing/ViewportResources.h"
 #include "plugin/rig/TendrixSpline.h"
 #include "plugin/rig/TendrixSplineData.h"
 
 #include <host/Scene.h>
 #include <host/Session.h>
 #include <maya/MDGModifier.h>
+#include <maya/MDrawRegistry.h>
 #include <maya/MEulerRotation.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
@@ -209,6 +217,82 @@ inline MStatus buildScene(Scene* scene, int around = 16, int rings = 40)
     if (status)
         status = connect(MPlug(scene->bindField, TendrixDeformField::deformFieldOut),
                          influencePlug(scene->deformer, 0, TendrixDeformer::bindDeformFieldInf));
+    return status;
+}
+
+// ---- The rig as the viewport shows it ----
+
+// Registers the joint, bone and joint-socket shapes with their viewport overrides under a
+// plug-in object of that name, and builds the geometry they share (a host with a viewport:
+// interactive or base UI).
+inline MStatus registerDrawTypes(const std::string& pluginName)
+{
+    MFnPlugin plugin(host::pluginObject(pluginName));
+    struct Shape {
+        const MString& name;
+        const MTypeId& id;
+        MCreatorFunction creator;
+        MInitializeFunction initialize;
+        const MString& classification;
+        MHWRender::MDrawRegistry::SubSceneOverrideCreator drawer;
+    };
+    const Shape shapes[] = {
+        {TendrixJointShape::typeName, TendrixJointShape::id, TendrixJointShape::creator,
+         TendrixJointShape::initialize, TendrixJointShape::drawDbClassification,
+         TendrixJointShapeSubSceneOverride::creator},
+        {TendrixBoneShape::typeName, TendrixBoneShape::id, TendrixBoneShape::creator, TendrixBoneShape::initialize,
+         TendrixBoneShape::drawDbClassification, TendrixBoneShapeSubSceneOverride::creator},
+        {TendrixJointSocketShape::typeName, TendrixJointSocketShape::id, TendrixJointSocketShape::creator,
+         TendrixJointSocketShape::initialize, TendrixJointSocketShape::drawDbClassification,
+         TendrixJointSocketShapeSubSceneOverride::creator},
+    };
+    MStatus status;
+    for (const Shape& shape : shapes) {
+        if (status)
+            status = plugin.registerNode(shape.name, shape.id, shape.creator, shape.initialize, MPxNode::kLocatorNode,
+                                         &shape.classification);
+        if (status)
+            status = MHWRender::MDrawRegistry::registerSubSceneOverrideCreator(shape.classification, "TendrixPlugin",
+                                                                               shape.drawer);
+    }
+    if (status) createSharedDrawResources();
+    return status;
+}
+
+// A shape of the type below the transform.
+inline MObject addShape(const MString& type, const std::string& name, const MObject& parent, MStatus* status)
+{
+    return MFnDagNode().create(type, name.c_str(), parent, status);
+}
+
+// What shows the rig: a joint shape on each joint, a socket shape on the socket, and on each
+// joint but the last a bone shape that draws the bone's curve as the current spline gives it.
+inline MStatus addRigShapes(const Scene& scene)
+{
+    MStatus status;
+    addShape(TendrixJointSocketShape::typeName, "chainSocketShape", scene.socket, &status);
+    for (int i = 0; i < kJoints && status; ++i) {
+        const std::string joint = "joint" + std::to_string(i + 1);
+        const MObject shape = addShape(TendrixJointShape::typeName, joint + "Shape", scene.joints[i], &status);
+        if (status) status = MPlug(shape, TendrixJointShape::radius).setValue(0.5 * kJointRadius[i]);
+        if (!status || i + 1 == kJoints) continue;
+        const MObject bone = addShape(TendrixBoneShape::typeName, "bone" + std::to_string(i + 1) + "Shape",
+                                      scene.joints[i], &status);
+        if (status) status = MPlug(bone, TendrixBoneShape::drawJointChainRadius).setValue(false);
+        // Each bone of a three-joint chain is one Bezier segment.
+        const MPlug segment = MPlug(scene.currentSpline, TendrixSpline::boneBezierList)
+                                  .elementByLogicalIndex(static_cast<unsigned int>(i))
+                                  .child(TendrixSpline::boneBeziers)
+                                  .elementByLogicalIndex(0);
+        const MPlug drawn = MPlug(bone, TendrixBoneShape::beziers).elementByLogicalIndex(0);
+        const MObject* controlPoints[4] = {&TendrixBoneShape::controlPoint1, &TendrixBoneShape::controlPoint2,
+                                           &TendrixBoneShape::controlPoint3, &TendrixBoneShape::controlPoint4};
+        for (int k = 0; k < 4 && status; ++k)
+            for (int c = 0; c < 3 && status; ++c)
+                status = connect(segment.child(TendrixSpline::boneControlPoint[k])
+                                     .child(TendrixSpline::boneControlPointXYZ[k][c]),
+                                 drawn.child(*controlPoints[k]).child(static_cast<unsigned int>(c)));
+    }
     return status;
 }
 

@@ -1,10 +1,13 @@
 // The Tendrix example: one edit from the joints to the mesh. A chain of three joints drives a
 // bind and a current spline, a deform field around each and a deformer on a cylinder around
 // the chain. The example binds the cylinder, poses the chain in a few steps and writes the
-// deformed cylinder of each step as an OBJ file.
+// deformed cylinder of each step as an OBJ file, and a picture of it with the rig drawn over
+// it as a PNG file beside it.
+//   tendrix_example [output folder] [picture for the README]
 #include "examples/RoadScene.h"
 
 #include <host/Session.h>
+#include <maya/MGlobal.h>
 #include <maya/MFnMesh.h>
 #include <maya/MIntArray.h>
 
@@ -17,6 +20,12 @@
 namespace {
 
 const double kDegree = 3.14159265358979323846 / 180.0;
+const int kPictureWidth = 640;
+const int kPictureHeight = 480;
+// The README's picture: a small one of this pose.
+const char* const kReadmeStep = "elbow_90";
+const int kReadmeWidth = 400;
+const int kReadmeHeight = 300;
 
 struct Step {
     const char* name;
@@ -49,6 +58,18 @@ bool writeObj(const std::filesystem::path& path, const road::Scene& scene)
     return std::fclose(f) == 0;
 }
 
+// The persp camera framing the arm and its rig, then one frame of it.
+bool writePicture(const std::filesystem::path& path, int width, int height)
+{
+    const std::string command = "viewFit -camera persp; playblast -camera persp -format image -compression png"
+                                " -viewer false -showOrnaments false -percent 100 -widthHeight " +
+                                std::to_string(width) + " " + std::to_string(height) + " -completeFilename \"" +
+                                path.string() + "\"";
+    if (MGlobal::executeCommand(command.c_str())) return true;
+    std::fprintf(stderr, "Could not write the picture %s.\n", path.c_str());
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -56,9 +77,11 @@ int main(int argc, char** argv)
     const std::filesystem::path outDir = argc > 1 ? argv[1] : "example-output";
     std::filesystem::create_directories(outDir);
 
-    host::Session session;
+    // A host with a viewport, so that the rig's shapes draw.
+    host::Session session(MGlobal::kInteractive);
     road::Scene scene;
-    if (!road::registerTypes("tendrixExample") || !road::buildScene(&scene, 24, 60)) {
+    if (!road::registerTypes("tendrixExample") || !road::registerDrawTypes("tendrixExampleDrawing") ||
+        !road::buildScene(&scene, 24, 60) || !road::addRigShapes(scene)) {
         std::fprintf(stderr, "Could not build the example scene.\n");
         return 1;
     }
@@ -82,6 +105,12 @@ int main(int argc, char** argv)
         const std::filesystem::path obj = outDir / ("limb_" + std::to_string(index++) + "_" + step.name + ".obj");
         if (!writeObj(obj, scene)) return 1;
         std::printf("Wrote %s\n", obj.c_str());
+        std::filesystem::path png = obj;
+        png.replace_extension(".png");
+        if (!writePicture(png, kPictureWidth, kPictureHeight)) return 1;
+        std::printf("Wrote %s\n", png.c_str());
+        if (argc > 2 && std::string(step.name) == kReadmeStep && !writePicture(argv[2], kReadmeWidth, kReadmeHeight))
+            return 1;
     }
     for (const host::Message& m : host::messageLog()) {
         if (m.kind == host::MessageKind::Error) {
@@ -89,7 +118,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("Deformed a %u-vertex cylinder around a three-joint chain in %d poses; the OBJ files are in %s\n",
+    std::printf("Deformed a %u-vertex cylinder around a three-joint chain in %d poses; the OBJ and PNG files are in %s\n",
                 MFnMesh(scene.mesh).numVertices(), index, outDir.c_str());
     return 0;
 }
