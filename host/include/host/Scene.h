@@ -10,6 +10,7 @@
 #include <vector>
 
 class MDagPath;
+class MSyntax;
 
 namespace host {
 
@@ -49,6 +50,10 @@ long outstandingPlugHandles();
 std::vector<std::string> nodeNames();
 // Whether the node of that name is one of the default nodes.
 bool isDefaultNode(const std::string& name);
+
+// Whether the engine knows a command by this name (built-in, plug-in or context command);
+// `syntax` receives its syntax (flags with their argument types).
+bool commandSyntax(const std::string& command, MSyntax* syntax = nullptr);
 
 // Fires the host event (what MEventMessage::addEventCallback listens to).
 void sendEvent(const std::string& event);

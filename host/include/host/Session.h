@@ -75,6 +75,8 @@ MObject pluginObject(const std::string& name);
 // Python interpreter stays up across sessions.
 void startSession(MGlobal::MMayaState state = MGlobal::kLibraryApp);
 void stopSession();
+// Whether a session was started and not stopped since.
+bool sessionRunning();
 
 class Session {
 public:

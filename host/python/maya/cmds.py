@@ -1,8 +1,21 @@
-"""Host commands reachable from Python."""
+"""The host's commands as Python functions.
+
+Every command the engine knows (built-in or registered by a plug-in) is reached through one
+dispatcher: ``cmds.createNode("transform", n="a")`` runs ``createNode`` with the typed
+arguments ``-n "a" "transform"``. Values are handed to the command as typed words, never
+pasted into command text. Keyword flags go by long or short name; ``True`` turns a flag on,
+``False`` leaves it off, a tuple fills a flag of several values and a list repeats a flag.
+In query mode a flag is named without a value. Results come back as the host returns them:
+int, float, str, lists of them, or None.
+"""
+from maya import _host
 
 # The running host: Maya 2022, whose API version is the one the plug-in declares.
 API_VERSION = 20220000
 VERSION = "2022"
+
+_NOT_STARTED = "No host session is running: call maya.standalone.initialize() first"
+_NO_MATCH = "No object matches name"
 
 
 def about(apiVersion=False, version=False):
@@ -11,3 +24,110 @@ def about(apiVersion=False, version=False):
     if bool(apiVersion) == bool(version):
         raise TypeError("about: give exactly one of apiVersion and version")
     return API_VERSION if apiVersion else VERSION
+
+
+def _word(value):
+    """A value as one typed command word: bool, int, float or str. Nodes and plugs of the
+    object layers stand for their names."""
+    if isinstance(value, (bool, int, float, str)):
+        return value
+    if value is None:
+        raise TypeError("a command argument cannot be None")
+    melobject = getattr(value, "__melobject__", None)
+    if melobject is not None:
+        return _word(melobject())
+    return str(value)
+
+
+def _positional(args):
+    """Positional arguments; a list or tuple stands for its items."""
+    words = []
+    for value in args:
+        if isinstance(value, (list, tuple)):
+            words.extend(_word(v) for v in value)
+        else:
+            words.append(_word(value))
+    return words
+
+
+def _syntax(name):
+    """{flag name: (argument count, multi-use)} by short and long name, and whether query
+    and edit are allowed; None for a command the engine does not know."""
+    syntax = _host.command_syntax(name)
+    if syntax is None:
+        return None
+    flags = {}
+    for short, long_, argument_types, multi_use in syntax["flags"]:
+        info = (len(argument_types), multi_use)
+        flags[short.lstrip("-")] = info
+        flags[long_.lstrip("-")] = info
+    return flags
+
+
+def _flag_words(name, value, info, query):
+    """The words of one keyword flag."""
+    flag = _host.Flag(name)
+    count, multi_use = info if info is not None else (None, False)
+    if isinstance(value, bool) and (query or count in (0, None)):
+        # A query names its flags; an on/off flag is named when on.
+        return [flag] if value else []
+    if count == 0:
+        return [flag] if value else []
+    if isinstance(value, list) and (multi_use or count is None) and (
+            count in (1, None) or all(isinstance(item, (list, tuple)) for item in value)):
+        words = []
+        for item in value:
+            words.append(flag)
+            words.extend(_values(item))
+        return words
+    return [flag] + _values(value)
+
+
+def _values(value):
+    if isinstance(value, (list, tuple)):
+        return [_word(v) for v in value]
+    return [_word(value)]
+
+
+def _call(name, args, flags):
+    if not _host.session_running():
+        raise RuntimeError(_NOT_STARTED)
+    syntax = _syntax(name)
+    if syntax is None:
+        raise AttributeError("maya.cmds has no command %r" % name)
+    query = bool(flags.get("query", flags.get("q", False)))
+    words = []
+    for mode in ("query", "q", "edit", "e"):
+        if flags.get(mode):
+            words.append(_host.Flag(mode))
+    for flag, value in flags.items():
+        if flag in ("query", "q", "edit", "e"):
+            continue
+        words.extend(_flag_words(flag, value, syntax.get(flag), query))
+    words.extend(_positional(args))
+    try:
+        return _host.run_command(name, words)
+    except RuntimeError as error:
+        text = str(error)
+        for line in text.splitlines():
+            if line.startswith(_NO_MATCH):
+                raise ValueError(line) from None
+        raise
+
+
+def _command(name):
+    def command(*args, **flags):
+        return _call(name, args, flags)
+
+    command.__name__ = command.__qualname__ = name
+    command.__doc__ = "The host command %s." % name
+    return command
+
+
+def __getattr__(name):
+    """A function for each command the engine knows; AttributeError for any other name."""
+    if name.startswith("_"):
+        raise AttributeError("module 'maya.cmds' has no attribute %r" % name)
+    if _host.session_running() and _host.command_syntax(name) is None:
+        raise AttributeError("maya.cmds has no command %r" % name)
+    return _command(name)

@@ -736,6 +736,29 @@ MStatus runCommand(const std::string& commandLine, CommandResult* result, bool u
     return status;
 }
 
+bool commandSyntax(const std::string& command, MSyntax* syntax)
+{
+    MSyntax found;
+    bool known = false;
+    for (const auto& entry : engine().builtins) {
+        if (entry.first != command) continue;
+        known = true;
+        if (entry.second.syntax) found = entry.second.syntax();
+    }
+    if (!known) {
+        if (std::shared_ptr<CommandType> type = findCommand(command)) {
+            known = true;
+            if (type->syntax) found = type->syntax();
+        } else if (findContextCommand(command)) {
+            known = true;
+            found.enableQuery();
+            found.enableEdit();
+        }
+    }
+    if (known && syntax) *syntax = found;
+    return known;
+}
+
 }  // namespace host
 
 // ---------------------------------------------------------------------------------------

@@ -15,6 +15,9 @@ void closeRetainedPlugins();
 
 namespace {
 
+// From the start of a session (its reset) until its stop.
+bool sessionRunning_ = false;
+
 struct IdleQueue {
     std::mutex mutex;
     std::deque<std::function<void()>> tasks;
@@ -48,6 +51,7 @@ void resetHost(MGlobal::MMayaState state)
     setMayaState(state);
     setUndoing(false);
     setRedoing(false);
+    sessionRunning_ = true;
 }
 
 }  // namespace
@@ -105,6 +109,9 @@ void stopSession()
     resetGraph();
     stopLoadedPlugins();
     resetHost(MGlobal::kInteractive);
+    sessionRunning_ = false;
 }
+
+bool sessionRunning() { return sessionRunning_; }
 
 }  // namespace host

@@ -1,0 +1,425 @@
+// Nodes, DAG paths, plugs and meshes as the binding module shows them. Every call on a node
+// first checks that the node is still in the scene, so a handle kept past a delete raises
+// instead of reaching a removed node.
+#include "Binding.h"
+
+#include <maya/MFn.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MIntArray.h>
+#include <maya/MItMeshVertex.h>
+#include <maya/MMatrix.h>
+#include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+#include <maya/MPointArray.h>
+#include <maya/MSelectionList.h>
+#include <maya/MSpace.h>
+
+#include <pybind11/stl.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace hostbinding {
+
+namespace {
+
+const char* const kObjectGone = "Object does not exist";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// HostObject
+
+HostObject::HostObject(const MObject& object)
+{
+    if (object.isNull()) return;
+    handle_ = object;
+    if (!object.hasFn(MFn::kDependencyNode)) held_ = object;
+}
+
+bool HostObject::isAlive() const { return !held_.isNull() || handle_.isAlive(); }
+
+bool HostObject::isValid() const
+{
+    if (!held_.isNull()) return true;
+    return handle_.isValid();
+}
+
+MObject HostObject::object() const
+{
+    if (!held_.isNull()) return held_;
+    if (handle_.hashCode() == 0 && handle_.isNull()) throw py::value_error("the object is null");
+    if (!handle_.isValid()) throw std::runtime_error(kObjectGone);
+    return handle_.object();
+}
+
+MObject HostObject::objectOrNull() const
+{
+    if (!held_.isNull()) return held_;
+    return handle_.isValid() ? handle_.object() : MObject();
+}
+
+bool HostObject::operator==(const HostObject& other) const
+{
+    if (isNull() || other.isNull()) return isNull() && other.isNull();
+    return handle_ == other.handle_;
+}
+
+namespace {
+
+MFnDependencyNode dependNode(const HostObject& object)
+{
+    MStatus status;
+    MFnDependencyNode fn(object.object(), &status);
+    check(status, "the object is not a dependency node");
+    return fn;
+}
+
+MFnDagNode dagNode(const HostObject& object)
+{
+    MStatus status;
+    MFnDagNode fn(object.object(), &status);
+    check(status, "the object is not a DAG node");
+    return fn;
+}
+
+// A plug whose node is still in the scene.
+const MPlug& live(const MPlug& plug)
+{
+    if (plug.isNull()) throw std::runtime_error("the plug is null");
+    if (!MObjectHandle(plug.node()).isValid()) throw std::runtime_error(kObjectGone);
+    return plug;
+}
+
+MPlug& live(MPlug& plug)
+{
+    live(static_cast<const MPlug&>(plug));
+    return plug;
+}
+
+// A path whose nodes are all still in the scene under the same parents.
+const MDagPath& live(const MDagPath& path)
+{
+    if (!path.isValid()) throw std::runtime_error("the DAG path is not valid");
+    return path;
+}
+
+MDagPath& live(MDagPath& path)
+{
+    live(static_cast<const MDagPath&>(path));
+    return path;
+}
+
+template <class T>
+T checked(T value, const MStatus& status, const char* what)
+{
+    check(status, what);
+    return value;
+}
+
+MSpace::Space spaceOf(int space)
+{
+    if (space <= MSpace::kInvalid || space >= MSpace::kLast) throw py::value_error("invalid space");
+    return static_cast<MSpace::Space>(space);
+}
+
+std::vector<MPlug> plugList(const MPlugArray& plugs)
+{
+    std::vector<MPlug> list;
+    for (unsigned int i = 0; i < plugs.length(); ++i) list.push_back(plugs[i]);
+    return list;
+}
+
+std::vector<int> intList(const MIntArray& values)
+{
+    std::vector<int> list;
+    for (unsigned int i = 0; i < values.length(); ++i) list.push_back(values[i]);
+    return list;
+}
+
+// Meshes are read through a path when there is one, so that world space follows the DAG.
+template <class Target>
+MFnMesh meshFn(const Target& target)
+{
+    MStatus status;
+    MFnMesh fn(target, &status);
+    check(status, "the object is not a mesh");
+    return fn;
+}
+
+MFnMesh meshOf(const HostObject& object) { return meshFn(object.object()); }
+MFnMesh meshOf(const MDagPath& path) { return meshFn(live(path)); }
+
+MItMeshVertex vertexIt(const HostObject& object) { return MItMeshVertex(object.object()); }
+MItMeshVertex vertexIt(const MDagPath& path) { return MItMeshVertex(live(path)); }
+
+template <class Target>
+void bindMeshFunctions(py::module_& m)
+{
+    m.def("mesh_num_vertices", [](const Target& t) {
+        MStatus status;
+        int count = meshOf(t).numVertices(&status);
+        return checked(count, status, "numVertices");
+    });
+    m.def("mesh_num_polygons", [](const Target& t) {
+        MStatus status;
+        int count = meshOf(t).numPolygons(&status);
+        return checked(count, status, "numPolygons");
+    });
+    m.def(
+        "mesh_points",
+        [](const Target& t, int space) {
+            MPointArray points;
+            check(meshOf(t).getPoints(points, spaceOf(space)), "getPoints");
+            std::vector<std::tuple<double, double, double, double>> list;
+            for (unsigned int i = 0; i < points.length(); ++i)
+                list.emplace_back(points[i].x, points[i].y, points[i].z, points[i].w);
+            return list;
+        },
+        py::arg("target"), py::arg("space") = static_cast<int>(MSpace::kObject));
+    m.def("mesh_connected_vertices", [](const Target& t, int vertex) {
+        if (vertex < 0 || vertex >= meshOf(t).numVertices()) throw py::index_error("vertex index out of range");
+        MItMeshVertex it = vertexIt(t);
+        int previous = 0;
+        check(it.setIndex(vertex, previous), "setIndex");
+        MIntArray connected;
+        check(it.getConnectedVertices(connected), "getConnectedVertices");
+        return intList(connected);
+    });
+}
+
+}  // namespace
+
+void bindNodes(py::module_& m)
+{
+    py::class_<HostObject>(m, "Object", "A host object: a node watched by handle, or other data held.")
+        .def(py::init<>())
+        .def("isNull", &HostObject::isNull)
+        .def("isValid", &HostObject::isValid, "Alive and, for a node, in the scene.")
+        .def("isAlive", &HostObject::isAlive, "Not yet destroyed (a deleted node lives on while undo can bring it back).")
+        .def("apiType", [](const HostObject& o) { return static_cast<int>(o.objectOrNull().apiType()); })
+        .def("apiTypeStr", [](const HostObject& o) { return std::string(o.objectOrNull().apiTypeStr()); })
+        .def("hasFn", [](const HostObject& o, int type) {
+            return o.objectOrNull().hasFn(static_cast<MFn::Type>(type));
+        })
+        .def("__eq__", [](const HostObject& a, const HostObject& b) { return a == b; })
+        .def("__ne__", [](const HostObject& a, const HostObject& b) { return !(a == b); })
+        .def("__hash__", &HostObject::hash)
+        // Dependency nodes.
+        .def("name", [](const HostObject& o) { return dependNode(o).name().str(); })
+        .def("typeName", [](const HostObject& o) { return dependNode(o).typeName().str(); })
+        .def("typeId", [](const HostObject& o) { return dependNode(o).typeId().id(); })
+        .def("hasAttribute", [](const HostObject& o, const std::string& name) {
+            return dependNode(o).hasAttribute(MString(name));
+        })
+        .def("findPlug", [](const HostObject& o, const std::string& name) {
+            MStatus status;
+            MPlug plug = dependNode(o).findPlug(MString(name), true, &status);
+            if (!status || plug.isNull())
+                throw std::runtime_error("No attribute named " + name + " on " + dependNode(o).name().str());
+            return plug;
+        })
+        // DAG nodes.
+        .def("fullPathName", [](const HostObject& o) { return dagNode(o).fullPathName().str(); })
+        .def("partialPathName", [](const HostObject& o) { return dagNode(o).partialPathName().str(); })
+        .def("parentCount", [](const HostObject& o) { return dagNode(o).parentCount(); })
+        .def("parent", [](const HostObject& o, unsigned int i) {
+            MFnDagNode fn = dagNode(o);
+            if (i >= fn.parentCount()) throw py::index_error("parent index out of range");
+            return HostObject(fn.parent(i));
+        })
+        .def("childCount", [](const HostObject& o) { return dagNode(o).childCount(); })
+        .def("child", [](const HostObject& o, unsigned int i) {
+            MFnDagNode fn = dagNode(o);
+            if (i >= fn.childCount()) throw py::index_error("child index out of range");
+            return HostObject(fn.child(i));
+        })
+        .def("dagPath", [](const HostObject& o) {
+            MStatus status;
+            MDagPath path = dagNode(o).dagPath(&status);
+            return checked(path, status, "dagPath");
+        });
+
+    py::class_<MDagPath>(m, "DagPath", "A path from the world to a DAG node.")
+        .def(py::init<>())
+        .def(py::init<const MDagPath&>())
+        .def_static("getAPathTo", [](const HostObject& o) {
+            MDagPath path;
+            check(MDagPath::getAPathTo(o.object(), path), "the object is not a DAG node");
+            return path;
+        })
+        .def("isValid", [](const MDagPath& p) { return p.isValid(); })
+        .def("node", [](const MDagPath& p) { return HostObject(live(p).node()); })
+        .def("transform", [](const MDagPath& p) { return HostObject(live(p).transform()); })
+        .def("length", [](const MDagPath& p) { return live(p).length(); })
+        .def("childCount", [](const MDagPath& p) { return live(p).childCount(); })
+        .def("child", [](const MDagPath& p, unsigned int i) {
+            if (i >= live(p).childCount()) throw py::index_error("child index out of range");
+            return HostObject(p.child(i));
+        })
+        .def("push", [](MDagPath& p, const HostObject& child) { check(live(p).push(child.object()), "push"); })
+        .def("pop", [](MDagPath& p, unsigned int count) { check(live(p).pop(count), "pop"); }, py::arg("count") = 1)
+        .def("extendToShape", [](MDagPath& p) { check(live(p).extendToShape(), "extendToShape"); })
+        .def("apiType", [](const MDagPath& p) { return static_cast<int>(live(p).apiType()); })
+        .def("hasFn", [](const MDagPath& p, int type) { return live(p).hasFn(static_cast<MFn::Type>(type)); })
+        .def("fullPathName", [](const MDagPath& p) { return live(p).fullPathName().str(); })
+        .def("partialPathName", [](const MDagPath& p) { return live(p).partialPathName().str(); })
+        .def("inclusiveMatrix", [](const MDagPath& p) { return live(p).inclusiveMatrix(); })
+        .def("exclusiveMatrix", [](const MDagPath& p) { return live(p).exclusiveMatrix(); })
+        .def("inclusiveMatrixInverse", [](const MDagPath& p) { return live(p).inclusiveMatrixInverse(); })
+        .def("exclusiveMatrixInverse", [](const MDagPath& p) { return live(p).exclusiveMatrixInverse(); })
+        .def("__eq__", [](const MDagPath& a, const MDagPath& b) { return a == b; })
+        .def("__ne__", [](const MDagPath& a, const MDagPath& b) { return !(a == b); });
+
+    // Plugs read and write in the API's internal units (radians, centimetres).
+    py::class_<MPlug>(m, "Plug", "A plug: a node's attribute with its element indices.")
+        .def(py::init<>())
+        .def("isNull", [](const MPlug& p) { return p.isNull(); })
+        .def("node", [](const MPlug& p) { return HostObject(live(p).node()); })
+        .def("attribute", [](const MPlug& p) { return HostObject(live(p).attribute()); })
+        .def("name", [](const MPlug& p) { return live(p).name().str(); })
+        .def(
+            "partialName",
+            [](const MPlug& p, bool includeNodeName, bool useLongNames) {
+                return live(p).partialName(includeNodeName, false, false, false, false, useLongNames).str();
+            },
+            py::arg("includeNodeName") = false, py::arg("useLongNames") = false)
+        .def("isArray", [](const MPlug& p) { return live(p).isArray(); })
+        .def("isElement", [](const MPlug& p) { return live(p).isElement(); })
+        .def("isCompound", [](const MPlug& p) { return live(p).isCompound(); })
+        .def("isChild", [](const MPlug& p) { return live(p).isChild(); })
+        .def("isConnected", [](const MPlug& p) { return live(p).isConnected(); })
+        .def("isSource", [](const MPlug& p) { return live(p).isSource(); })
+        .def("isDestination", [](const MPlug& p) { return live(p).isDestination(); })
+        .def("numElements", [](const MPlug& p) {
+            MStatus status;
+            unsigned int n = live(p).numElements(&status);
+            return checked(n, status, "the plug is not an array");
+        })
+        .def("evaluateNumElements", [](const MPlug& p) {
+            MStatus status;
+            unsigned int n = live(p).evaluateNumElements(&status);
+            return checked(n, status, "the plug is not an array");
+        })
+        .def("getExistingArrayAttributeIndices", [](const MPlug& p) {
+            MIntArray indices;
+            MStatus status;
+            live(p).getExistingArrayAttributeIndices(indices, &status);
+            check(status, "the plug is not an array");
+            return intList(indices);
+        })
+        .def("elementByLogicalIndex", [](const MPlug& p, unsigned int index) {
+            MStatus status;
+            MPlug element = live(p).elementByLogicalIndex(index, &status);
+            return checked(element, status, "the plug is not an array");
+        })
+        .def("elementByPhysicalIndex", [](const MPlug& p, unsigned int index) {
+            MStatus status;
+            if (!live(p).isArray()) throw std::runtime_error("the plug is not an array");
+            if (index >= p.numElements()) throw py::index_error("element index out of range");
+            MPlug element = p.elementByPhysicalIndex(index, &status);
+            return checked(element, status, "elementByPhysicalIndex");
+        })
+        .def("logicalIndex", [](const MPlug& p) {
+            MStatus status;
+            unsigned int index = live(p).logicalIndex(&status);
+            return checked(index, status, "the plug is not an element");
+        })
+        .def("numChildren", [](const MPlug& p) {
+            MStatus status;
+            unsigned int n = live(p).numChildren(&status);
+            return checked(n, status, "the plug is not a compound");
+        })
+        .def("child", [](const MPlug& p, unsigned int index) {
+            MStatus status;
+            if (!live(p).isCompound()) throw std::runtime_error("the plug is not a compound");
+            if (index >= p.numChildren()) throw py::index_error("child index out of range");
+            MPlug child = p.child(index, &status);
+            return checked(child, status, "child");
+        })
+        .def("parent", [](const MPlug& p) {
+            MStatus status;
+            MPlug parent = live(p).parent(&status);
+            return checked(parent, status, "the plug is not a child");
+        })
+        .def("array", [](const MPlug& p) {
+            MStatus status;
+            MPlug array = live(p).array(&status);
+            return checked(array, status, "the plug is not an element");
+        })
+        .def("source", [](const MPlug& p) { return live(p).source(); })
+        .def("destinations", [](const MPlug& p) {
+            MPlugArray plugs;
+            live(p).destinations(plugs);
+            return plugList(plugs);
+        })
+        .def("connectedTo", [](const MPlug& p, bool asDestination, bool asSource) {
+            MPlugArray plugs;
+            live(p).connectedTo(plugs, asDestination, asSource);
+            return plugList(plugs);
+        })
+        .def("asDouble", [](const MPlug& p) {
+            MStatus status;
+            double v = live(p).asDouble(&status);
+            return checked(v, status, "asDouble");
+        })
+        .def("asFloat", [](const MPlug& p) {
+            MStatus status;
+            float v = live(p).asFloat(&status);
+            return checked(v, status, "asFloat");
+        })
+        .def("asInt", [](const MPlug& p) {
+            MStatus status;
+            int v = live(p).asInt(&status);
+            return checked(v, status, "asInt");
+        })
+        .def("asBool", [](const MPlug& p) {
+            MStatus status;
+            bool v = live(p).asBool(&status);
+            return checked(v, status, "asBool");
+        })
+        .def("asString", [](const MPlug& p) {
+            MStatus status;
+            MString v = live(p).asString(&status);
+            return checked(v, status, "asString").str();
+        })
+        .def("asMatrix", [](const MPlug& p) {
+            MMatrix v;
+            check(live(p).getValue(v), "the plug holds no matrix");
+            return v;
+        })
+        .def("setDouble", [](MPlug& p, double v) { check(live(p).setValue(v), "setDouble"); })
+        .def("setFloat", [](MPlug& p, float v) { check(live(p).setValue(v), "setFloat"); })
+        .def("setInt", [](MPlug& p, int v) { check(live(p).setValue(v), "setInt"); })
+        .def("setBool", [](MPlug& p, bool v) { check(live(p).setValue(v), "setBool"); })
+        .def("setString", [](MPlug& p, const std::string& v) { check(live(p).setValue(MString(v)), "setString"); })
+        .def("setMatrix", [](MPlug& p, const MMatrix& v) { check(live(p).setValue(v), "setMatrix"); })
+        .def("__eq__", [](const MPlug& a, const MPlug& b) { return a == b; })
+        .def("__ne__", [](const MPlug& a, const MPlug& b) { return !(a == b); });
+
+    m.def(
+        "lookup",
+        [](const std::string& name) -> py::tuple {
+            MSelectionList list;
+            check(list.add(MString(name)), "lookup");
+            MObject node;
+            check(list.getDependNode(0, node), "lookup");
+            MPlug plug;
+            if (list.getPlug(0, plug)) return py::make_tuple(HostObject(node), plug);
+            return py::make_tuple(HostObject(node), py::none());
+        },
+        "The node (and the plug, for a plug name) a name or full DAG path resolves to.");
+
+    bindMeshFunctions<HostObject>(m);
+    bindMeshFunctions<MDagPath>(m);
+
+    py::dict types;
+    for (int t = MFn::kInvalid; t < MFn::kLast; ++t) types[MFn::typeName(static_cast<MFn::Type>(t))] = t;
+    m.attr("FN_TYPES") = types;
+}
+
+}  // namespace hostbinding
