@@ -17,6 +17,9 @@ namespace py = pybind11;
 // Raises RuntimeError with the host's text when `status` failed.
 void check(const MStatus& status, const char* what);
 
+// Raises RuntimeError when no host session runs (the scene is not there).
+void requireSession();
+
 // A host object as Python holds it. A node is watched through a handle, never owned, so
 // Python never keeps a deleted node alive nor touches it: every use checks that it is still
 // in the scene (undo of the delete brings it back). Other objects (attributes, data) have

@@ -22,6 +22,12 @@ void check(const MStatus& status, const char* what)
     throw std::runtime_error(text.empty() ? std::string(what) + " failed" : text);
 }
 
+void requireSession()
+{
+    if (!host::sessionRunning())
+        throw std::runtime_error("No host session is running: call maya.standalone.initialize() first");
+}
+
 namespace {
 
 // A flag word of a structured command call (the Python side marks flags with it).
@@ -64,6 +70,7 @@ py::object resultOf(const host::CommandResult& r)
 
 py::object runCommand(const std::string& name, const py::sequence& args, bool undo)
 {
+    requireSession();
     std::vector<host::CommandArgument> arguments;
     for (const py::handle& a : args) arguments.push_back(argumentOf(a));
     host::CommandResult result;
@@ -83,6 +90,7 @@ py::object runCommand(const std::string& name, const py::sequence& args, bool un
 
 py::object executeCommand(const std::string& line, bool undo)
 {
+    requireSession();
     host::CommandResult result;
     MStatus status;
     {

@@ -404,6 +404,7 @@ void bindNodes(py::module_& m)
     m.def(
         "lookup",
         [](const std::string& name) -> py::tuple {
+            requireSession();
             MSelectionList list;
             check(list.add(MString(name)), "lookup");
             MObject node;

@@ -9,12 +9,11 @@ import pytest
 BUILD_DIR = pathlib.Path(os.environ.get("TENDRIX_BUILD_DIR", pathlib.Path(__file__).resolve().parents[2] / "build"))
 PACKAGE_DIR = BUILD_DIR / "python"
 EXTENSIONS_DIR = PACKAGE_DIR / "Tendrixlib" / "extensions"
-HOST_PYTHON_DIR = pathlib.Path(__file__).resolve().parents[2] / "host" / "python"
 
-# The host's Python face (maya, pymel) and the staged package, as the host's interpreter sees them.
-for directory in (HOST_PYTHON_DIR, PACKAGE_DIR):
-    if str(directory) not in sys.path:
-        sys.path.insert(0, str(directory))
+# The staged package with the host's Python face (maya, pymel) beside it, as the host's
+# interpreter sees them.
+if str(PACKAGE_DIR) not in sys.path:
+    sys.path.insert(0, str(PACKAGE_DIR))
 
 
 @pytest.fixture(scope="session")

@@ -110,8 +110,8 @@ def _call(name, args, flags):
     except RuntimeError as error:
         text = str(error)
         for line in text.splitlines():
-            if line.startswith(_NO_MATCH):
-                raise ValueError(line) from None
+            if _NO_MATCH in line:
+                raise ValueError(line[line.index(_NO_MATCH):]) from None
         raise
 
 
