@@ -106,13 +106,27 @@ def _call(name, args, flags):
         words.extend(_flag_words(flag, value, syntax.get(flag), query))
     words.extend(_positional(args))
     try:
-        return _host.run_command(name, words)
+        result = _host.run_command(name, words)
     except RuntimeError as error:
         text = str(error)
         for line in text.splitlines():
             if _NO_MATCH in line:
                 raise ValueError(line[line.index(_NO_MATCH):]) from None
         raise
+    if name == "getAttr" and isinstance(result, list) and len(args) == 1 and not flags:
+        return _compound_values(args[0], result)
+    return result
+
+
+def _compound_values(plug_name, values):
+    """getAttr of a numeric compound answers a list of one tuple, as the host's Python does
+    ([(x, y, z)] for a translate); matrices and arrays stay flat lists."""
+    try:
+        _, plug = _host.lookup(str(_word(plug_name)))
+        compound = plug is not None and plug.isCompound() and not plug.isArray()
+    except RuntimeError:
+        compound = False
+    return [tuple(values)] if compound else values
 
 
 def _command(name):

@@ -66,6 +66,8 @@ def check_rotate_in_degrees_reads_radians_through_plugs():
     assert math.isclose(plug.asDouble(), math.pi / 2)
     plug.setDouble(math.pi / 4)
     assert math.isclose(cmds.getAttr("joint.rotateX"), 45)
+    (rotation,) = cmds.getAttr("joint.rotate")
+    assert len(rotation) == 3 and math.isclose(rotation[0], 45)
     rotate = om2.MFnDependencyNode(node("joint")).findPlug("rotate", False)
     assert rotate.isCompound and rotate.numChildren() == 3
     assert math.isclose(rotate.child(0).asDouble(), math.pi / 4)
