@@ -284,10 +284,16 @@ void bindNodes(py::module_& m)
         .def("name", [](const MPlug& p) { return live(p).name().str(); })
         .def(
             "partialName",
-            [](const MPlug& p, bool includeNodeName, bool useLongNames) {
-                return live(p).partialName(includeNodeName, false, false, false, false, useLongNames).str();
+            [](const MPlug& p, bool includeNodeName, bool includeNonMandatoryIndices, bool includeInstancedIndices,
+               bool useAlias, bool useFullAttributePath, bool useLongNames) {
+                return live(p)
+                    .partialName(includeNodeName, includeNonMandatoryIndices, includeInstancedIndices, useAlias,
+                                 useFullAttributePath, useLongNames)
+                    .str();
             },
-            py::arg("includeNodeName") = false, py::arg("useLongNames") = false)
+            py::arg("includeNodeName") = false, py::arg("includeNonMandatoryIndices") = false,
+            py::arg("includeInstancedIndices") = false, py::arg("useAlias") = false,
+            py::arg("useFullAttributePath") = false, py::arg("useLongNames") = false)
         .def("isArray", [](const MPlug& p) { return live(p).isArray(); })
         .def("isElement", [](const MPlug& p) { return live(p).isElement(); })
         .def("isCompound", [](const MPlug& p) { return live(p).isCompound(); })

@@ -486,9 +486,11 @@ class MPlug(object):
         return _run(status, "", self._plug.name)
 
     def partialName(self, includeNodeName=False, *args):
-        status, rest = _status_in(args)
-        use_long_names = bool(rest[4]) if len(rest) > 4 else False
-        return _run(status, "", self._plug.partialName, includeNodeName, use_long_names)
+        """The flags of the host's partialName (node name, non-mandatory indices, instanced
+        indices, alias, full attribute path, long names), then an optional status."""
+        status, flags = _status_in(args)
+        flags = [bool(f) for f in flags[:5]] + [False] * (5 - len(flags[:5]))
+        return _run(status, "", self._plug.partialName, includeNodeName, *flags)
 
     def isArray(self, status=None):
         return _run(status, False, self._plug.isArray)

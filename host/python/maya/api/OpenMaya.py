@@ -250,8 +250,10 @@ class MPlug(object):
     def name(self):
         return self._plug.name()
 
-    def partialName(self, includeNodeName=False, useLongNames=False):
-        return self._plug.partialName(includeNodeName, useLongNames)
+    def partialName(self, includeNodeName=False, includeNonMandatoryIndices=False, includeInstancedIndices=False,
+                    useAlias=False, useFullAttributePath=False, useLongNames=False):
+        return self._plug.partialName(includeNodeName, includeNonMandatoryIndices, includeInstancedIndices,
+                                      useAlias, useFullAttributePath, useLongNames)
 
     def numElements(self):
         return self._plug.numElements()
