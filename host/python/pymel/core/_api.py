@@ -114,8 +114,8 @@ def _childNamed(plug, name):
     """The child of a compound plug with this long or short attribute name, or None."""
     for i in range(plug.numChildren()):
         child = plug.child(i)
-        long_name = child.partialName(False, True).rsplit(".", 1)[-1]
-        short_name = child.partialName(False, False).rsplit(".", 1)[-1]
+        long_name = child.partialName(useLongNames=True).rsplit(".", 1)[-1]
+        short_name = child.partialName().rsplit(".", 1)[-1]
         if name in (_leaf(long_name), _leaf(short_name)):
             return child
     return None
@@ -157,4 +157,4 @@ def findPlug(obj, path, nodeLabel):
 
 def longPath(plug):
     """The attribute path of a plug with long names ("influences[0].transformInf")."""
-    return plug.partialName(False, True)
+    return plug.partialName(useLongNames=True)

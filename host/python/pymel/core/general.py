@@ -165,12 +165,12 @@ class Attribute(PyNode):
     plugNode = node
 
     def name(self, includeNode=True, longName=True):
-        path = self._path if longName else self.__apimplug__().partialName(False, False)
+        path = self._path if longName else self.__apimplug__().partialName()
         return "%s.%s" % (self._node.name(), path) if includeNode else path
 
     def attrName(self, longName=False):
         """The attribute's own name, without the node, parents or indices."""
-        return _api._leaf(self.__apimplug__().partialName(False, longName).rsplit(".", 1)[-1])
+        return _api._leaf(self.__apimplug__().partialName(useLongNames=longName).rsplit(".", 1)[-1])
 
     def plugAttr(self, longName=False):
         return self.name(includeNode=False, longName=longName)
