@@ -212,6 +212,45 @@ def check_plug_of_deleted_node_raises():
             raise AssertionError("a plug of a deleted node was used")
 
 
+def check_meshes_in_both_apis():
+    new_scene()
+    transform = cmds.polyPlane(w=2, h=2, sx=1, sy=1, ch=False)[0]
+    cmds.setAttr(transform + ".translateY", 5)
+    path = om2.MSelectionList().add(transform).getDagPath(0).extendToShape()
+    mesh = om2.MFnMesh(path)
+    assert (mesh.numVertices, mesh.numPolygons) == (4, 1)
+    assert sorted(p.y for p in mesh.getPoints(om2.MSpace.kWorld)) == [5.0] * 4
+    assert sorted(p.y for p in mesh.getPoints()) == [0.0] * 4
+    vertices = om2.MItMeshVertex(path)
+    vertices.setIndex(0)
+    assert sorted(vertices.getConnectedVertices()) == [1, 2]
+    selection, path1 = om.MSelectionList(), om.MDagPath()
+    selection.add(transform)
+    selection.getDagPath(0, path1)
+    path1.extendToShape()
+    points = om.MPointArray()
+    om.MFnMesh(path1).getPoints(points, om.MSpace.kWorld)
+    assert points.length() == 4 and all(points[i].y == 5.0 for i in range(4))
+    connected = om.MIntArray()
+    iterator = om.MItMeshVertex(path1)
+    iterator.setIndex(3)
+    iterator.getConnectedVertices(connected)
+    assert sorted(connected) == [1, 2]
+
+
+def check_selection_and_command_text():
+    new_scene()
+    cmds.select("tip", "socket")
+    selection = om.MSelectionList()
+    om.MGlobal.getActiveSelectionList(selection)
+    assert selection.length() == 2
+    assert om2.MGlobal.getActiveSelectionList().getSelectionStrings() == ["tip", "socket"]
+    names = om.MStringArray()
+    om.MGlobal.executeCommand("ls -type TendrixJoint", names)
+    assert sorted(names) == ["joint", "tip"]
+    assert om2.MGlobal.executeCommandStringResult("nodeType socket") == "TendrixJointSocket"
+
+
 CHECKS = [value for name, value in sorted(globals().items()) if name.startswith("check_")]
 
 
