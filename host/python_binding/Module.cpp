@@ -35,6 +35,7 @@ struct Flag {
     std::string name;
 };
 
+#ifdef HOST_COMMAND_ARGS
 host::CommandArgument argumentOf(const py::handle& value)
 {
     if (py::isinstance<Flag>(value)) return host::CommandArgument::flag(value.cast<const Flag&>().name);
@@ -45,6 +46,7 @@ host::CommandArgument argumentOf(const py::handle& value)
     throw py::type_error("a command argument must be a bool, int, float or str, not " +
                          std::string(py::str(value.get_type().attr("__name__"))));
 }
+#endif
 
 py::object resultOf(const host::CommandResult& r)
 {
@@ -53,8 +55,13 @@ py::object resultOf(const host::CommandResult& r)
     case host::CommandResult::Kind::None: return py::none();
     case host::CommandResult::Kind::Int:
         for (int v : r.ints) {
-            if (r.isBool) values.append(py::bool_(v != 0));
-            else values.append(v);
+#ifdef HOST_COMMAND_ARGS
+            if (r.isBool) {
+                values.append(py::bool_(v != 0));
+                continue;
+            }
+#endif
+            values.append(v);
         }
         break;
     case host::CommandResult::Kind::Double:
@@ -70,6 +77,10 @@ py::object resultOf(const host::CommandResult& r)
 
 py::object runCommand(const std::string& name, const py::sequence& args, bool undo)
 {
+#ifndef HOST_COMMAND_ARGS
+    (void)name, (void)args, (void)undo;
+    throw std::runtime_error("commands with typed arguments are not available in this host yet");
+#else
     requireSession();
     std::vector<host::CommandArgument> arguments;
     for (const py::handle& a : args) arguments.push_back(argumentOf(a));
@@ -86,6 +97,7 @@ py::object runCommand(const std::string& name, const py::sequence& args, bool un
         throw std::runtime_error(error.empty() ? name + " failed" : error);
     }
     return resultOf(result);
+#endif
 }
 
 py::object executeCommand(const std::string& line, bool undo)
