@@ -327,8 +327,11 @@ int deform_bound_point_tabled(C_POINT* out, const C_POINT_BINDING* binding, cons
 
     // The twisted radial position.
     const int radial_sections = field->radial_sections;
-    double turns = (twist - binding->twist) * INV_TWO_PI;
-    turns -= std::floor(turns);
+    const double change = (twist - binding->twist) * INV_TWO_PI;
+    // fmod(change, 1), without the library call for any twist a rig makes.
+    double turns = std::fabs(change) < 1e15 ? change - static_cast<double>(static_cast<long long>(change))
+                                            : std::fmod(change, 1.0);
+    if (turns < 0.0) turns += 1.0;
     const double lines = radial_sections * turns;
     const int whole = static_cast<int>(lines);
     double h = lines - whole + binding->u;
@@ -337,7 +340,7 @@ int deform_bound_point_tabled(C_POINT* out, const C_POINT_BINDING* binding, cons
         h -= 1.0;
         ++line;
     }
-    line %= radial_sections;
+    while (line >= radial_sections) line -= radial_sections;
 
     const C_POINT cell = cell_point_at(field, line, binding->cross_section, h, binding->v);
     const C_POINT p = cached_point_at(spline, s);

@@ -196,6 +196,7 @@ bool build_gap_table(C_DEFORM_FIELD_TABLE* table, double radius, int radial_sect
         }
         if (close) {
             table->gap_samples = samples;
+            table->gap_step = step;
             return true;
         }
     }

@@ -36,6 +36,7 @@ struct C_DEFORM_FIELD_TABLE {
     C_CURVE_TABLE_INTERVAL* intervals;
     // The arc gap over u in [0, 1], as (value, slope) pairs.
     int32_t gap_samples;
+    double gap_step;  // 1 / gap_samples
     double* gap;
     // Per bone of the current spline: the arc-length fractions of its start and end;
     // refreshed on every deformation (they cost a few lookups).
@@ -86,9 +87,14 @@ inline int table_twist_and_bulge(const C_DEFORM_FIELD_TABLE* table, double x, do
     int j = static_cast<int>(scaled);
     if (j < 0) j = 0;
     if (j > interval->samples - 1) j = interval->samples - 1;
-    const double r = scaled - j;
-    *twist = deform_table_hermite(&interval->twist[2 * j], interval->step, r);
-    *bulge = deform_table_hermite(&interval->bulge[2 * j], interval->step, r);
+    // The Hermite basis once for both curves.
+    const double r = scaled - j, r2 = r * r, r3 = r2 * r, step = interval->step;
+    const double h00 = 2.0 * r3 - 3.0 * r2 + 1.0, h10 = (r3 - 2.0 * r2 + r) * step, h01 = 3.0 * r2 - 2.0 * r3,
+                 h11 = (r3 - r2) * step;
+    const double* t = &interval->twist[2 * j];
+    const double* b = &interval->bulge[2 * j];
+    *twist = h00 * t[0] + h10 * t[1] + h01 * t[2] + h11 * t[3];
+    *bulge = h00 * b[0] + h10 * b[1] + h01 * b[2] + h11 * b[3];
     return 1;
 }
 
@@ -100,5 +106,5 @@ inline double table_arc_gap(const C_DEFORM_FIELD_TABLE* table, double u)
     int j = static_cast<int>(scaled);
     if (j < 0) j = 0;
     if (j > samples - 1) j = samples - 1;
-    return deform_table_hermite(&table->gap[2 * j], 1.0 / samples, scaled - j);
+    return deform_table_hermite(&table->gap[2 * j], table->gap_step, scaled - j);
 }
