@@ -1,6 +1,6 @@
 // The pose-space weight solve: one factorisation per pose space with every vertex and
 // component as right-hand sides, against the same systems solved one at a time through
-// LAPACKE (a factorisation and a solve per vertex and component). direct_ratio: how many
+// LAPACKE (a copy, a factorisation and a solve per vertex and component). direct_ratio: how many
 // times faster the solve is than the one-at-a-time reference, in the same run.
 #include "delta_set.h"
 #include "lapack.h"
@@ -58,19 +58,17 @@ struct PoseSpace {
     }
 };
 
-// The reference: each vertex's each component solved on its own.
+// The reference: each vertex's x, y and z solved on its own, as the weights were solved
+// before (a copy and a factorisation of the kernel per system), into the same weight arrays.
 void solve_one_at_a_time(const PoseSpace& space)
 {
     const int n = static_cast<int>(space.sets.size());
-    std::vector<double> b(n), x(n);
     for (int v = 0; v < VERTICES; ++v) {
-        for (int c = 0; c < 3; ++c) {
-            for (int p = 0; p < n; ++p) {
-                const C_VECTOR& d = space.sets[p].deltas[v];
-                b[p] = c == 0 ? d.x : c == 1 ? d.y : d.z;
-            }
-            benchmark::DoNotOptimize(solve_linear_system(x.data(), b.data(), n, space.kernel.data()));
-        }
+        C_RBF_VERTEX_WEIGHTS w{nullptr, nullptr, nullptr};
+        benchmark::DoNotOptimize(solve_vertex_rbf_weights(&w, v, space.kernel.data(), space.sets.data(), n));
+        free(w.x_weights);
+        free(w.y_weights);
+        free(w.z_weights);
     }
 }
 

@@ -104,7 +104,36 @@ int unload_lapack_library()
 
 int solve_linear_system(double* x, const double* b, int n, const double* A)
 {
-    return solve_linear_systems(x, b, n, 1, A);
+    if (!lapack_dgetrf || !lapack_dgetrs) return LAPACK_LOAD_ERROR;
+
+    lapack_int* pivots = static_cast<lapack_int*>(malloc(sizeof(lapack_int) * n));
+    double* lu = static_cast<double*>(malloc(sizeof(double) * n * n));
+    if (!pivots || !lu) {
+        free(pivots);
+        free(lu);
+        return MEMORY_ALLOCATION_ERROR;
+    }
+    memcpy(lu, A, sizeof(double) * n * n);
+    memcpy(x, b, sizeof(double) * n);
+
+    int code = TENDRIX_NO_ERROR;
+    lapack_int info = lapack_dgetrf(LAPACK_ROW_MAJOR, n, n, lu, n, pivots);
+    if (info != 0) {
+        printf("LAPACK dgetrf error code: %d\n", info);
+        fflush(stdout);
+        code = LAPACK_SOLVE_ERROR;
+    } else {
+        // One right-hand side held as an n x 1 row-major array: its leading dimension is 1.
+        info = lapack_dgetrs(LAPACK_ROW_MAJOR, 'N', n, 1, lu, n, pivots, x, 1);
+        if (info != 0) {
+            printf("LAPACK dgetrs error code: %d\n", info);
+            fflush(stdout);
+            code = LAPACK_SOLVE_ERROR;
+        }
+    }
+    free(pivots);
+    free(lu);
+    return code;
 }
 
 int solve_linear_systems(double* x, const double* b, int n, int nrhs, const double* A)
@@ -124,15 +153,17 @@ int solve_linear_systems(double* x, const double* b, int n, int nrhs, const doub
     memcpy(lu, A, sizeof(double) * cells);
     if (x != b) memcpy(x, b, sizeof(double) * static_cast<size_t>(n) * static_cast<size_t>(nrhs));
 
+    // Column-major throughout, so that LAPACKE copies nothing: the row-major A read column by
+    // column is its transpose, factorised as it is and solved transposed back; each system's
+    // right-hand side is one contiguous column of n values.
     int code = TENDRIX_NO_ERROR;
-    lapack_int info = lapack_dgetrf(LAPACK_ROW_MAJOR, n, n, lu, n, pivots);
+    lapack_int info = lapack_dgetrf(LAPACK_COL_MAJOR, n, n, lu, n, pivots);
     if (info != 0) {
         printf("LAPACK dgetrf error code: %d\n", info);
         fflush(stdout);
         code = LAPACK_SOLVE_ERROR;
     } else {
-        // Row-major n x nrhs right-hand sides: the leading dimension is nrhs (1 for one).
-        info = lapack_dgetrs(LAPACK_ROW_MAJOR, 'N', n, nrhs, lu, n, pivots, x, nrhs);
+        info = lapack_dgetrs(LAPACK_COL_MAJOR, 'T', n, nrhs, lu, n, pivots, x, n);
         if (info != 0) {
             printf("LAPACK dgetrs error code: %d\n", info);
             fflush(stdout);

@@ -19,8 +19,9 @@ TENDRIX_EXPORT int unload_lapack_library();
 // not changed. 0; 1 when scratch memory cannot be had; 19 when no library is loaded; 21 when
 // the factorisation or the solve reports an error (a singular A among them).
 int solve_linear_system(double* x, const double* b, int n, const double* A);
-// Solves A X = B for nrhs right-hand sides at once: one factorisation, one solve. B and X
-// are n x nrhs, row-major (column k is system k); X may be B. The same codes.
+// Solves A x = b for nrhs right-hand sides at once: one factorisation, one solve. A is n x n,
+// row-major, and is not changed; B and X hold the systems one after another, n values each
+// (system k at k * n); X may be B. The same codes.
 int solve_linear_systems(double* x, const double* b, int n, int nrhs, const double* A);
 
 // Remembers the directory that libraries are loaded from. Non-zero on success; 0 on failure,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -31,26 +32,28 @@ int solve_component(double* weights, double* rhs, int vertex, int component, con
     return solve_linear_system(weights, rhs, pose_count, kernel);
 }
 
-// Every touched vertex's x, y and z weights from one factorisation of the kernel: the
-// right-hand sides are the columns of a pose_count x (3 * count) row-major table, column
-// 3i + c holding component c of vertex touched[i]'s delta in every pose.
+// Every touched vertex's x, y and z weights from one factorisation of the kernel: system
+// 3i + c holds component c of vertex touched[i]'s delta in every pose.
 int solve_touched_vertices(C_RBF_WEIGHTS* weights, const int32_t* touched, int count, const C_DELTA_SET* sets,
                            int pose_count, const double* kernel)
 {
-    const size_t columns = 3 * static_cast<size_t>(count);
-    double* table = static_cast<double*>(malloc(sizeof(double) * columns * static_cast<size_t>(pose_count)));
+    const size_t n = static_cast<size_t>(pose_count);
+    const size_t systems = 3 * static_cast<size_t>(count);
+    double* table = static_cast<double*>(malloc(sizeof(double) * systems * n));
     if (!table) return MEMORY_ALLOCATION_ERROR;
-    for (int k = 0; k < pose_count; ++k) {
-        double* row = table + columns * k;
-        for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
+        double* x = table + 3 * i * n;
+        double* y = x + n;
+        double* z = y + n;
+        for (size_t k = 0; k < n; ++k) {
             const C_VECTOR& d = sets[k].deltas[touched[i]];
-            row[3 * i] = d.x;
-            row[3 * i + 1] = d.y;
-            row[3 * i + 2] = d.z;
+            x[k] = d.x;
+            y[k] = d.y;
+            z[k] = d.z;
         }
     }
-    int code = solve_linear_systems(table, table, pose_count, static_cast<int>(columns), kernel);
-    const size_t bytes = sizeof(double) * pose_count;
+    int code = solve_linear_systems(table, table, pose_count, static_cast<int>(systems), kernel);
+    const size_t bytes = sizeof(double) * n;
     // The list stays ended where the copy has got to, so a failure frees only what was made.
     for (int i = 0; i < count && code == TENDRIX_NO_ERROR; ++i) {
         const int v = touched[i];
@@ -63,12 +66,10 @@ int solve_touched_vertices(C_RBF_WEIGHTS* weights, const int32_t* touched, int c
             code = MEMORY_ALLOCATION_ERROR;
             break;
         }
-        for (int k = 0; k < pose_count; ++k) {
-            const double* row = table + columns * k;
-            vw->x_weights[k] = row[3 * i];
-            vw->y_weights[k] = row[3 * i + 1];
-            vw->z_weights[k] = row[3 * i + 2];
-        }
+        const double* solved = table + 3 * i * n;
+        memcpy(vw->x_weights, solved, bytes);
+        memcpy(vw->y_weights, solved + n, bytes);
+        memcpy(vw->z_weights, solved + 2 * n, bytes);
         weights->vertex_indices[i] = v;
         if (i + 1 < weights->size) weights->vertex_indices[i + 1] = -1;
     }
