@@ -22,7 +22,6 @@ namespace {
 
 const int AROUND = 200;
 const int RINGS = 250;
-const int RATIO_RUNS = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -33,46 +32,55 @@ const TendrixDeformFieldData* fieldData(const MObject& node)
 }
 
 // The core's deformation of the scene's input points (placed in the world as the mesh is)
-// by its current field, bound to its bind field: best time of a few runs.
-double coreSeconds(const road::Scene& scene)
-{
-    const MPointArray input = scene.inputPoints();
-    const int n = static_cast<int>(input.length());
-    MMatrix toWorld;
-    road::worldMatrixPlug(scene.meshTransform).getValue(toWorld);
-    std::vector<C_POINT> world(n);
-    for (int i = 0; i < n; ++i) {
-        const MPoint p = input[i] * toWorld;
-        world[i] = C_POINT{p.x, p.y, p.z, 1.0};
-    }
-    const TendrixDeformFieldData* bind = fieldData(scene.bindField);
-    const TendrixDeformFieldData* current = fieldData(scene.currentField);
-    if (!bind || !current || !bind->field || !current->field) return 0.0;
-    C_AFFINE_TRANSFORMATION identity;
-    std::memset(&identity, 0, sizeof identity);
-    for (int i = 0; i < 3; ++i) identity.matrix.matrix[4 * i] = 1.0;
-    std::vector<C_POINT_BINDING> bindings(n);
-    bind_points_to_deform_fields(bindings.data(), world.data(), n, bind->field.get(), 1, &identity);
+// by its current field, bound to its bind field, with tables kept as the deformer keeps them.
+struct CoreDeform {
+    std::vector<C_POINT> world, cached, out;
+    std::vector<C_POINT_BINDING> bindings;
+    std::vector<double> weights;
     C_INFLUENCE influence;
-    std::memset(&influence, 0, sizeof influence);
-    influence.type = INFLUENCE_DEFORM_FIELD;
-    influence.field = current->field.get();
-    influence.rebuilt = 1;
-    std::vector<double> weights(n, 1.0);
-    std::vector<C_POINT> cached(n), out(n);
     C_DEFORM_TABLES tables;
-    init_deform_tables(&tables);
-    double best = 1e300;
-    for (int r = 0; r < RATIO_RUNS; ++r) {
-        fill_points_infinite(cached.data(), n);
+    bool ready = false;
+
+    explicit CoreDeform(const road::Scene& scene)
+    {
+        init_deform_tables(&tables);
+        const MPointArray input = scene.inputPoints();
+        const int n = static_cast<int>(input.length());
+        MMatrix toWorld;
+        road::worldMatrixPlug(scene.meshTransform).getValue(toWorld);
+        for (int i = 0; i < n; ++i) {
+            const MPoint p = input[i] * toWorld;
+            world.push_back(C_POINT{p.x, p.y, p.z, 1.0});
+        }
+        const TendrixDeformFieldData* bind = fieldData(scene.bindField);
+        const TendrixDeformFieldData* current = fieldData(scene.currentField);
+        if (!bind || !current || !bind->field || !current->field) return;
+        C_AFFINE_TRANSFORMATION identity;
+        std::memset(&identity, 0, sizeof identity);
+        for (int i = 0; i < 3; ++i) identity.matrix.matrix[4 * i] = 1.0;
+        bindings.resize(n);
+        bind_points_to_deform_fields(bindings.data(), world.data(), n, bind->field.get(), 1, &identity);
+        std::memset(&influence, 0, sizeof influence);
+        influence.type = INFLUENCE_DEFORM_FIELD;
+        influence.field = current->field.get();
+        influence.rebuilt = 1;
+        weights.assign(n, 1.0);
+        cached.resize(n);
+        out.resize(n);
+        ready = true;
+        run();
+    }
+    ~CoreDeform() { free_deform_tables(&tables); }
+
+    double run()
+    {
+        const int n = static_cast<int>(world.size());
         const Clock::time_point start = Clock::now();
         deform_points_with_tables(out.data(), world.data(), bindings.data(), &influence, n, 1, 1, weights.data(),
                                   cached.data(), &tables);
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        return std::chrono::duration<double>(Clock::now() - start).count();
     }
-    free_deform_tables(&tables);
-    return best;
-}
+};
 
 void BM_DeformerThroughTheGraph(benchmark::State& state)
 {
@@ -86,14 +94,15 @@ void BM_DeformerThroughTheGraph(benchmark::State& state)
     scene.points();
     scene.pose(1, 0.4);
     const MPointArray posed = scene.points();  // binds, then deforms
-    const double core = coreSeconds(scene);
-    if (core <= 0.0) {
+    CoreDeform core(scene);
+    if (!core.ready) {
         state.SkipWithError("no field data");
         return;
     }
     MPlug envelope(scene.deformer, MPxGeometryFilter::envelope);
     bool full = false;
-    double best = 1e300;
+    // Each iteration times both, so that both see the machine as it is at that moment.
+    double best = 1e300, best_core = 1e300;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         envelope.setValue(full ? 1.0 : 0.999);
@@ -101,10 +110,18 @@ void BM_DeformerThroughTheGraph(benchmark::State& state)
         MFnMesh(scene.mesh).getPoints(points);
         benchmark::DoNotOptimize(points.length());
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        best_core = std::min(best_core, core.run());
         full = !full;
     }
+    state.counters["core_ratio"] = best / best_core;
+    // The evaluations above must have deformed: half the envelope moves the points.
+    envelope.setValue(0.5);
+    const MPointArray half = scene.points();
+    double moved = 0.0;
+    for (unsigned int i = 0; i < half.length() && i < posed.length(); ++i)
+        moved = std::max(moved, half[i].distanceTo(posed[i]));
+    if (!(moved > 1e-6)) state.SkipWithError("the graph did not evaluate the deformer");
     state.counters["points"] = posed.length();
-    state.counters["core_ratio"] = best / core;
     host::setEchoMessages(true);
 }
 BENCHMARK(BM_DeformerThroughTheGraph)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
