@@ -49,7 +49,10 @@ for name in os.listdir(out):
     if name.endswith(".json"):
         with open(os.path.join(out, name)) as f:
             for b in json.load(f).get("benchmarks", []):
-                runs[b["name"].split("/real_time")[0].split("/iterations")[0]] = b
+                key = b["name"]
+                for suffix in ("/real_time", "/iterations", "/min_time"):
+                    key = key.split(suffix)[0]
+                runs[key] = b
 
 def value(name, counter):
     b = runs.get(name)
