@@ -7,6 +7,7 @@
 #include <maya/MGlobal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ int main(int argc, char** argv)
     std::vector<std::string> scriptArgv{inline_ ? std::string("-c") : first};
     for (int i = inline_ ? 3 : 2; i < argc; ++i) scriptArgv.push_back(argv[i]);
 
+    // Plug-ins load by name from the build unless the caller says where they are.
+    if (!std::getenv("MAYA_PLUG_IN_PATH")) setenv("MAYA_PLUG_IN_PATH", HOSTPY_PLUGIN_PATH, 1);
     host::Session session(MGlobal::kLibraryApp);
     std::string error;
     if (!host::pythonAvailable(&error)) {

@@ -23,6 +23,8 @@ struct CommandResult {
     std::vector<std::string> strings;
     // More than one value was set, or an array was set (the result is a list).
     bool isArray = false;
+    // The single int was set as a boolean (MPxCommand::setResult(bool)): 0 or 1.
+    bool isBool = false;
 
     // The result as the command language prints it (values separated by blanks).
     std::string text() const;
@@ -32,6 +34,31 @@ struct CommandResult {
 // undoable command that succeeds is kept on the undo queue. `result` receives the result
 // of the last command.
 MStatus runCommand(const std::string& commandLine, CommandResult* result = nullptr, bool undoEnabled = true);
+
+// One word of a structured command call: a flag or a typed value. A value is handed to the
+// command as it is, never read as command text: a string holding blanks, quotes or ";" is
+// one argument, and a string never counts as a flag.
+struct CommandArgument {
+    enum class Kind { Flag, Bool, Int, Double, String };
+    Kind kind = Kind::String;
+    bool boolValue = false;
+    long long intValue = 0;
+    double doubleValue = 0.0;
+    std::string text;  // the flag's name (with or without its "-") or the string
+
+    static CommandArgument flag(const std::string& name);
+    static CommandArgument boolean(bool value);
+    static CommandArgument integer(long long value);
+    static CommandArgument number(double value);
+    static CommandArgument string(const std::string& value);
+};
+
+// Runs one command by name with a structured argument vector, as the user would (an
+// undoable command that succeeds is kept on the undo queue). `error` receives what the
+// command displayed as errors (or the failure's own text); an unknown command fails with
+// a message naming it. A failed built-in command leaves the scene as it was.
+MStatus runCommandArgs(const std::string& command, const std::vector<CommandArgument>& args,
+                       CommandResult* result = nullptr, std::string* error = nullptr, bool undoEnabled = true);
 
 size_t undoQueueLength();
 size_t redoQueueLength();

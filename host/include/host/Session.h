@@ -54,8 +54,14 @@ bool pythonAvailable(std::string* error = nullptr);
 
 // ---- Plug-ins ----
 // A plug-in is named by its file name without extension. A name without a slash is looked
-// up as <directory>/<name>.so in the search directories, in the order added.
+// up as <directory>/<name> and <directory>/<name>.so in the search directories: those added
+// here in the order added, then those of MAYA_PLUG_IN_PATH (colon separated), which a
+// session reads when it starts. A path with a slash is taken as it is.
 void addPluginSearchPath(const std::string& directory);
+// Reads MAYA_PLUG_IN_PATH again (startSession does).
+void readPluginPathVariable();
+// Every directory a plug-in name is looked up in, in order.
+std::vector<std::string> pluginSearchPath();
 MStatus loadPlugin(const std::string& pathOrName);
 // A plug-in whose code is still in use (nodes of its types in the scene or kept by the undo
 // queue, commands of its own on the undo queue, tool contexts of its context commands) is

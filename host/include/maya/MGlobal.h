@@ -8,6 +8,7 @@
 
 class MDoubleArray;
 class MIntArray;
+class MSelectionList;
 class MStringArray;
 
 class MGlobal {
@@ -51,4 +52,7 @@ public:
     // Whether the undo queue is undoing or redoing a command right now.
     static bool isUndoing();
     static bool isRedoing();
+
+    // The nodes selected (the select command), in the order they were selected.
+    static MStatus getActiveSelectionList(MSelectionList& list, bool orderedSelectionIfAvailable = false);
 };

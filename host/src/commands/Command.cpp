@@ -13,7 +13,9 @@
 #include <maya/MPxCommand.h>
 #include <maya/MSyntax.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -234,8 +236,14 @@ bool looksLikeFlag(const MArgList& args, unsigned int i)
     return text.size() >= 2 && text[0] == '-' && std::isalpha(static_cast<unsigned char>(text[1]));
 }
 
-bool argMatches(MSyntax::MArgType type, const std::string& text)
+// A quoted string is text: it never stands for a number or a boolean.
+bool argMatches(MSyntax::MArgType type, const std::string& text, bool quoted)
 {
+    if (quoted && (type == MSyntax::kBoolean || type == MSyntax::kLong || type == MSyntax::kUnsigned ||
+                   type == MSyntax::kDouble || type == MSyntax::kDistance || type == MSyntax::kAngle ||
+                   type == MSyntax::kTime)) {
+        return false;
+    }
     double d = 0.0;
     int n = 0;
     bool b = false;
@@ -291,7 +299,7 @@ MArgParser::MArgParser(const MSyntax& syntax, const MArgList& argList, MStatus* 
                 }
                 ++i;
                 std::string text = argList.asString(i).str();
-                if (!argMatches(type, text)) fail("Invalid argument '" + text + "' for flag '" + name + "'");
+                if (!argMatches(type, text, argList.isQuoted(i))) fail("Invalid argument '" + text + "' for flag '" + name + "'");
                 use.args.appendToken(text, argList.isQuoted(i));
             }
         }
@@ -301,7 +309,7 @@ MArgParser::MArgParser(const MSyntax& syntax, const MArgList& argList, MStatus* 
     size_t commandArgs = syntax.commandArgs().size();
     for (size_t k = 0; k < commandArgs && i < n; ++k, ++i) {
         std::string text = argList.asString(i).str();
-        if (!argMatches(syntax.commandArgs()[k], text)) fail("Invalid argument '" + text + "'");
+        if (!argMatches(syntax.commandArgs()[k], text, argList.isQuoted(i))) fail("Invalid argument '" + text + "'");
         commandArgs_.appendToken(text, argList.isQuoted(i));
     }
     if (commandArgs_.length() < commandArgs) fail("Not enough arguments");
@@ -317,6 +325,8 @@ MArgParser::MArgParser(const MSyntax& syntax, const MArgList& argList, MStatus* 
     if (syntax.objectFormat() != MSyntax::kNone && (objects < syntax.minObjects() || objects > syntax.maxObjects())) {
         fail("Wrong number of objects");
     }
+    // The parse error is the command's error, shown as the host shows it.
+    if (!result) MGlobal::displayError(result.errorString());
     setStatus(status, result);
 }
 
@@ -574,12 +584,56 @@ struct Engine {
     std::deque<QueuedCommand> undo;
     std::deque<QueuedCommand> redo;
     std::vector<std::pair<std::string, BuiltinCommand>> builtins;
+    // Commands kept while an undo chunk is open; they become one step when it closes.
+    int chunkDepth = 0;
+    std::vector<QueuedCommand> chunk;
+    bool undoOn = true;
+};
+
+// The commands of a closed undo chunk: one step on the undo queue.
+class ChunkCommand : public MPxCommand {
+public:
+    explicit ChunkCommand(std::vector<QueuedCommand> commands) : commands_(std::move(commands)) {}
+    size_t commandsOf(const std::string& plugin) const
+    {
+        size_t count = 0;
+        for (const QueuedCommand& queued : commands_) count += queued.plugin == plugin ? 1 : 0;
+        return count;
+    }
+    ~ChunkCommand() override
+    {
+        while (!commands_.empty()) commands_.pop_back();
+    }
+    MStatus undoIt() override
+    {
+        MStatus result;
+        for (auto it = commands_.rbegin(); it != commands_.rend(); ++it) {
+            MStatus status = it->command->undoIt();
+            if (!status) result = status;
+        }
+        return result;
+    }
+    MStatus redoIt() override
+    {
+        MStatus result;
+        for (auto& queued : commands_) {
+            MStatus status = queued.command->redoIt();
+            if (!status) result = status;
+        }
+        return result;
+    }
+    bool isUndoable() const override { return true; }
+
+private:
+    std::vector<QueuedCommand> commands_;
 };
 
 Engine& engine()
 {
-    static Engine e;
-    return e;
+    // Never destroyed (nor the scene, callbacks and DAG links): a process may end with
+    // commands on the queue, and destroying them at exit would reach state already gone.
+    static Engine* e = new Engine;
+    return *e;
 }
 
 CommandResult* currentResult()
@@ -625,8 +679,14 @@ size_t redoQueueLength() { return engine().redo.size(); }
 size_t queuedCommandsOf(const std::string& plugin)
 {
     size_t count = 0;
+    // Commands in undo chunks count one by one.
+    auto countIn = [&plugin](const QueuedCommand& queued) -> size_t {
+        auto* chunk = dynamic_cast<const ChunkCommand*>(queued.command.get());
+        return chunk ? chunk->commandsOf(plugin) : queued.plugin == plugin ? 1 : 0;
+    };
     for (const auto* queue : {&engine().undo, &engine().redo})
-        for (const QueuedCommand& queued : *queue) count += queued.plugin == plugin ? 1 : 0;
+        for (const QueuedCommand& queued : *queue) count += countIn(queued);
+    for (const QueuedCommand& queued : engine().chunk) count += countIn(queued);
     return count;
 }
 
@@ -634,13 +694,57 @@ void flushUndoQueue()
 {
     // Newest first, so that a command is destroyed before the ones it followed.
     auto& e = engine();
+    while (!e.chunk.empty()) e.chunk.pop_back();
+    e.chunkDepth = 0;
     while (!e.redo.empty()) e.redo.pop_front();
     while (!e.undo.empty()) e.undo.pop_back();
+}
+
+namespace {
+
+// A new step on the undo queue ends what could be redone.
+void keep(QueuedCommand command)
+{
+    auto& e = engine();
+    if (e.chunkDepth > 0) {
+        e.chunk.push_back(std::move(command));
+        return;
+    }
+    while (!e.redo.empty()) e.redo.pop_front();
+    e.undo.push_back(std::move(command));
+}
+
+}  // namespace
+
+void openUndoChunk() { ++engine().chunkDepth; }
+
+bool closeUndoChunk()
+{
+    auto& e = engine();
+    if (e.chunkDepth == 0) return false;
+    if (--e.chunkDepth > 0 || e.chunk.empty()) return true;
+    std::vector<QueuedCommand> commands;
+    commands.swap(e.chunk);
+    keep(QueuedCommand{std::make_unique<ChunkCommand>(std::move(commands)), std::string()});
+    return true;
+}
+
+size_t openUndoChunks() { return static_cast<size_t>(engine().chunkDepth); }
+
+bool undoState() { return engine().undoOn; }
+
+void setUndoState(bool on)
+{
+    // Turning undo off forgets what could be undone.
+    if (!on) flushUndoQueue();
+    engine().undoOn = on;
 }
 
 MStatus undoLast()
 {
     auto& e = engine();
+    // An open chunk is closed first: undo takes back the whole of it.
+    while (e.chunkDepth > 0) closeUndoChunk();
     if (e.undo.empty()) {
         MGlobal::displayWarning("There are no more commands to undo.");
         return MS::kSuccess;
@@ -657,6 +761,7 @@ MStatus undoLast()
 MStatus redoLast()
 {
     auto& e = engine();
+    while (e.chunkDepth > 0) closeUndoChunk();
     if (e.redo.empty()) {
         MGlobal::displayWarning("There are no more commands to redo.");
         return MS::kSuccess;
@@ -710,15 +815,177 @@ MStatus runStatement(const Statement& statement, CommandResult* result, bool und
     MStatus status = command->doIt(statement.args);
     if (result) *result = e.results.back();
     e.results.pop_back();
-    if (status && undoEnabled && command->isUndoable()) {
-        // A new change ends what could be redone.
-        while (!e.redo.empty()) e.redo.pop_front();
-        e.undo.push_back(QueuedCommand{std::move(command), plugin});
-    }
+    if (status && undoEnabled && e.undoOn && command->isUndoable()) keep(QueuedCommand{std::move(command), plugin});
     return status;
 }
 
 }  // namespace
+
+CommandArgument CommandArgument::flag(const std::string& name)
+{
+    CommandArgument a;
+    a.kind = Kind::Flag;
+    a.text = name;
+    return a;
+}
+
+CommandArgument CommandArgument::boolean(bool value)
+{
+    CommandArgument a;
+    a.kind = Kind::Bool;
+    a.boolValue = value;
+    return a;
+}
+
+CommandArgument CommandArgument::integer(long long value)
+{
+    CommandArgument a;
+    a.kind = Kind::Int;
+    a.intValue = value;
+    return a;
+}
+
+CommandArgument CommandArgument::number(double value)
+{
+    CommandArgument a;
+    a.kind = Kind::Double;
+    a.doubleValue = value;
+    return a;
+}
+
+CommandArgument CommandArgument::string(const std::string& value)
+{
+    CommandArgument a;
+    a.kind = Kind::String;
+    a.text = value;
+    return a;
+}
+
+namespace {
+
+bool isFlagName(const std::string& name)
+{
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+std::string flagWord(const CommandArgument& a)
+{
+    return !a.text.empty() && a.text[0] == '-' ? a.text : "-" + a.text;
+}
+
+// The syntax a command declares (plug-in commands and the built-ins that have one).
+bool declaredSyntax(const std::string& command, MSyntax& syntax)
+{
+    for (const auto& entry : engine().builtins) {
+        if (entry.first == command && entry.second.syntax) return syntax = entry.second.syntax(), true;
+    }
+    std::shared_ptr<CommandType> type = findCommand(command);
+    if (type && type->syntax) return syntax = type->syntax(), true;
+    return false;
+}
+
+// Whether the flag, in a command of this syntax, stands alone: it takes no argument, or
+// the command is queried (flags are asked about, not given values).
+bool flagStandsAlone(const MSyntax& syntax, const std::string& word, bool query)
+{
+    if ((syntax.canQuery() && (word == "-q" || word == "-query")) || (syntax.canEdit() && (word == "-e" || word == "-edit"))) {
+        return true;
+    }
+    const MSyntax::Flag* flag = syntax.findFlag(word);
+    return flag && (query || flag->args.empty());
+}
+
+// A flag without arguments may come with a boolean, as a keyword does in a script: true
+// gives the flag alone, false leaves it out. Only commands that declare a syntax say which
+// flags those are; for the others the boolean stays an argument.
+std::vector<CommandArgument> standAloneFlags(const std::string& command, const std::vector<CommandArgument>& args)
+{
+    using Kind = CommandArgument::Kind;
+    MSyntax syntax;
+    if (!declaredSyntax(command, syntax)) return args;
+    bool query = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i].kind != Kind::Flag || !syntax.canQuery()) continue;
+        std::string word = flagWord(args[i]);
+        bool on = i + 1 >= args.size() || args[i + 1].kind != Kind::Bool || args[i + 1].boolValue;
+        if ((word == "-q" || word == "-query") && on) query = true;
+    }
+    std::vector<CommandArgument> words;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const CommandArgument& a = args[i];
+        if (a.kind == Kind::Flag && i + 1 < args.size() && args[i + 1].kind == Kind::Bool &&
+            flagStandsAlone(syntax, flagWord(a), query)) {
+            if (args[i + 1].boolValue) words.push_back(a);
+            ++i;
+            continue;
+        }
+        words.push_back(a);
+    }
+    return words;
+}
+
+// The argument words of a structured call; strings go in as quoted words (never flags).
+MStatus argumentList(const std::string& command, const std::vector<CommandArgument>& given, MArgList& list)
+{
+    using Kind = CommandArgument::Kind;
+    for (const CommandArgument& a : standAloneFlags(command, given)) {
+        switch (a.kind) {
+        case Kind::Flag: {
+            std::string name = flagWord(a).substr(1);
+            if (!isFlagName(name)) return MStatus(MS::kInvalidParameter, command + ": Invalid flag '" + a.text + "'");
+            list.appendToken("-" + name, false);
+            break;
+        }
+        case Kind::Bool: list.appendToken(a.boolValue ? "true" : "false", false); break;
+        case Kind::Int: list.appendToken(std::to_string(a.intValue), false); break;
+        case Kind::Double:
+            if (!std::isfinite(a.doubleValue)) {
+                return MStatus(MS::kInvalidParameter, command + ": Invalid value " + MString::formatDouble(a.doubleValue));
+            }
+            list.appendToken(MString::formatDouble(a.doubleValue), false);
+            break;
+        case Kind::String: list.appendToken(a.text, true); break;
+        }
+    }
+    return MS::kSuccess;
+}
+
+// The errors displayed since the log held `from` messages, one a line.
+std::string errorsSince(size_t from)
+{
+    std::string text;
+    std::vector<Message> log = messageLog();
+    for (size_t i = from; i < log.size(); ++i) {
+        if (log[i].kind != MessageKind::Error) continue;
+        if (!text.empty()) text += "\n";
+        text += log[i].text;
+    }
+    return text;
+}
+
+}  // namespace
+
+MStatus runCommandArgs(const std::string& command, const std::vector<CommandArgument>& args, CommandResult* result,
+                       std::string* error, bool undoEnabled)
+{
+    if (result) *result = CommandResult();
+    if (error) error->clear();
+    const size_t logged = messageLog().size();
+    Statement statement;
+    statement.name = command;
+    MStatus status = argumentList(command, args, statement.args);
+    if (!status) {
+        MGlobal::displayError(status.errorString());
+    } else {
+        status = runStatement(statement, result, undoEnabled);
+    }
+    if (!status && error) {
+        *error = errorsSince(logged);
+        if (error->empty()) error->assign(status.errorString().str());
+    }
+    return status;
+}
 
 MStatus runCommand(const std::string& commandLine, CommandResult* result, bool undoEnabled)
 {
@@ -804,6 +1071,7 @@ void resetTo(host::CommandResult& r, host::CommandResult::Kind kind, bool isArra
 
 void appendTo(host::CommandResult& r, host::CommandResult::Kind kind)
 {
+    r.isBool = false;
     if (r.kind != kind) {
         // A mixed list is kept in the most general kind.
         if (r.kind == host::CommandResult::Kind::Int && kind == host::CommandResult::Kind::Double) {
@@ -819,7 +1087,11 @@ void appendTo(host::CommandResult& r, host::CommandResult::Kind kind)
 
 }  // namespace
 
-void MPxCommand::setResult(bool value) { setResult(value ? 1 : 0); }
+void MPxCommand::setResult(bool value)
+{
+    setResult(value ? 1 : 0);
+    resultFrame().isBool = true;
+}
 
 void MPxCommand::setResult(int value)
 {

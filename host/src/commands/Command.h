@@ -2,6 +2,8 @@
 // Host stand-in, internal: the command engine shared by the built-in commands.
 #include <host/Scene.h>
 #include <maya/MArgList.h>
+#include <maya/MDagModifier.h>
+#include <maya/MPxCommand.h>
 #include <maya/MStatus.h>
 #include <maya/MSyntax.h>
 
@@ -49,5 +51,50 @@ MStatus undoLast();
 MStatus redoLast();
 // Commands on the undo and redo queues that the plug-in's creators made.
 size_t queuedCommandsOf(const std::string& plugin);
+
+// Undo chunks: every command kept while one is open goes into it; closing the outermost
+// puts them on the undo queue as one step. False when no chunk is open.
+void openUndoChunk();
+bool closeUndoChunk();
+size_t openUndoChunks();
+// Whether commands are kept for undo (undoInfo -state); turning it off flushes the queue.
+bool undoState();
+void setUndoState(bool on);
+
+// A command whose changes are one modifier: undo and redo replay it.
+class ModifierCommand : public MPxCommand {
+public:
+    MStatus undoIt() override;
+    MStatus redoIt() override;
+    bool isUndoable() const override { return true; }
+
+protected:
+    // Runs the modifier; on a failure what it did is undone, so a failed command changes
+    // nothing.
+    MStatus commit();
+
+    MDagModifier modifier_;
+};
+
+// The node of a name or DAG path; null after the error "No object matches name: <name>".
+std::shared_ptr<NodeImpl> requireNode(const std::string& name);
+// A node as commands name it: its full DAG path with `fullPath` (DAG nodes), else its name.
+std::string commandNodeName(NodeImpl& node, bool fullPath);
+// "node.attribute" with long attribute names; compound parents appear only where an array
+// index needs them ("node.items[3].weight").
+std::string commandPlugName(NodeImpl& node, const PlugPath& path);
+// The node's type and the types it derives from, the most general first.
+std::vector<std::string> inheritedTypes(const NodeImpl& node);
+bool isOfType(const NodeImpl& node, const std::string& type);
+// Whether `text` matches the pattern of "*" (any run) and "?" (one character).
+bool matchesWildcard(const std::string& pattern, const std::string& text);
+// The nodes a name, DAG path or wildcard pattern names (patterns with "|" match full paths).
+std::vector<std::shared_ptr<NodeImpl>> nodesMatching(const std::string& pattern);
+
+// The built-in commands, by area.
+void registerPluginCommands();
+void registerSceneCommands();
+void registerDagCommands();
+void registerUndoCommands();
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // getAttr, connectAttr, disconnectAttr, removeMultiInstance, undo and redo. Plugs are named
 // as in the command language: "node.attribute[3].child".
 #include "commands/Command.h"
+#include "commands/Selection.h"
 #include "graph/Graph.h"
 #include "graph/GraphData.h"
 
@@ -13,6 +14,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MPxCommand.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -202,13 +204,14 @@ MStatus appendValue(const Slot& slot, host::CommandResult& result)
         }
         return MS::kSuccess;
     }
+    // Angles and distances go out in UI units.
     if (a.isScalar()) {
-        numbers(slot.value.number, isIntegral(a));
+        numbers(host::valueToUI(a, slot.value.number), isIntegral(a));
         return MS::kSuccess;
     }
     if (a.kind == AttrKind::Numeric && !a.children.empty()) {
         result.isArray = true;
-        for (const auto& c : slot.children) numbers(c->value.number, false);
+        for (const auto& c : slot.children) numbers(host::valueToUI(*c->attr, c->value.number), false);
         return MS::kSuccess;
     }
     if (a.kind == AttrKind::Matrix) {
@@ -246,6 +249,7 @@ void setResultFrom(const host::CommandResult& result)
     using Kind = host::CommandResult::Kind;
     MPxCommand::clearResult();
     if (!result.isArray) {
+        if (result.kind == Kind::Int && result.ints.size() == 1 && result.isBool) return MPxCommand::setResult(result.ints[0] != 0);
         if (result.kind == Kind::Int && result.ints.size() == 1) return MPxCommand::setResult(result.ints[0]);
         if (result.kind == Kind::Double && result.doubles.size() == 1) return MPxCommand::setResult(result.doubles[0]);
         if (result.kind == Kind::String && result.strings.size() == 1) return MPxCommand::setResult(MString(result.strings[0]));
@@ -277,20 +281,13 @@ bool flagIs(const std::string& text, const char* shortName, const char* longName
     return text == std::string("-") + shortName || text == std::string("-") + longName;
 }
 
-// A command whose changes are one modifier: undo and redo replay it.
-class ModifierCommand : public MPxCommand {
-public:
-    MStatus undoIt() override { return modifier_.undoIt(); }
-    MStatus redoIt() override { return modifier_.doIt(); }
-    bool isUndoable() const override { return true; }
-
-protected:
-    MDagModifier modifier_;
-};
+using host::ModifierCommand;
 
 // ---------------------------------------------------------------------------------------
 
 class CreateNodeCommand : public ModifierCommand {
+    bool skipSelect_ = false;
+
 public:
     static MPxCommand* creator() { return new CreateNodeCommand; }
     MStatus doIt(const MArgList& args) override
@@ -302,6 +299,8 @@ public:
                 name = args.asString(++i).str();
             } else if (isFlag(args, i) && flagIs(t, "p", "parent") && i + 1 < args.length()) {
                 parentName = args.asString(++i).str();
+            } else if (isFlag(args, i) && flagIs(t, "ss", "skipSelect")) {
+                skipSelect_ = true;
             } else if (isFlag(args, i)) {
                 error("createNode", "Invalid flag '" + t + "'");
                 return MS::kInvalidParameter;
@@ -314,6 +313,10 @@ public:
         }
         if (type.empty()) {
             error("createNode", "A node type is needed");
+            return MS::kInvalidParameter;
+        }
+        if (!name.empty() && !host::isValidNodeName(name)) {
+            error("createNode", "Invalid name '" + name + "'");
             return MS::kInvalidParameter;
         }
         MStatus status;
@@ -349,8 +352,13 @@ public:
             return status;
         }
         if (!name.empty()) modifier_.renameNode(node, MString(name));
-        status = modifier_.doIt();
-        if (!status) return status;
+        // The new node becomes the selection (undone with the creation).
+        if (!skipSelect_) host::queueSelection(modifier_, {host::nodeOf(node)});
+        status = commit();
+        if (!status) {
+            error("createNode", status.errorString().str());
+            return status;
+        }
         setResult(MString(host::nodeOf(node)->name));
         return MS::kSuccess;
     }
@@ -373,7 +381,7 @@ public:
             }
             modifier_.deleteNode(node->object());
         }
-        return modifier_.doIt();
+        return commit();
     }
 };
 
@@ -384,6 +392,7 @@ public:
     {
         std::string type, plugName;
         std::vector<std::string> values;
+        bool quotedValue = false;
         for (unsigned int i = 0; i < args.length(); ++i) {
             std::string t = args.asString(i).str();
             if (isFlag(args, i) && flagIs(t, "typ", "type") && i + 1 < args.length()) {
@@ -395,6 +404,7 @@ public:
                 plugName = t;
             } else {
                 values.push_back(t);
+                quotedValue = quotedValue || args.isQuoted(i);
             }
         }
         std::shared_ptr<NodeImpl> node;
@@ -414,13 +424,17 @@ public:
         }
         std::shared_ptr<Slot> value = host::makeSlot(path.attr, path.isElement());
         if (std::shared_ptr<Slot> current = node->normal.find(path)) host::copySlotValue(*current, *value);
-        status = fill(*value, type, values);
+        // A quoted string is text, never a number: only a string attribute takes it.
+        if (quotedValue && type != "string") {
+            status = MStatus(MS::kInvalidParameter, "A number is needed, not a string");
+        }
+        if (status) status = fill(*value, type, values);
         if (!status) {
             error("setAttr", status.errorString().str() + " for '" + plugName + "'");
             return status;
         }
         host::queueSetValue(modifier_, node, path, value);
-        return modifier_.doIt();
+        return commit();
     }
 
 private:
@@ -433,15 +447,27 @@ private:
         return end && *end == '\0' && !text.empty() ? MStatus(MS::kSuccess) : MStatus(MS::kInvalidParameter, "Invalid value '" + text + "'");
     }
 
+    // Whether a typed or generic attribute holds data of this type.
+    static bool takes(const AttributeImpl& a, MFnData::Type type)
+    {
+        if (a.kind == AttrKind::Typed) return a.dataType == type;
+        if (a.kind != AttrKind::Generic) return false;
+        return std::find(a.acceptedData.begin(), a.acceptedData.end(), type) != a.acceptedData.end();
+    }
+
     static MStatus fill(Slot& slot, const std::string& type, const std::vector<std::string>& values)
     {
         const AttributeImpl& a = *slot.attr;
         if (type == "string") {
+            if (!takes(a, MFnData::kString)) return MStatus(MS::kInvalidParameter, "The attribute is not of type string");
             if (values.size() != 1) return MStatus(MS::kInvalidParameter, "One string is needed");
             slot.value.data = MObject(std::make_shared<host::StringDataImpl>(values[0]));
             return MS::kSuccess;
         }
         if (type == "doubleArray") {
+            if (!takes(a, MFnData::kDoubleArray)) {
+                return MStatus(MS::kInvalidParameter, "The attribute is not of type doubleArray");
+            }
             double count = 0.0;
             if (values.empty() || !number(values[0], count) || count != static_cast<double>(values.size() - 1)) {
                 return MStatus(MS::kInvalidParameter, "A count and that many values are needed");
@@ -455,6 +481,9 @@ private:
             }
             slot.value.data = MObject(std::make_shared<host::DoubleArrayDataImpl>(array));
             return MS::kSuccess;
+        }
+        if (type == "matrix" && a.kind != AttrKind::Matrix && !takes(a, MFnData::kMatrix)) {
+            return MStatus(MS::kInvalidParameter, "The attribute is not of type matrix");
         }
         if (type == "matrix" || a.kind == AttrKind::Matrix) {
             if (values.size() != 16) return MStatus(MS::kInvalidParameter, "Sixteen values are needed");
@@ -472,15 +501,21 @@ private:
         if (!type.empty() && type != "double" && type != "double3" && type != "float3" && type != "long") {
             return MStatus(MS::kInvalidParameter, "Unsupported data type '" + type + "'");
         }
+        // Angles and distances come in UI units.
         if (a.isScalar()) {
             if (values.size() != 1) return MStatus(MS::kInvalidParameter, "One value is needed");
-            return number(values[0], slot.value.number);
+            double v = 0.0;
+            MStatus s = number(values[0], v);
+            if (s) slot.value.number = host::valueFromUI(a, v);
+            return s;
         }
         if (a.kind == AttrKind::Numeric && !a.children.empty()) {
             if (values.size() != slot.children.size()) return MStatus(MS::kInvalidParameter, "One value per child is needed");
             for (size_t i = 0; i < values.size(); ++i) {
-                MStatus s = number(values[i], slot.children[i]->value.number);
+                double v = 0.0;
+                MStatus s = number(values[i], v);
                 if (!s) return s;
+                slot.children[i]->value.number = host::valueFromUI(*slot.children[i]->attr, v);
             }
             return MS::kSuccess;
         }
@@ -540,6 +575,8 @@ public:
             error("getAttr", status.errorString().str());
             return status;
         }
+        result.isBool = !result.isArray && path.attr->kind == AttrKind::Numeric &&
+                        path.attr->numericType == MFnNumericData::kBoolean;
         setResultFrom(result);
         return MS::kSuccess;
     }
@@ -591,7 +628,7 @@ public:
         } else {
             modifier_.disconnect(sourcePlug, destinationPlug);
         }
-        status = modifier_.doIt();
+        status = commit();
         if (!status) {
             error(name, "Cannot " + std::string(connect_ ? "connect " : "disconnect ") + plugs[0] +
                             (connect_ ? " to " : " from ") + plugs[1] + ": " + status.errorString().str());
@@ -627,7 +664,7 @@ public:
             status = MStatus(MS::kInvalidParameter, "No element '" + plugName + "' to remove");
         }
         if (status) status = modifier_.removeMultiInstance(host::makePlug(*node, path), true);
-        if (status) status = modifier_.doIt();
+        if (status) status = commit();
         if (!status) error("removeMultiInstance", status.errorString().str());
         return status;
     }
@@ -645,21 +682,65 @@ public:
     MStatus doIt(const MArgList&) override { return host::redoLast(); }
 };
 
+// The flags of the commands above, as their syntaxes declare them (the commands read their
+// own arguments; the syntax tells callers which flags stand alone).
+MSyntax createNodeSyntax()
+{
+    MSyntax syntax;
+    syntax.addFlag("-n", "-name", MSyntax::kString);
+    syntax.addFlag("-p", "-parent", MSyntax::kString);
+    syntax.addFlag("-ss", "-skipSelect");
+    return syntax;
+}
+
+MSyntax getAttrSyntax()
+{
+    MSyntax syntax;
+    syntax.addFlag("-typ", "-type");
+    syntax.addFlag("-s", "-size");
+    return syntax;
+}
+
+MSyntax setAttrSyntax()
+{
+    MSyntax syntax;
+    syntax.addFlag("-typ", "-type", MSyntax::kString);
+    return syntax;
+}
+
+MSyntax connectAttrSyntax()
+{
+    MSyntax syntax;
+    syntax.addFlag("-f", "-force");
+    return syntax;
+}
+
+MSyntax removeMultiInstanceSyntax()
+{
+    MSyntax syntax;
+    syntax.addFlag("-b", "-break", MSyntax::kBoolean);
+    return syntax;
+}
+
 }  // namespace
 
 namespace host {
 
 void registerBuiltinCommands()
 {
-    registerBuiltinCommand("createNode", {&CreateNodeCommand::creator, nullptr});
+    registerBuiltinCommand("createNode", {&CreateNodeCommand::creator, &createNodeSyntax});
     registerBuiltinCommand("delete", {&DeleteCommand::creator, nullptr});
-    registerBuiltinCommand("setAttr", {&SetAttrCommand::creator, nullptr});
-    registerBuiltinCommand("getAttr", {&GetAttrCommand::creator, nullptr});
-    registerBuiltinCommand("connectAttr", {&ConnectAttrCommand::creator, nullptr});
+    registerBuiltinCommand("setAttr", {&SetAttrCommand::creator, &setAttrSyntax});
+    registerBuiltinCommand("getAttr", {&GetAttrCommand::creator, &getAttrSyntax});
+    registerBuiltinCommand("connectAttr", {&ConnectAttrCommand::creator, &connectAttrSyntax});
     registerBuiltinCommand("disconnectAttr", {&ConnectAttrCommand::disconnectCreator, nullptr});
-    registerBuiltinCommand("removeMultiInstance", {&RemoveMultiInstanceCommand::creator, nullptr});
+    registerBuiltinCommand("removeMultiInstance", {&RemoveMultiInstanceCommand::creator, &removeMultiInstanceSyntax});
     registerBuiltinCommand("undo", {&UndoCommand::creator, nullptr});
     registerBuiltinCommand("redo", {&RedoCommand::creator, nullptr});
+    registerPluginCommands();
+    registerSceneCommands();
+    registerDagCommands();
+    registerUndoCommands();
 }
 
 }  // namespace host

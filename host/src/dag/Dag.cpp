@@ -131,8 +131,9 @@ struct Links {
 
 std::unordered_map<const NodeImpl*, Links>& linkTable()
 {
-    static std::unordered_map<const NodeImpl*, Links> table;
-    return table;
+    // Never destroyed: nodes left at exit unlink themselves.
+    static auto* table = new std::unordered_map<const NodeImpl*, Links>;
+    return *table;
 }
 
 Links& linksOf(const NodeImpl& node)
@@ -452,6 +453,7 @@ void registerDagClasses()
     static bool done = false;
     if (done) return;
     done = true;
+    setPathNamer([](const NodeImpl& node) { return isDagNode(node) ? dagFullPathName(node) : std::string(); });
 
     auto dag = std::make_shared<NodeClass>();
     dag->typeName = "dagNode";

@@ -35,8 +35,11 @@ void registerLocatorClass(const std::shared_ptr<NodeClass>& dagBase)
         MPxLocatorNode::localScaleY = c[1];
         MPxLocatorNode::localScaleZ = c[2];
     }
-    // The class is the base of plug-in locators; the host has no locator type of its own.
+    // The class is the base of plug-in locators, and the host's plain locator shape
+    // (spaceLocator makes one), which draws nothing here.
     setKindBaseClass(MPxNode::kLocatorNode, cls);
+    cls->create = []() -> MPxNode* { return new MPxLocatorNode(); };
+    registerHostClass(cls);
 
     const DagAttributes& d = dagAttributes();
     MPxLocatorNode::visibility = d.visibility;

@@ -326,13 +326,19 @@ bool isUnboundNode(const void* address);
 // ---------------------------------------------------------------------------------------
 // The scene: nodes by unique name.
 
+// The node of a name, or of a DAG path ("|a|b", or the partial "a|b").
 std::shared_ptr<NodeImpl> findNode(const std::string& name);
+// What gives a DAG node's full path name (set by the DAG; empty for other nodes).
+void setPathNamer(std::string (*fullPathName)(const NodeImpl&));
+// Letters, digits and "_", not starting with a digit; a trailing "#" asks for a number.
+bool isValidNodeName(const std::string& name);
 std::vector<std::shared_ptr<NodeImpl>> allNodes();
 // Nodes out of the scene that something (the undo queue) still keeps alive.
 std::vector<std::shared_ptr<NodeImpl>> heldNodes();
 // The plug-in whose node type the node is of; empty for the host's own types.
 std::string pluginOfNode(const NodeImpl& node);
-// A unique name from `wanted` (a trailing number is raised until the name is free).
+// A unique name from `wanted`: "name#" gives name and the first free number; a taken name
+// has its trailing number raised (or "1" added) until it is free.
 std::string uniqueName(const std::string& wanted);
 // Creates a node of the class (creator, then postConstructor); the name defaults to the
 // type name with a lower-case first letter and a number.

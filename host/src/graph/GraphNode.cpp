@@ -263,8 +263,9 @@ struct Scene {
 
 Scene& scene()
 {
-    static Scene s;
-    return s;
+    // Never destroyed: nodes left at exit would reach callbacks and links already gone.
+    static Scene* s = new Scene;
+    return *s;
 }
 
 std::string defaultName(const std::string& typeName)
@@ -274,21 +275,46 @@ std::string defaultName(const std::string& typeName)
     return name + "1";
 }
 
-bool validName(const std::string& name)
+// A name, or a name pattern ending in "#" (the next free number goes there).
+bool validName(const std::string& wanted)
 {
+    std::string name = !wanted.empty() && wanted.back() == '#' ? wanted.substr(0, wanted.size() - 1) : wanted;
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
     return std::all_of(name.begin(), name.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
-}  // namespace
+std::string (*g_pathName)(const NodeImpl&) = nullptr;
 
-std::shared_ptr<NodeImpl> findNode(const std::string& name)
+std::shared_ptr<NodeImpl> nodeNamed(const std::string& name)
 {
     for (const auto& node : scene().nodes) {
         if (node->inScene && node->name == name) return node;
     }
     return nullptr;
+}
+
+}  // namespace
+
+bool isValidNodeName(const std::string& name) { return validName(name); }
+
+void setPathNamer(std::string (*fullPathName)(const NodeImpl&)) { g_pathName = fullPathName; }
+
+std::shared_ptr<NodeImpl> findNode(const std::string& name)
+{
+    size_t bar = name.rfind('|');
+    if (bar == std::string::npos) return nodeNamed(name);
+    // A DAG path ("|a|b" from the world, "a|b" a partial path): names are unique in the
+    // scene, so its last name finds the node, whose path must end as given.
+    std::shared_ptr<NodeImpl> node = nodeNamed(name.substr(bar + 1));
+    if (!node || !g_pathName) return nullptr;
+    std::string full = g_pathName(*node);
+    if (full.empty()) return nullptr;
+    if (name[0] == '|') return full == name ? node : nullptr;
+    return full.size() > name.size() && full.compare(full.size() - name.size(), name.size(), name) == 0 &&
+                   full[full.size() - name.size() - 1] == '|'
+               ? node
+               : nullptr;
 }
 
 std::vector<std::shared_ptr<NodeImpl>> allNodes()
@@ -317,13 +343,14 @@ std::string pluginOfNode(const NodeImpl& node)
 
 std::string uniqueName(const std::string& wanted)
 {
-    if (!findNode(wanted)) return wanted;
-    size_t end = wanted.size();
-    while (end > 0 && std::isdigit(static_cast<unsigned char>(wanted[end - 1]))) --end;
+    const bool pattern = !wanted.empty() && wanted.back() == '#';
+    if (!pattern && !nodeNamed(wanted)) return wanted;
+    size_t end = pattern ? wanted.size() - 1 : wanted.size();
+    while (!pattern && end > 0 && std::isdigit(static_cast<unsigned char>(wanted[end - 1]))) --end;
     std::string base = wanted.substr(0, end);
     for (unsigned long n = 1;; ++n) {
         std::string candidate = base + std::to_string(n);
-        if (!findNode(candidate)) return candidate;
+        if (!nodeNamed(candidate)) return candidate;
     }
 }
 
@@ -690,6 +717,7 @@ MStatus MFnDependencyNode::getConnections(MPlugArray& plugs) const
 // The graph as a whole.
 
 #include "commands/Command.h"
+#include "commands/Selection.h"
 #include "dag/Camera.h"
 
 #include <host/Scene.h>
@@ -715,6 +743,8 @@ void resetGraph()
 {
     // Commands on the undo queue may hold nodes; nodes hold callbacks.
     flushUndoQueue();
+    setUndoState(true);
+    clearActiveSelection();
     clearScene();
     clearCallbacks();
     createDefaultCameras();

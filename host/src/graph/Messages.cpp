@@ -39,8 +39,9 @@ struct Callbacks {
 
 Callbacks& callbacks()
 {
-    static Callbacks c;
-    return c;
+    // Never destroyed: nodes and commands that outlive static destruction remove theirs.
+    static Callbacks* c = new Callbacks;
+    return *c;
 }
 
 MStatus setStatus(MStatus* status, MStatus value)

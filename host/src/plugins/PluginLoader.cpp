@@ -36,6 +36,9 @@ struct Plugins {
     std::mutex mutex;
     std::vector<LoadedPlugin> loaded;
     std::vector<std::string> searchPath;
+    // MAYA_PLUG_IN_PATH as it was when the session started (read on first use without one).
+    std::vector<std::string> variablePath;
+    bool variableRead = false;
     std::vector<void*> retained;  // libraries of unloaded plug-ins that left registrations
 };
 
@@ -59,13 +62,39 @@ std::string baseName(const std::string& path)
     return dot == std::string::npos ? file : file.substr(0, dot);
 }
 
-// The file a plug-in name or path stands for; empty when there is none.
+std::vector<std::string> splitPath(const char* value)
+{
+    std::vector<std::string> directories;
+    std::string text = value ? value : "";
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t colon = text.find(':', start);
+        std::string directory = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!directory.empty()) directories.push_back(directory);
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return directories;
+}
+
+void readVariable(Plugins& p)
+{
+    p.variablePath = splitPath(std::getenv("MAYA_PLUG_IN_PATH"));
+    p.variableRead = true;
+}
+
+// The file a plug-in name or path stands for; empty when there is none. A name is looked
+// up in the directories added by the host, then in those of MAYA_PLUG_IN_PATH.
 std::string resolvePath(const std::string& pathOrName)
 {
     if (pathOrName.find('/') != std::string::npos) return isFile(pathOrName) ? pathOrName : std::string();
+    if (pathOrName.empty() || pathOrName == "." || pathOrName == "..") return std::string();
     Plugins& p = plugins();
     std::lock_guard<std::mutex> lock(p.mutex);
-    for (const std::string& directory : p.searchPath) {
+    if (!p.variableRead) readVariable(p);
+    std::vector<std::string> directories = p.searchPath;
+    directories.insert(directories.end(), p.variablePath.begin(), p.variablePath.end());
+    for (const std::string& directory : directories) {
         for (const std::string& file : {pathOrName, pathOrName + ".so"}) {
             std::string candidate = directory + "/" + file;
             if (isFile(candidate)) return candidate;
@@ -184,6 +213,23 @@ void addPluginSearchPath(const std::string& directory)
     Plugins& p = plugins();
     std::lock_guard<std::mutex> lock(p.mutex);
     p.searchPath.push_back(directory);
+}
+
+void readPluginPathVariable()
+{
+    Plugins& p = plugins();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    readVariable(p);
+}
+
+std::vector<std::string> pluginSearchPath()
+{
+    Plugins& p = plugins();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (!p.variableRead) readVariable(p);
+    std::vector<std::string> directories = p.searchPath;
+    directories.insert(directories.end(), p.variablePath.begin(), p.variablePath.end());
+    return directories;
 }
 
 MStatus loadPlugin(const std::string& pathOrName)

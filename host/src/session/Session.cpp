@@ -4,6 +4,8 @@
 #include <host/Session.h>
 #include <host/Tool.h>
 #include <host/Viewport.h>
+#include <maya/MAngle.h>
+#include <maya/MDistance.h>
 
 #include <deque>
 #include <mutex>
@@ -49,6 +51,8 @@ void resetHost(MGlobal::MMayaState state)
     closeRetainedPlugins();
     clearMessageLog();
     setMayaState(state);
+    MAngle::setUIUnit(MAngle::kDegrees);
+    MDistance::setUIUnit(MDistance::kCentimeters);
     setUndoing(false);
     setRedoing(false);
     sessionRunning_ = true;
@@ -99,7 +103,11 @@ std::size_t idleTaskCount()
     return q.tasks.size();
 }
 
-void startSession(MGlobal::MMayaState state) { resetHost(state); }
+void startSession(MGlobal::MMayaState state)
+{
+    resetHost(state);
+    readPluginPathVariable();
+}
 
 void stopSession()
 {

@@ -214,8 +214,9 @@ struct Tools {
 
 Tools& tools()
 {
-    static Tools t;
-    return t;
+    // Never destroyed: contexts left at exit hold plug-in objects and nodes.
+    static Tools* t = new Tools;
+    return *t;
 }
 
 ContextEntry* findEntry(const std::string& name)

@@ -78,8 +78,9 @@ struct ViewportState {
 
 ViewportState& state()
 {
-    static ViewportState s;
-    return s;
+    // Never destroyed: overrides left at exit hold plug-in objects.
+    static ViewportState* s = new ViewportState;
+    return *s;
 }
 
 void destroy(DrawnOverride& entry)

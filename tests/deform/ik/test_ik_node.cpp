@@ -71,7 +71,7 @@ protected:
     {
         run("createNode transform -n root");
         run("setAttr root.translate 1 2 3");
-        run("setAttr root.rotate 0.3 0.2 0.1");
+        run("currentUnit -a radian; setAttr root.rotate 0.3 0.2 0.1; currentUnit -a degree");
         run("createNode transform -n j1 -p root");
         run("setAttr j1.translate 0.5 0 0");
         run("createNode transform -n j2 -p j1");

@@ -94,6 +94,7 @@ TEST_F(DagTest, WritesGoThroughTheLockAndLimitHooks)
         {"rotatePivotTranslate 1 2 3", "rotatePivotTranslate", MVector(-1, -2, -3),
          {"applyRotatePivotLocksTranslate"}},
     };
+    run("currentUnit -a radian");  // the cases give angles as the hooks see them
     for (const Case& k : cases) {
         MObject h = dag("HookedTransform", "h");
         HookedTransform::log.clear();
@@ -133,7 +134,7 @@ TEST_F(DagTest, WritesGoThroughTheLockAndLimitHooks)
 TEST_F(DagTest, RotateOrderDecidesHowTheAnglesCompose)
 {
     MObject t = dag("transform", "t");
-    run("setAttr t.rotate 0.3 0.5 0.7");
+    run("currentUnit -a radian; setAttr t.rotate 0.3 0.5 0.7; currentUnit -a degree");
     MMatrix previous;
     for (short order = 0; order < 6; ++order) {
         run("setAttr t.rotateOrder " + std::to_string(order));

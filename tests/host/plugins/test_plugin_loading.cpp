@@ -386,3 +386,38 @@ TEST_F(PluginLoading, RegistrationChecksNamesIdsAndOwners)
 }
 
 }  // namespace
+
+TEST_F(PluginLoading, NamesResolveThroughThePlugInPathVariableReadAtSessionStart)
+{
+    // A copy of the test plug-in under a name of its own, in the second of two directories.
+    char pattern[] = "/tmp/hostpluginpathXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    const std::string directory = root + "/second";
+    const std::string copy = directory + "/hostpathplugin.so";
+    ASSERT_EQ(std::system(("mkdir -p " + root + "/first " + directory + " && cp " + kPlugin + " " + copy).c_str()), 0);
+    const char* previous = std::getenv("MAYA_PLUG_IN_PATH");
+    const std::string saved = previous ? previous : "";
+
+    setenv("MAYA_PLUG_IN_PATH", (root + "/first::" + directory).c_str(), 1);
+    EXPECT_EQ(session.loadPlugin("hostpathplugin"), MStatus::kFailure) << "read when the session starts";
+    session.stop();
+    host::Session withPath(MGlobal::kBatch);
+    EXPECT_EQ(host::pluginSearchPath().back(), directory);
+    ASSERT_EQ(withPath.loadPlugin("hostpathplugin"), MStatus::kSuccess);
+    EXPECT_TRUE(withPath.isPluginLoaded("hostpathplugin"));
+    ASSERT_EQ(withPath.unloadPlugin("hostpathplugin"), MStatus::kSuccess);
+    ASSERT_EQ(withPath.loadPlugin(copy), MStatus::kSuccess) << "a full path needs no search";
+    withPath.stop();
+
+    unsetenv("MAYA_PLUG_IN_PATH");
+    host::Session without(MGlobal::kBatch);
+    host::clearMessageLog();
+    EXPECT_EQ(without.loadPlugin("hostpathplugin"), MStatus::kFailure);
+    ASSERT_FALSE(host::messageLog().empty());
+    EXPECT_EQ(host::messageLog().back().text, "Plug-in not found: hostpathplugin");
+    without.stop();
+
+    if (previous) setenv("MAYA_PLUG_IN_PATH", saved.c_str(), 1);
+    EXPECT_EQ(std::system(("rm -rf " + root).c_str()), 0);
+}

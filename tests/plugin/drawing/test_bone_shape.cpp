@@ -256,7 +256,7 @@ TEST_F(BoneShapeOverride, DrawsInWorldSpaceAndTemplatedBonesCannotBePicked)
 {
     setSegments({first});
     host::viewport::drawFrame();
-    run("setAttr b.translateX 5; setAttr b.rotateZ 1.2; setAttr b.overrideEnabled 1; setAttr b.overrideDisplayType 2");
+    run("setAttr b.translateX 5; currentUnit -a radian; setAttr b.rotateZ 1.2; currentUnit -a degree; setAttr b.overrideEnabled 1; setAttr b.overrideDisplayType 2");
     const host::viewport::FrameReport frame = host::viewport::drawFrame();
     const auto* lines = drawn(frame, kLines);
     ASSERT_NE(lines, nullptr);

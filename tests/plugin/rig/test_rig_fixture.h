@@ -35,6 +35,8 @@ protected:
     {
         host::setEchoMessages(false);
         session_ = new host::Session();
+        // The rig tests write angles as the nodes keep them.
+        ASSERT_TRUE(host::runCommand("currentUnit -a radian"));
         MFnPlugin plugin(host::pluginObject("rigtest"));
         ASSERT_EQ(plugin.registerTransform(TendrixJoint::typeName, TendrixJoint::id, TendrixJoint::creator,
                                            TendrixJoint::initialize, TendrixJointMatrix::creator,
