@@ -35,7 +35,6 @@ struct Flag {
     std::string name;
 };
 
-#ifdef HOST_COMMAND_ARGS
 host::CommandArgument argumentOf(const py::handle& value)
 {
     if (py::isinstance<Flag>(value)) return host::CommandArgument::flag(value.cast<const Flag&>().name);
@@ -46,7 +45,6 @@ host::CommandArgument argumentOf(const py::handle& value)
     throw py::type_error("a command argument must be a bool, int, float or str, not " +
                          std::string(py::str(value.get_type().attr("__name__"))));
 }
-#endif
 
 py::object resultOf(const host::CommandResult& r)
 {
@@ -55,13 +53,8 @@ py::object resultOf(const host::CommandResult& r)
     case host::CommandResult::Kind::None: return py::none();
     case host::CommandResult::Kind::Int:
         for (int v : r.ints) {
-#ifdef HOST_COMMAND_ARGS
-            if (r.isBool) {
-                values.append(py::bool_(v != 0));
-                continue;
-            }
-#endif
-            values.append(v);
+            if (r.isBool) values.append(py::bool_(v != 0));
+            else values.append(v);
         }
         break;
     case host::CommandResult::Kind::Double:
@@ -77,10 +70,6 @@ py::object resultOf(const host::CommandResult& r)
 
 py::object runCommand(const std::string& name, const py::sequence& args, bool undo)
 {
-#ifndef HOST_COMMAND_ARGS
-    (void)name, (void)args, (void)undo;
-    throw std::runtime_error("commands with typed arguments are not available in this host yet");
-#else
     requireSession();
     std::vector<host::CommandArgument> arguments;
     for (const py::handle& a : args) arguments.push_back(argumentOf(a));
@@ -97,7 +86,6 @@ py::object runCommand(const std::string& name, const py::sequence& args, bool un
         throw std::runtime_error(error.empty() ? name + " failed" : error);
     }
     return resultOf(result);
-#endif
 }
 
 py::object executeCommand(const std::string& line, bool undo)
