@@ -37,16 +37,14 @@ def undoInfo(**flags):
 
 class UndoChunk(object):
     """A block whose commands undo as one step: ``with UndoChunk(): ...``. The chunk is closed
-    however the block ends; exceptions pass through."""
+    however the block ends; exceptions pass through. The host's chunks carry no name, so the
+    name is only kept."""
 
     def __init__(self, name=None):
         self.name = name
 
     def __enter__(self):
-        if self.name is None:
-            cmds.undoInfo(openChunk=True)
-        else:
-            cmds.undoInfo(openChunk=True, chunkName=self.name)
+        cmds.undoInfo(openChunk=True)
         return self
 
     def __exit__(self, *exc_info):
