@@ -180,6 +180,7 @@ def test_mesh_vertices(scene):
     (lambda s: s.t.set((1, 2, 3, 4)), RuntimeError),
     (lambda s: s.t.set("abc"), RuntimeError),
     (lambda s: s.tx.set("abc"), RuntimeError),
+    (lambda s: s.r.set(dt.Quaternion(0.5, 0.5, 0.5, 0.5)), TypeError),  # never three of its four numbers
 ])
 def test_bad_input_raises_and_changes_nothing(scene, use, error):
     s = pm.createNode("TendrixJointSocket", n="s")
