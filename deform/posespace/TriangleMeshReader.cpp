@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -46,6 +47,83 @@ int nestingDepth(const char* text)
     return deepest;
 }
 
+// The JSON reader adds a number's exponent to its count of fraction digits in a 32-bit int,
+// which overflows for exponents near 2^31. Exponents of this many significant digits or more
+// are written as kBoundedExponent instead: a negative one still reads as zero and a positive
+// one is still too big, so the reader's verdict stays what it was.
+const size_t kMaxExponentDigits = 9;
+const char* const kBoundedExponent = "999999999";
+// A number with more fraction digits than this is refused as too big (no table has one), so
+// that the fraction count stays far from overflowing too.
+const size_t kMaxFractionDigits = 100000000;
+
+size_t digitRun(const char* text, size_t i, size_t length)
+{
+    size_t end = i;
+    while (end < length && text[end] >= '0' && text[end] <= '9') ++end;
+    return end - i;
+}
+
+// Copies text into bounded with every over-long exponent of a number shortened as above.
+// Strings are copied as they are. False when a number has too many fraction digits.
+bool boundNumberExponents(const char* text, size_t length, std::string& bounded)
+{
+    bounded.clear();
+    bounded.reserve(length);
+    size_t i = 0;
+    bool inString = false;
+    while (i < length) {
+        const char c = text[i];
+        if (inString) {
+            bounded += c;
+            if (c == '\\' && i + 1 < length) {
+                bounded += text[++i];
+            } else if (c == '"') {
+                inString = false;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            bounded += c;
+            ++i;
+            continue;
+        }
+        if (c != '-' && !(c >= '0' && c <= '9')) {
+            bounded += c;
+            ++i;
+            continue;
+        }
+        // A number: -? digits (. digits)? ([eE] [+-]? digits)?
+        const size_t start = i;
+        if (text[i] == '-') ++i;
+        i += digitRun(text, i, length);
+        if (i < length && text[i] == '.') {
+            ++i;
+            const size_t fraction = digitRun(text, i, length);
+            if (fraction > kMaxFractionDigits) return false;
+            i += fraction;
+        }
+        if (i < length && (text[i] == 'e' || text[i] == 'E')) {
+            ++i;
+            if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
+            bounded.append(text + start, i - start);
+            const size_t digits = digitRun(text, i, length);
+            size_t leadingZeros = 0;
+            while (leadingZeros < digits && text[i + leadingZeros] == '0') ++leadingZeros;
+            if (digits - leadingZeros >= kMaxExponentDigits)
+                bounded += kBoundedExponent;
+            else
+                bounded.append(text + i, digits);
+            i += digits;
+        } else {
+            bounded.append(text + start, i - start);
+        }
+    }
+    return true;
+}
+
 bool parseTriangle(VertexTriangles* table, int v, unsigned int t, const rapidjson::Value& value)
 {
     if (!value.IsArray())
@@ -84,11 +162,14 @@ bool parseTriangleMeshData(VertexTriangles*& table, unsigned int& count, const M
 {
     freeTriangleTable(table, count);
 
+    std::string bounded;
+    if (!boundNumberExponents(text.asChar(), text.length(), bounded))
+        return fail(MString("Json parsing error:") + static_cast<double>(rapidjson::kParseErrorNumberTooBig));
     rapidjson::Document document;
-    if (nestingDepth(text.asChar()) <= kMaxRecursiveNesting)
-        document.Parse(text.asChar());
+    if (nestingDepth(bounded.c_str()) <= kMaxRecursiveNesting)
+        document.Parse(bounded.c_str());
     else
-        document.Parse<rapidjson::kParseIterativeFlag>(text.asChar());
+        document.Parse<rapidjson::kParseIterativeFlag>(bounded.c_str());
     if (document.HasParseError())
         return fail(MString("Json parsing error:") + static_cast<double>(document.GetParseError()));
     if (!document.IsObject()) return fail("Top level document is not an object.");

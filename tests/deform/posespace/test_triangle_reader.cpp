@@ -94,6 +94,32 @@ TEST_F(TriangleReaderTest, RefusedDocumentsShowExactlyOneMessage)
     }
 }
 
+// Exponents near 2^31 overflowed the JSON reader's exponent arithmetic; they read as the
+// numbers they are (a tiny negative power is zero, a huge positive one too big), and text
+// in strings is never touched.
+TEST_F(TriangleReaderTest, HugeExponentsReadAsTheNumbersTheyAre)
+{
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::string tiny = "888.8888887888888811e-2147483636492";
+    const Case cases[] = {
+        {"[" + tiny + "]", kFailed + "Top level document is not an object."},
+        {"[-0.5E-000000000000000000002147483647999]", kFailed + "Top level document is not an object."},
+        {R"({"0": [[0, 1, )" + tiny + "]]}", kFailed + "Triangle in list for vertex index 0 contains a non-intenger."},
+        {R"({"0": [[0, 1, 1.5e+99999999999999999]]})", kFailed + "Json parsing error:13"},
+        {R"({")" + tiny + R"(": [[0, 1, 2]]})", kFailed + "Vertex index key '" + tiny + "' is not an integer."},
+        {R"({"a\"1e-99999999999": [[0, 1, 2]]})", kFailed + "Vertex index key 'a\"1e-99999999999' is not an integer."},
+    };
+    for (const Case& c : cases) {
+        host::clearMessageLog();
+        EXPECT_FALSE(parseTriangleMeshData(table, count, c.text.c_str())) << c.text;
+        EXPECT_EQ(errors(), std::vector<std::string>{c.message}) << c.text;
+        freeTriangleTable(table, count);
+    }
+}
+
 TEST_F(TriangleReaderTest, ReadsTheFourVertexExample)
 {
     const char* text = R"({"0": [[0, 1, 2], [0, 2, 3]], "1": [[0, 1, 2]],
