@@ -97,12 +97,14 @@ int alloc_deform_field_bindings(Ostreval_Cylinder* field)
 
 void free_deform_field_bindings(Ostreval_Cylinder* field)
 {
+    if (field == nullptr) return;
     std::free(field->bindings);
     field->bindings = nullptr;
 }
 
 void free_deform_field(Ostreval_Cylinder* field)
 {
+    if (field == nullptr) return;
     free_deform_field_bindings(field);
     free_spline(&field->bulge_spline);
     free_spline(&field->joint_twist_spline);
@@ -123,7 +125,24 @@ int prepare_deform_field_for_shared_reads(const Ostreval_Cylinder* field)
     return field->spline != NULL ? prepare_spline_for_shared_reads(field->spline) : TENDRIX_NO_ERROR;
 }
 
-int get_lattice_node_count(const Ostreval_Cylinder* field) { return field->cross_sections * field->radial_sections; }
+
+int lattice_size_valid(int64_t cross_sections, int64_t radial_sections)
+{
+    return cross_sections >= 1 && radial_sections >= 1 && cross_sections * radial_sections <= MAX_LATTICE_NODES;
+}
+
+int deform_field_valid(const Ostreval_Cylinder* field)
+{
+    return field != nullptr && field->bindings != nullptr &&
+           lattice_size_valid(field->cross_sections, field->radial_sections);
+}
+
+int get_lattice_node_count(const Ostreval_Cylinder* field)
+{
+    // Only ever large for a record that no build made; such a record has no nodes to count.
+    if (!lattice_size_valid(field->cross_sections, field->radial_sections)) return 0;
+    return field->cross_sections * field->radial_sections;
+}
 
 void get_lattice_node_position(C_POINT* out, const C_BINDING* node)
 {
@@ -203,6 +222,7 @@ int build_deform_field_lattice(Ostreval_Cylinder* field, C_PIECEWISE_SPLINE* spl
                                int cross_sections, int radial_sections, int evenly_spaced,
                                const double* section_bone_params)
 {
+    if (field == nullptr) return MISSING_DATA_ERROR;
     field->cross_sections = cross_sections;
     field->radial_sections = radial_sections;
     field->radius = radius;
@@ -211,7 +231,7 @@ int build_deform_field_lattice(Ostreval_Cylinder* field, C_PIECEWISE_SPLINE* spl
     int code = TENDRIX_NO_ERROR;
     if (spline == nullptr || (!evenly_spaced && section_bone_params == nullptr))
         code = MISSING_DATA_ERROR;
-    else if (cross_sections < 1 || radial_sections < 1 ||
+    else if (!lattice_size_valid(cross_sections, radial_sections) ||
              (evenly_spaced && (cross_sections < 2 || spline->num_bones < 1 || spline->bone_start_params == nullptr)))
         code = PARAMETER_OUT_OF_RANGE_ERROR;
     if (code == TENDRIX_NO_ERROR) code = alloc_deform_field_bindings(field);
@@ -229,6 +249,7 @@ int build_deform_field_lattice(Ostreval_Cylinder* field, C_PIECEWISE_SPLINE* spl
 
 void get_cross_section_bone_params(double* out, const Ostreval_Cylinder* field)
 {
+    if (out == nullptr || !deform_field_valid(field)) return;
     for (int c = 0; c < field->cross_sections; ++c) out[c] = field->bindings[c].bone_param;
 }
 
@@ -375,6 +396,7 @@ int get_deform_field_twist_with_options(double* out, const Ostreval_Cylinder* fi
 
 int get_deform_field_twist(double* out, const Ostreval_Cylinder* field, double bone_param, double spline_param)
 {
+    if (out == nullptr || field == nullptr || !spline_has_segments(field->spline)) return MISSING_DATA_ERROR;
     return get_deform_field_twist_with_options(out, field, bone_param, spline_param, 1, 1);
 }
 

@@ -50,6 +50,17 @@ static_assert(sizeof(Ostreval_Cylinder) == 1000 && offsetof(Ostreval_Cylinder, c
                   offsetof(Ostreval_Cylinder, attr_twist_spline) == 680,
               "Ostreval_Cylinder layout");
 
+// The most lattice nodes a field may have (cross sections times radial sections). A real rig
+// stays far below it; larger requests are refused with PARAMETER_OUT_OF_RANGE_ERROR before
+// anything is allocated, so that no size computation can wrap.
+enum { MAX_LATTICE_NODES = 1 << 24 };
+
+// Whether a lattice of these counts can be built: both at least 1, the product within
+// MAX_LATTICE_NODES (computed in 64 bits).
+int lattice_size_valid(int64_t cross_sections, int64_t radial_sections);
+// Whether a field record holds a lattice that readers may walk: valid counts and nodes.
+int deform_field_valid(const Ostreval_Cylinder* field);
+
 // Twist interpolation of a field: the shared enumeration 0 "Spline", 1 "Linear".
 enum { TWIST_INTERPOLATION_SPLINE = 0, TWIST_INTERPOLATION_LINEAR = 1 };
 
@@ -74,8 +85,8 @@ void init_lattice_node(C_BINDING* node, C_PIECEWISE_SPLINE* spline, double radiu
 // Lattice build. The spline needs its length, frame and reverse length caches and frame data;
 // with evenly_spaced also its bones and volume tree. Without it, section_bone_params holds
 // cross_sections bone params. 0; 1 when memory runs out; an auxiliary curve fit's code; 3 for
-// a count below 1, or even spacing of fewer than 2 cross sections or on a spline without
-// bones; 39 without a spline or, unevenly spaced, without params.
+// a count below 1 or a lattice above MAX_LATTICE_NODES, or even spacing of fewer than 2 cross
+// sections or on a spline without bones; 39 without a spline or, unevenly spaced, without params.
 TENDRIX_EXPORT int build_deform_field_lattice(Ostreval_Cylinder* field, C_PIECEWISE_SPLINE* spline, double radius,
                                               int cross_sections, int radial_sections, int evenly_spaced,
                                               const double* section_bone_params);

@@ -295,6 +295,7 @@ void smooth_lattice_rings(Ostreval_Cylinder* field, int passes)
 int relax_deform_field(Ostreval_Cylinder* destination, const Ostreval_Cylinder* source, int iterations,
                        int restore_radius, double angle_limit, double falloff)
 {
+    if (destination == nullptr || !deform_field_valid(source)) return MISSING_DATA_ERROR;
     const int count = get_lattice_node_count(source);
     const size_t sections = static_cast<size_t>(source->cross_sections > 0 ? source->cross_sections : 1);
     C_CROSS_SECTION_DISTANCES* table =
@@ -322,10 +323,14 @@ int relax_deform_field(Ostreval_Cylinder* destination, const Ostreval_Cylinder* 
 int subdivide_deform_field(Ostreval_Cylinder* destination, const Ostreval_Cylinder* source, int subdivisions,
                            int evenly_spaced, const double* section_bone_params)
 {
+    if (destination == nullptr || !deform_field_valid(source)) return MISSING_DATA_ERROR;
     if (subdivisions < 1) return PARAMETER_OUT_OF_RANGE_ERROR;
     const int n = source->cross_sections;
+    // Counted in 64 bits: a large subdivision count must be refused, not wrapped.
+    const int64_t sections = static_cast<int64_t>(subdivisions) * (n - 1) + 1;
+    if (!lattice_size_valid(sections, source->radial_sections)) return PARAMETER_OUT_OF_RANGE_ERROR;
     const int code = build_deform_field_lattice(destination, source->spline, source->radius,
-                                                subdivisions * (n - 1) + 1, source->radial_sections, evenly_spaced,
+                                                static_cast<int>(sections), source->radial_sections, evenly_spaced,
                                                 section_bone_params);
     if (code != TENDRIX_NO_ERROR) return code;
     C_CUBIC_BEZIER* slots = static_cast<C_CUBIC_BEZIER*>(

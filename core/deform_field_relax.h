@@ -16,15 +16,16 @@ enum { RELAX_RING_SMOOTHING_PASSES = 10 };
 
 // The destination (fresh from init_deform_field) becomes a relaxed copy of the source. It then
 // holds the source's auxiliary curves by value: exactly one of the two records may release them
-// with free_deform_field, the other with free_deform_field_bindings. 0, or 1 when memory runs
-// out, in which case the destination is left as it was.
+// with free_deform_field, the other with free_deform_field_bindings. 0; 1 when memory runs
+// out; 39 without a destination or a built source lattice; the destination is left as it was.
 TENDRIX_EXPORT int relax_deform_field(Ostreval_Cylinder* destination, const Ostreval_Cylinder* source,
                                       int iterations, int restore_radius, double angle_limit, double falloff);
 
 // The destination (fresh from init_deform_field) becomes the source subdivided: each interval
 // between two cross sections gets subdivisions - 1 nodes on a curve fitted through each radial
-// line. The destination owns its own curves. 0; 1 when memory runs out; 3 when subdivisions is
-// below 1; or the lattice build's code. On failure the destination holds nothing.
+// line. The destination owns its own curves. 0; 1 when memory runs out; 39 without a destination
+// or a built source lattice; 3 when subdivisions is below 1 or the subdivided lattice would
+// exceed MAX_LATTICE_NODES; or the lattice build's code. On failure the destination holds nothing.
 TENDRIX_EXPORT int subdivide_deform_field(Ostreval_Cylinder* destination, const Ostreval_Cylinder* source,
                                           int subdivisions, int evenly_spaced, const double* section_bone_params);
 

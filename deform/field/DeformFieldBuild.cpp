@@ -18,6 +18,12 @@ void raiseTo(T* value, T minimum)
 
 }  // namespace
 
+int64_t publishedCrossSections(int crossSections, int subdivisions)
+{
+    if (subdivisions <= 1) return crossSections;
+    return static_cast<int64_t>(subdivisions) * (static_cast<int64_t>(crossSections) - 1) + 1;
+}
+
 void clampDeformFieldSettings(DeformFieldSettings* s)
 {
     raiseTo(&s->radialSamples, kDeformFieldMinRadialSamples);
@@ -50,11 +56,16 @@ int build_deform_field(Ostreval_Cylinder** out, C_PIECEWISE_SPLINE* spline, doub
                        int volume_gain_threshold_spread, double lower_threshold, double upper_threshold,
                        int subdivisions, int twist_interpolation_type)
 {
+    if (out == nullptr) return MISSING_DATA_ERROR;
     *out = static_cast<Ostreval_Cylinder*>(std::malloc(sizeof(Ostreval_Cylinder)));
     if (*out == nullptr) return MEMORY_ALLOCATION_ERROR;
     // Initialised before anything can fail: the caller releases the record on every path.
     std::memset(*out, 0, sizeof(Ostreval_Cylinder));
     init_deform_field(*out);
+    // The published lattice is refused up front when it would be too large, rather than after
+    // the base lattice has been built and relaxed.
+    if (!lattice_size_valid(publishedCrossSections(cross_sections, subdivisions), radial_sections))
+        return PARAMETER_OUT_OF_RANGE_ERROR;
 
     Ostreval_Cylinder lattice;
     Ostreval_Cylinder relaxed;

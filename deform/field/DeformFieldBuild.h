@@ -17,6 +17,11 @@ constexpr int kDeformFieldMinVolumeGainSpread = 0;
 constexpr int kDeformFieldMinVolumeGainThresholdSpread = 3;
 constexpr double kDeformFieldMinVolumeGainThreshold = 1.0;
 constexpr int kDeformFieldMinSubdivisions = 1;
+// Soft maximums (the top of the sliders) of the settings that multiply the lattice's size;
+// larger values can still be set, and a lattice beyond MAX_LATTICE_NODES is refused.
+constexpr double kDeformFieldSoftMaxDensityFactor = 10.0;
+constexpr int kDeformFieldSoftMaxRadialSamples = 64;
+constexpr int kDeformFieldSoftMaxSubdivisions = 16;
 
 // Cross sections of a bind-mode field: five per radius of spline length, scaled by the density
 // factor, within these bounds.
@@ -58,11 +63,16 @@ int bindModeSampleCount(double splineLength, double densityFactor, double radius
 void deformFieldPlacement(C_AFFINE_TRANSFORMATION* out, const C_PIECEWISE_SPLINE* builtOn,
                           const C_PIECEWISE_SPLINE* current);
 
+// Cross sections of the published field: the built ones, or with subdivisions > 1 the
+// subdivided count subdivisions * (crossSections - 1) + 1, in 64 bits.
+int64_t publishedCrossSections(int crossSections, int subdivisions);
+
 // Builds one field record into *out: the lattice, its relaxation, the curvature correction
 // when volume_gain > 0 and the subdivision when subdivisions > 1 (with bind_params as the
 // bone params of the subdivided cross sections). *out is malloc'ed and initialised first, so
 // the caller may always release it with free_deform_field and free, whatever the code; on
-// failure it holds nothing. 0; 1 when memory runs out; or the failing step's code.
+// failure it holds nothing. 0; 1 when memory runs out; 39 without out; 3 when the published
+// lattice would exceed MAX_LATTICE_NODES; or the failing step's code.
 TENDRIX_EXPORT int build_deform_field(Ostreval_Cylinder** out, C_PIECEWISE_SPLINE* spline, double radius,
                                       int cross_sections, int radial_sections, int evenly_spaced,
                                       const double* section_bone_params, const double* bind_params, int spread,

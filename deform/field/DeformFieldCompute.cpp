@@ -192,7 +192,8 @@ int computeDeformField(MDataBlock& block, const MObject* const* attributes, Defo
     const DeformFieldSettings s = readSettings(block, attributes);
     C_AFFINE_TRANSFORMATION placement;
     zero_affine_transformation(&placement);
-    if (!(s.radius != 0.0)) return ZERO_RADIUS_ERROR;  // NaN included
+    // No lattice can be placed at a radius of 0, NaN or infinity.
+    if (s.radius == 0.0 || !std::isfinite(s.radius)) return ZERO_RADIUS_ERROR;
 
     SplinePtr spline;
     int code = copySplineFromData(spline, block, attr(attributes, DEFORM_FIELD_ATTR_SPLINE_IN));
@@ -246,6 +247,7 @@ int computeDeformField(MDataBlock& block, const MObject* const* attributes, Defo
 int compute_deform_field(const MPlug*, MDataBlock* block, const MObject* const* attributes, DeformFieldCache* cache,
                          MString)
 {
+    if (block == nullptr || attributes == nullptr || cache == nullptr) return MISSING_DATA_ERROR;
     try {
         return computeDeformField(*block, attributes, cache);
     } catch (const std::bad_alloc&) {
@@ -255,12 +257,17 @@ int compute_deform_field(const MPlug*, MDataBlock* block, const MObject* const* 
 
 void reset_deform_field_cache(DeformFieldCache* cache)
 {
+    if (cache == nullptr) return;
     cache->valid = 0;
     cache->field.reset();
 }
 
 void output_invalid_deform_field(MDataBlock* block, const MObject* output, DeformFieldCache* cache)
 {
+    if (block == nullptr || output == nullptr) {
+        reset_deform_field_cache(cache);
+        return;
+    }
     MFnPluginData fn;
     MStatus status;
     MObject value = fn.create(TendrixDeformFieldData::id, &status);

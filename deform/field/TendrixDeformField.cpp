@@ -8,6 +8,7 @@
 
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnNumericAttribute.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlugArray.h>
 
@@ -127,6 +128,10 @@ MStatus TendrixDeformField::initialize()
     TENDRIX_CHECK_STATUS(createDoubleAttribute(jointTwistAdjustments, add, "jointTwistAdjustments", "jtas",
                                                kDefaultJointTwistAdjustment, arrayOutput));
     TENDRIX_CHECK_STATUS(createMatrixAttribute(jointRMFs, add, "jointRMFs", "jrmf", arrayOutput));
+
+    TENDRIX_CHECK_STATUS(MFnNumericAttribute(longitudinalDensityFactor).setSoftMax(kDeformFieldSoftMaxDensityFactor));
+    TENDRIX_CHECK_STATUS(MFnNumericAttribute(radialSamples).setSoftMax(kDeformFieldSoftMaxRadialSamples));
+    TENDRIX_CHECK_STATUS(MFnNumericAttribute(deformFieldSubdivisions).setSoftMax(kDeformFieldSoftMaxSubdivisions));
 
     const MObject* inputs[] = {&splineIn,
                                &twistInterpolationType,

@@ -152,6 +152,9 @@ TEST(DeformFieldLattice, FailedBuildLeavesNothingBehind)
         {"even spacing of one section", &chain.spline, 1, 4, 1, false, PARAMETER_OUT_OF_RANGE_ERROR},
         {"no radial lines", &chain.spline, 2, 0, 0, true, PARAMETER_OUT_OF_RANGE_ERROR},
         {"no section params", &chain.spline, 2, 4, 0, false, MISSING_DATA_ERROR},
+        // Node counts that wrap in 32 bits, or merely exceed the bound, are refused up front.
+        {"node count past 2^32", &chain.spline, 5120, 838861, 1, false, PARAMETER_OUT_OF_RANGE_ERROR},
+        {"node count past the bound", &chain.spline, 4097, 4096, 1, false, PARAMETER_OUT_OF_RANGE_ERROR},
     };
     for (const Case& c : cases) {
         TestField f;

@@ -418,6 +418,25 @@ TEST_F(DeformFieldNodeTest, InvalidFieldIsWrittenOnlyWhenTheMessageShows)
     EXPECT_EQ(messages()[2].text, "currentField has a radius of 0. Please set it to an appropriate value.");
 }
 
+// A NaN or infinite radius has no lattice either: refused as a radius of 0 is.
+TEST_F(DeformFieldNodeTest, NonFiniteRadiiAreRefusedLikeZero)
+{
+    createRig();
+    const MObject driver = create(TendrixSpline::typeName, "radiusDriver");
+    const MPlug driverRadius = cvPlug(driver, 0, TendrixSpline::cvRadius);
+    connect(driverRadius, MPlug(currentField_, TendrixDeformField::radius));
+    for (const double radius : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        host::clearMessageLog();
+        advanceMessageClock(MessageThrottle::kQuietMilliseconds + 1);
+        ASSERT_EQ(MPlug(driverRadius).setValue(radius), MS::kSuccess);
+        const FieldValue value = fieldValue(currentField_);
+        ASSERT_NE(value.data, nullptr) << radius;
+        EXPECT_EQ(value.data->invalid, 1) << radius;
+        ASSERT_EQ(messages().size(), 1u) << radius;
+        EXPECT_EQ(messages()[0].text, "radiusDriver has a radius of 0. Please set it to an appropriate value.");
+    }
+}
+
 TEST_F(DeformFieldNodeTest, RepeatedFailuresAreThrottled)
 {
     const MObject field = create(TendrixDeformField::typeName, "field");
@@ -521,6 +540,38 @@ TEST_F(DeformFieldNodeTest, CountsBelowTheirLimitsThroughConnectionsAreRaised)
     EXPECT_EQ(value.data->field->radial_sections, 3);
     EXPECT_EQ(value.data->field->cross_sections, kSections);
     EXPECT_TRUE(messages().empty());
+}
+
+// One setAttr used to make the lattice's size wrap in 32 bits and overflow its buffer. Such
+// sizes are refused with the node's message for code 3.
+TEST_F(DeformFieldNodeTest, OversizedLatticesAreRefusedWithTheNodesMessage)
+{
+    createRig();
+    struct Case {
+        const MObject* attribute;
+        int value;
+        int usual;
+        double density;
+    };
+    for (const Case& c : {Case{&TendrixDeformField::deformFieldSubdivisions, 89478486, 1, 1.0},
+                          Case{&TendrixDeformField::radialSamples, 838861, 8, 1000.0}}) {
+        MPlug plug(bindField_, *c.attribute);
+        const std::string at = plug.name().asChar();
+        host::clearMessageLog();
+        ASSERT_EQ(MPlug(bindField_, TendrixDeformField::longitudinalDensityFactor).setValue(c.density), MS::kSuccess);
+        ASSERT_EQ(plug.setValue(c.value), MS::kSuccess);
+        const FieldValue value = fieldValue(bindField_);
+        ASSERT_NE(value.data, nullptr) << at;
+        EXPECT_EQ(value.data->invalid, 1) << at;
+        const std::vector<host::Message> log = messages();
+        ASSERT_EQ(log.size(), 1u) << at;
+        EXPECT_EQ(log[0].kind, host::MessageKind::Error) << at;
+        EXPECT_EQ(log[0].text, "Error computing bindField. Error code: 3") << at;
+
+        ASSERT_EQ(plug.setValue(c.usual), MS::kSuccess);
+        ASSERT_EQ(MPlug(bindField_, TendrixDeformField::longitudinalDensityFactor).setValue(1.0), MS::kSuccess);
+        EXPECT_EQ(fieldValue(bindField_).data->invalid, 0) << at;
+    }
 }
 
 TEST(DeformFieldMessages, OneLinePerCode)

@@ -145,6 +145,36 @@ TEST(BuildDeformField, FailuresLeaveAnEmptyRecordAndReleaseTheIntermediates)
     }
 }
 
+// Sizes whose products wrap in 32 bits: the base lattice, or the subdivided one.
+TEST(BuildDeformField, LatticesBeyondTheNodeBoundAreRefused)
+{
+    TestSpline chain(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs());
+    ASSERT_EQ(chain.code, 0);
+    struct Case {
+        int sections;
+        int radial;
+        int subdivisions;
+    };
+    for (const Case& c : {Case{5120, 838861, 1}, Case{16, 8, 286331154}, Case{5120, 64, 52}}) {
+        BuiltField built;
+        EXPECT_EQ(build_deform_field(&built.field, &chain.spline, 0.5, c.sections, c.radial, 1, nullptr, nullptr, 20,
+                                     40, 4, 4, 1.0, 12.0, c.subdivisions, 0),
+                  PARAMETER_OUT_OF_RANGE_ERROR)
+            << c.sections << " x " << c.radial << " / " << c.subdivisions;
+        ASSERT_NE(built.field, nullptr);
+        EXPECT_EQ(built.field->bindings, nullptr);
+    }
+
+    // The core's subdivision refuses on its own as well.
+    HandBuilt field(&chain.spline, 16, 0, 1);
+    Ostreval_Cylinder subdivided;
+    init_deform_field(&subdivided);
+    EXPECT_EQ(subdivide_deform_field(&subdivided, field.published, 286331154, 1, nullptr), PARAMETER_OUT_OF_RANGE_ERROR);
+    EXPECT_EQ(subdivided.bindings, nullptr);
+    EXPECT_EQ(publishedCrossSections(16, 286331154), 286331154LL * 15 + 1);
+    EXPECT_EQ(publishedCrossSections(16, 1), 16);
+}
+
 TEST(BindModeSampleCount, FollowsLengthWithinBounds)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
