@@ -65,11 +65,13 @@ C_CUBIC_BEZIER* make_bezier(C_CUBIC_BEZIER* out, const C_POINT* p1, const C_POIN
 void init_bezier_from_points(C_CUBIC_BEZIER* out, const C_POINT* p1, const C_POINT* p2, const C_POINT* p3,
                              const C_POINT* p4)
 {
+    if (out == NULL || p1 == NULL || p2 == NULL || p3 == NULL || p4 == NULL) return;
     make_bezier(out, p1, p2, p3, p4);
 }
 
 int copy_bezier(C_CUBIC_BEZIER* dst, const C_CUBIC_BEZIER* src)
 {
+    if (dst == NULL || src == NULL) return MISSING_DATA_ERROR;
     double* cache = src->reverse_length_cache;
     const int size = src->reverse_length_cache_size;
     dst->p1 = src->p1;
@@ -90,6 +92,7 @@ int copy_bezier(C_CUBIC_BEZIER* dst, const C_CUBIC_BEZIER* src)
 
 void get_bezier_point(C_POINT* out, const C_CUBIC_BEZIER* b, double t)
 {
+    if (out == NULL || b == NULL) return;
     const double s = 1.0 - t;
     const double c1 = s * s * s;
     const double c2 = 3.0 * t * s * s;

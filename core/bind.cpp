@@ -11,6 +11,15 @@
 
 namespace {
 
+// Fields that a binding can walk: built lattices on a spline.
+int fields_valid(const Ostreval_Cylinder* fields, int count)
+{
+    if (fields == nullptr) return 0;
+    for (int j = 0; j < count; ++j)
+        if (!deform_field_valid(&fields[j]) || fields[j].spline == nullptr) return 0;
+    return 1;
+}
+
 const double TWO_PI = 6.283185307179586;
 const double INV_TWO_PI = 0.15915494309189535;
 // A binding place this close to either end of the spline follows the spline frame.
@@ -133,12 +142,14 @@ void bind_point_task(int i, void* data, void* mutex, ParallelForLockFn lock, Par
 
 void fill_points_infinite(C_POINT* points, int count)
 {
+    if (points == nullptr) return;
     const double inf = std::numeric_limits<double>::infinity();
     for (int i = 0; i < count; ++i) set_point(&points[i], inf, inf, inf);
 }
 
 void fill_point_row_infinite(C_POINT* table, int row, int count)
 {
+    if (table == nullptr || row < 0 || count < 0) return;
     fill_points_infinite(table + static_cast<ptrdiff_t>(row) * count, count);
 }
 
@@ -172,6 +183,7 @@ void init_frame_binding(C_POINT_BINDING* binding, const C_FRAME* frame)
 int bind_point_to_deform_field(C_POINT_BINDING* binding, const C_POINT* point, const Ostreval_Cylinder* field,
                                double slide)
 {
+    if (binding == nullptr || point == nullptr || !fields_valid(field, 1)) return MISSING_DATA_ERROR;
     C_PIECEWISE_SPLINE* spline = field->spline;
     C_POINT local = *point;
     transform_point(&local, &spline->inverse_world_matrix, point);
@@ -236,6 +248,10 @@ int bind_points_to_deform_fields(C_POINT_BINDING* bindings, const C_POINT* point
                                  const Ostreval_Cylinder* fields, int field_count,
                                  const C_AFFINE_TRANSFORMATION* matrix)
 {
+    if (point_count < 0 || field_count < 0) return PARAMETER_OUT_OF_RANGE_ERROR;
+    if (point_count > 0 && (points == nullptr || matrix == nullptr ||
+                            (field_count > 0 && (bindings == nullptr || !fields_valid(fields, field_count)))))
+        return MISSING_DATA_ERROR;
     // The tasks read the fields' caches at once: nothing may be left for them to build.
     for (int j = 0; j < field_count; ++j) prepare_deform_field_for_shared_reads(&fields[j]);
     BindTask task = {bindings, points, fields, field_count, matrix, point_count, TENDRIX_NO_ERROR};
@@ -263,6 +279,12 @@ int rebind_points_to_deform_fields(C_POINT_BINDING* bindings, const C_POINT_BIND
                                    const int16_t* rebind_flags, const C_POINT* old_points,
                                    C_POINT* cached_positions, const int32_t* field_influence)
 {
+    if (point_count < 0 || field_count < 0) return PARAMETER_OUT_OF_RANGE_ERROR;
+    if (point_count > 0 && field_count > 0 &&
+        (bindings == nullptr || old_bindings == nullptr || points == nullptr || matrix == nullptr ||
+         rebind_flags == nullptr || old_points == nullptr || cached_positions == nullptr ||
+         field_influence == nullptr || !fields_valid(fields, field_count)))
+        return MISSING_DATA_ERROR;
     for (int j = 0; j < field_count; ++j) prepare_deform_field_for_shared_reads(&fields[j]);
     RebindTask task = {bindings,      old_bindings, points,     point_count,      fields,         field_count,
                        matrix,        rebind_flags, old_points, cached_positions, field_influence};

@@ -214,6 +214,7 @@ void deform_points_task(int index, void* data, void* mutex, ParallelForLockFn lo
 
 int is_lattice_binding(const C_POINT_BINDING* binding)
 {
+    if (binding == nullptr) return 0;
     const C_VECTOR zero = {0.0, 0.0, 0.0};
     return vectors_equal(&binding->frame.tangent, &zero);
 }
@@ -221,6 +222,7 @@ int is_lattice_binding(const C_POINT_BINDING* binding)
 int get_twisted_frame(C_FRAME* out, const Ostreval_Cylinder* field, double spline_param, double bone_param,
                       double twist_offset)
 {
+    if (out == nullptr || field == nullptr || !spline_has_segments(field->spline)) return MISSING_DATA_ERROR;
     get_spline_frame(out, field->spline, spline_param);
     if (!bone_param_twists(bone_param)) return TENDRIX_NO_ERROR;
     // A failing query leaves its output unspecified: start from "no twist change".
@@ -308,6 +310,8 @@ int deform_bound_point_with_options(C_POINT* out, const C_POINT_BINDING* binding
 
 int deform_bound_point(C_POINT* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field)
 {
+    if (out == nullptr || binding == nullptr || !deform_field_valid(field) || field->spline == nullptr)
+        return MISSING_DATA_ERROR;
     return deform_bound_point_with_options(out, binding, field, 1, 1);
 }
 
@@ -414,6 +418,7 @@ int deform_point_with_influences_at(const C_DEFORM_POINTS_TASK* task, int index,
                 if (influence->use_cached_positions && !is_point_infinite(cached)) {
                     transform_point(&p, &influence->field_transformation, cached);
                 } else {
+                    if (task->bindings == nullptr) return MISSING_DATA_ERROR;
                     const C_POINT_BINDING* binding =
                         &task->bindings[get_binding_index(index, field, task->field_count)];
                     const C_DEFORM_FIELD_TABLE* table =
@@ -441,6 +446,11 @@ int deform_points_with_influences(C_POINT* out, const C_POINT* in, const C_POINT
                                   const C_INFLUENCE* influences, int point_count, int influence_count,
                                   int field_count, const double* weights, C_POINT* cached_positions)
 {
+    if (point_count < 0 || influence_count < 0 || field_count < 0) return PARAMETER_OUT_OF_RANGE_ERROR;
+    if (point_count > 0 &&
+        (out == nullptr || in == nullptr || (influence_count > 0 && (influences == nullptr || weights == nullptr)) ||
+         (field_count > 0 && cached_positions == nullptr)))
+        return MISSING_DATA_ERROR;
     // Tables pay for themselves only over enough points; a caller that deforms again and
     // again keeps its own (deform_points_with_tables).
     if (point_count < TABLE_MIN_POINTS)

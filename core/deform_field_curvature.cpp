@@ -376,6 +376,7 @@ int correct_radial_line_curvature(Ostreval_Cylinder* field, int line, int iterat
 int correct_deform_field_curvature(Ostreval_Cylinder* field, int iterations, int curvature_passes,
                                    int angle_change_passes, double lower_threshold, double upper_threshold)
 {
+    if (field == nullptr) return MISSING_DATA_ERROR;
     if (field->cross_sections < MIN_CORRECTED_CROSS_SECTIONS || field->bindings == nullptr) return TENDRIX_NO_ERROR;
     const int sample_count = get_curvature_sample_count(field);
     C_CURVATURE_SAMPLE* samples =

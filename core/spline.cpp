@@ -4,6 +4,7 @@
 #include "parallel.h"
 #include "vecmath.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,9 @@ namespace {
 
 // The bisection on arc length gives up after this many halvings and returns 0.
 const int ARC_LENGTH_ITERATIONS = 100;
+// Tolerance of the exact inversion that stands in for the fast one on a spline without
+// reverse length caches (one its caller built through the exported functions only).
+const double REVERSE_FALLBACK_TOLERANCE = 1e-11;
 
 typedef double (*LengthAtParamFn)(C_PIECEWISE_SPLINE* spline, double u);
 
@@ -66,8 +70,14 @@ void print_rows(FILE* stream, const char* prefix, const char* first, const char*
 
 }  // namespace
 
+int spline_has_segments(const C_PIECEWISE_SPLINE* spline)
+{
+    return spline != NULL && spline->beziers != NULL && spline->num_beziers >= 1;
+}
+
 int init_spline(C_PIECEWISE_SPLINE* spline)
 {
+    if (spline == NULL) return MISSING_DATA_ERROR;
     spline->num_beziers = 0;
     spline->beziers = NULL;
     spline->cache_points = 0;
@@ -90,6 +100,7 @@ int init_spline(C_PIECEWISE_SPLINE* spline)
 
 void free_spline(C_PIECEWISE_SPLINE* spline)
 {
+    if (spline == NULL) return;
     if (spline->beziers != NULL) {
         for (int i = 0; i < spline->num_beziers; ++i) free_bezier_cache(&spline->beziers[i]);
     }
@@ -172,15 +183,26 @@ int copy_spline(C_PIECEWISE_SPLINE* dst, const C_PIECEWISE_SPLINE* src)
 
 int set_spline_beziers(C_PIECEWISE_SPLINE* spline, const C_CUBIC_BEZIER* beziers, int count)
 {
-    C_CUBIC_BEZIER* array = static_cast<C_CUBIC_BEZIER*>(malloc(sizeof(C_CUBIC_BEZIER) * count));
+    if (spline == NULL || beziers == NULL) return MISSING_DATA_ERROR;
+    if (count < 1) return PARAMETER_OUT_OF_RANGE_ERROR;
+    C_CUBIC_BEZIER* array = static_cast<C_CUBIC_BEZIER*>(malloc(sizeof(C_CUBIC_BEZIER) * static_cast<size_t>(count)));
     if (array == NULL) return MEMORY_ALLOCATION_ERROR;
-    memcpy(array, beziers, sizeof(C_CUBIC_BEZIER) * count);
+    memcpy(array, beziers, sizeof(C_CUBIC_BEZIER) * static_cast<size_t>(count));
+    // The caller's reverse length caches stay the caller's: the spline would otherwise free
+    // them (or whatever a foreign caller left in the field) along with its own arrays.
+    for (int i = 0; i < count; ++i) {
+        array[i].reverse_length_cache = NULL;
+        array[i].reverse_length_cache_size = 0;
+    }
     spline->beziers = array;
     spline->num_beziers = count;
     return TENDRIX_NO_ERROR;
 }
 
-void copy_frame_data(C_FRAME_DATA* dst, const C_FRAME_DATA* src) { memcpy(dst, src, sizeof(C_FRAME_DATA)); }
+void copy_frame_data(C_FRAME_DATA* dst, const C_FRAME_DATA* src)
+{
+    if (dst != NULL && src != NULL) memcpy(dst, src, sizeof(C_FRAME_DATA));
+}
 
 int frame_data_equal(const C_FRAME_DATA* a, const C_FRAME_DATA* b)
 {
@@ -193,6 +215,7 @@ int frame_data_equal(const C_FRAME_DATA* a, const C_FRAME_DATA* b)
 
 int splines_equal(const C_PIECEWISE_SPLINE* a, const C_PIECEWISE_SPLINE* b)
 {
+    if (a == NULL || b == NULL) return 0;
     // A freed array keeps its count (free_spline leaves most counts), so only present arrays count.
     const int beziers = present_count(a->beziers, a->num_beziers);
     const int frame_data = present_count(a->frame_data_list, a->num_frame_data);
@@ -348,19 +371,16 @@ void get_spline_point_exact(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u)
 
 void get_spline_point(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u)
 {
-    if (spline->cache_points == 0) {
-        get_spline_point_exact(out, spline, u);
-        return;
-    }
-    if (spline->point_cache == NULL && build_spline_point_cache(spline) != TENDRIX_NO_ERROR) {
-        get_spline_point_exact(out, spline, u);
+    if (out == NULL || spline == NULL) return;
+    const bool exact = spline->cache_points == 0 ||
+                       (spline->point_cache == NULL && build_spline_point_cache(spline) != TENDRIX_NO_ERROR) ||
+                       spline->point_cache_size < 2;
+    if (exact) {
+        // A spline without segments has no point to give: out is left as it is.
+        if (spline_has_segments(spline)) get_spline_point_exact(out, spline, u);
         return;
     }
     const int size = spline->point_cache_size;
-    if (size < 2) {
-        get_spline_point_exact(out, spline, u);
-        return;
-    }
     if (u >= 1.0 || doubles_equal(u, 1.0)) {
         *out = spline->point_cache[size - 1];
         return;
@@ -380,6 +400,7 @@ void get_spline_tangent(C_VECTOR* out, C_PIECEWISE_SPLINE* spline, double u)
 
 int build_spline_point_cache(C_PIECEWISE_SPLINE* spline)
 {
+    if (spline == NULL) return MISSING_DATA_ERROR;
     free(spline->point_cache);
     spline->point_cache = NULL;
     if (spline->num_beziers < 1 || spline->beziers == NULL) return MISSING_DATA_ERROR;
@@ -404,8 +425,10 @@ int prepare_spline_for_shared_reads(C_PIECEWISE_SPLINE* spline)
 
 void build_spline_length_cache(C_PIECEWISE_SPLINE* spline)
 {
-    if (spline->length_cache != NULL) return;
-    if (spline->num_beziers < 1 || spline->beziers == NULL) return;
+    if (spline == NULL || spline->length_cache != NULL) return;
+    if (!spline_has_segments(spline)) return;
+    // Far more segments than a volume tree indexes; the product must not wrap.
+    if (spline->num_beziers > INT_MAX / SPLINE_LENGTH_CACHE_ENTRIES_PER_BEZIER) return;
     const int size = spline->num_beziers * SPLINE_LENGTH_CACHE_ENTRIES_PER_BEZIER;
     double* cache = static_cast<double*>(malloc(sizeof(double) * size));
     if (cache == NULL) return;
@@ -430,7 +453,7 @@ int build_spline_reverse_length_caches(C_PIECEWISE_SPLINE* spline)
 
 double get_spline_length(const C_PIECEWISE_SPLINE* spline)
 {
-    if (spline->length_cache == NULL || spline->length_cache_size < 1) return 0.0;
+    if (spline == NULL || spline->length_cache == NULL || spline->length_cache_size < 1) return 0.0;
     return spline->length_cache[spline->length_cache_size - 1];
 }
 
@@ -476,6 +499,9 @@ double get_spline_param_at_length_exact(C_PIECEWISE_SPLINE* spline, double lengt
 
 double get_spline_param_at_length_fast(C_PIECEWISE_SPLINE* spline, double length)
 {
+    if (!spline_has_segments(spline)) return 0.0;
+    if (!spline_reverse_caches_built(spline))
+        return get_spline_param_at_length_exact(spline, length, REVERSE_FALLBACK_TOLERANCE);
     double sum = 0.0;
     for (int i = 0; i < spline->num_beziers; ++i) {
         C_CUBIC_BEZIER* b = &spline->beziers[i];
@@ -490,5 +516,18 @@ double get_spline_param_at_length_fast(C_PIECEWISE_SPLINE* spline, double length
 
 double get_spline_param_at_length_fraction(C_PIECEWISE_SPLINE* spline, double fraction, double)
 {
-    return get_spline_param_at_length_fast(spline, fraction * get_spline_length(spline));
+    if (!spline_has_segments(spline)) return 0.0;
+    const double total = spline->length_cache != NULL ? get_spline_length(spline)
+                                                      : get_spline_length_at_param(spline, 1.0);
+    return get_spline_param_at_length_fast(spline, fraction * total);
+}
+
+int spline_reverse_caches_built(const C_PIECEWISE_SPLINE* spline)
+{
+    if (!spline_has_segments(spline)) return 0;
+    for (int i = 0; i < spline->num_beziers; ++i)
+        if (spline->beziers[i].reverse_length_cache == NULL ||
+            spline->beziers[i].reverse_length_cache_size != BEZIER_REVERSE_LENGTH_CACHE_SIZE)
+            return 0;
+    return 1;
 }

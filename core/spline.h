@@ -9,13 +9,21 @@
 // Arc lengths cached per segment in the spline's length cache.
 enum { SPLINE_LENGTH_CACHE_ENTRIES_PER_BEZIER = 30 };
 
-// Record life
+// The exported functions take what a foreign caller can pass: a NULL record is refused (39, or
+// nothing done for those without a code) and a spline without segments is never evaluated.
+
+// 1 when the spline has a segment array with at least one segment.
+int spline_has_segments(const C_PIECEWISE_SPLINE* spline);
+
+// Record life. 0, or 39 for a NULL record.
 TENDRIX_EXPORT int init_spline(C_PIECEWISE_SPLINE* spline);
 // Frees every array the spline owns; the record itself stays the caller's. Safe to repeat.
 TENDRIX_EXPORT void free_spline(C_PIECEWISE_SPLINE* spline);
 // Deep copy into dst (whose arrays are not released); 0, or 1 with dst freed.
 int copy_spline(C_PIECEWISE_SPLINE* dst, const C_PIECEWISE_SPLINE* src);
-// Copies count segments as records into a new array owned by the spline; 0 or 1.
+// Copies count segments as records into a new array owned by the spline, without their reverse
+// length caches (those stay the caller's). 0; 1 when memory runs out; 39 for a NULL spline or
+// array; 3 for a count below 1.
 TENDRIX_EXPORT int set_spline_beziers(C_PIECEWISE_SPLINE* spline, const C_CUBIC_BEZIER* beziers, int count);
 TENDRIX_EXPORT void copy_frame_data(C_FRAME_DATA* dst, const C_FRAME_DATA* src);
 int frame_data_equal(const C_FRAME_DATA* a, const C_FRAME_DATA* b);
@@ -28,7 +36,8 @@ int get_bezier_and_param(C_BEZIER_AND_PARAM* out, C_PIECEWISE_SPLINE* spline, do
 double get_spline_param_from_bezier_param(int index, double t, const C_PIECEWISE_SPLINE* spline);
 void get_spline_point_exact(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u);
 // Exact, or through the point cache when cache_points is set (built here when absent; when it
-// cannot be built the point is evaluated exactly).
+// cannot be built the point is evaluated exactly). Without segments or a cache, out is left
+// as it is.
 TENDRIX_EXPORT void get_spline_point(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u);
 void get_spline_tangent(C_VECTOR* out, C_PIECEWISE_SPLINE* spline, double u);
 
@@ -55,6 +64,10 @@ double get_spline_length_fraction_cached(const C_PIECEWISE_SPLINE* spline, doubl
 // Inversion of arc length: 1 at or beyond the end, 0 below tol, 0 after 100 iterations.
 double get_spline_param_at_length(C_PIECEWISE_SPLINE* spline, double length, double tol);
 double get_spline_param_at_length_exact(C_PIECEWISE_SPLINE* spline, double length, double tol);
-// Through the segments' lengths and reverse length caches (which must exist).
+// Through the segments' lengths and reverse length caches; a spline whose reverse caches were
+// never built (one made through the exported functions) is answered by the exact inversion.
+// 0 without segments.
 double get_spline_param_at_length_fast(C_PIECEWISE_SPLINE* spline, double length);
+// 1 when every segment has its reverse length cache.
+int spline_reverse_caches_built(const C_PIECEWISE_SPLINE* spline);
 double get_spline_param_at_length_fraction(C_PIECEWISE_SPLINE* spline, double fraction, double tol);

@@ -83,6 +83,9 @@ int fit_beziers_through_points(C_CUBIC_BEZIER* beziers, const C_POINT* points, i
 {
     const int n = count;
     if (n < 2) return NOT_ENOUGH_CVS_ERROR;
+    // A point at infinity (or NaN) has no curve through it.
+    for (int i = 0; i < n; ++i)
+        if (!point_is_finite(&points[i])) return DEGENERATE_SPLINE_ERROR;
     if (n == 2) {
         straight_bezier(beziers, points);
         return TENDRIX_NO_ERROR;

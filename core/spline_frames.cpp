@@ -116,7 +116,10 @@ void build_rotation_minimizing_frames(C_FRAME* frames, C_PIECEWISE_SPLINE* splin
     for (int i = 0; i < count; ++i) frames[i].spline_param = params[i];
 }
 
-void align_frame_to_tangent(C_FRAME* frame, const C_VECTOR* target) { turn_frame_towards(frame, target); }
+void align_frame_to_tangent(C_FRAME* frame, const C_VECTOR* target)
+{
+    if (frame != NULL && target != NULL) turn_frame_towards(frame, target);
+}
 
 int build_spline_frame_cache(C_PIECEWISE_SPLINE* spline)
 {
@@ -270,6 +273,11 @@ double wrap_angle_near(double a, double b) { return b - TWO_PI * std::floor((b -
 
 double get_spline_param_from_bone_param(C_PIECEWISE_SPLINE* spline, double bone_param)
 {
+    if (!spline_has_segments(spline)) return 0.0;
+    // A spline made through the exported functions has neither a length cache nor reverse
+    // length caches, and its caller cannot build the latter: it is answered exactly.
+    if (spline->length_cache == NULL || !spline_reverse_caches_built(spline))
+        return get_spline_param_from_bone_param_exact(spline, bone_param);
     double f;
     const int b = split_bone_param(spline, bone_param, &f);
     const int bones = bone_count(spline);
@@ -293,6 +301,7 @@ double get_spline_param_from_bone_param_exact(C_PIECEWISE_SPLINE* spline, double
 
 double get_bone_param_from_spline_param(C_PIECEWISE_SPLINE* spline, double u)
 {
+    if (!spline_has_segments(spline)) return 0.0;
     if (doubles_equal(u, 1.0)) return spline->num_bones;
     if (doubles_equal(u, 0.0)) return 0.0;
     const int bones = bone_count(spline);
@@ -312,6 +321,9 @@ double get_bone_param_from_spline_param(C_PIECEWISE_SPLINE* spline, double u)
             break;
         }
     }
+    if (spline->length_cache == NULL)
+        return b + inverse_lerp(length_fraction_exact(spline, start), length_fraction_exact(spline, end),
+                                length_fraction_exact(spline, u));
     return b + inverse_lerp(length_fraction_cached(spline, start), length_fraction_cached(spline, end),
                             length_fraction_cached(spline, u));
 }

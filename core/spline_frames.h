@@ -33,7 +33,9 @@ void twist_frame(C_FRAME* frame, double angle);
 double wrap_angle_near(double a, double b);
 
 // Bone parameters: bone index plus the fraction of that bone's arc length. A bone parameter
-// is clamped into [0, num_bones]; num_bones maps to the spline's end.
+// is clamped into [0, num_bones]; num_bones maps to the spline's end. A spline without its
+// length or reverse length caches is answered from exact arc lengths; one without segments
+// gives 0.
 TENDRIX_EXPORT double get_spline_param_from_bone_param(C_PIECEWISE_SPLINE* spline, double bone_param);
 double get_spline_param_from_bone_param_exact(C_PIECEWISE_SPLINE* spline, double bone_param);
 TENDRIX_EXPORT double get_bone_param_from_spline_param(C_PIECEWISE_SPLINE* spline, double u);

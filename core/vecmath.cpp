@@ -114,6 +114,8 @@ C_VECTOR* make_vector(C_VECTOR* out, double x, double y, double z)
 
 void copy_xyz(double* dst, const double* src) { std::memmove(dst, src, 3 * sizeof(double)); }
 
+int point_is_finite(const C_POINT* p) { return std::isfinite(p->x) && std::isfinite(p->y) && std::isfinite(p->z); }
+
 int points_equal(const C_POINT* a, const C_POINT* b)
 {
     return doubles_equal(a->x, b->x) && doubles_equal(a->y, b->y) && doubles_equal(a->z, b->z);
@@ -145,6 +147,7 @@ void add_vectors(C_VECTOR* out, const C_VECTOR* a, const C_VECTOR* b)
 
 void add_vector_to_point(C_POINT* out, const C_POINT* p, const C_VECTOR* v)
 {
+    if (out == nullptr || p == nullptr || v == nullptr) return;
     set_point(out, p->x + v->x, p->y + v->y, p->z + v->z);
 }
 
@@ -191,7 +194,11 @@ double point_distance_squared(const C_POINT* a, const C_POINT* b)
     return dx * dx + dy * dy + dz * dz;
 }
 
-double get_point_distance(const C_POINT* a, const C_POINT* b) { return std::sqrt(point_distance_squared(a, b)); }
+double get_point_distance(const C_POINT* a, const C_POINT* b)
+{
+    if (a == nullptr || b == nullptr) return 0.0;
+    return std::sqrt(point_distance_squared(a, b));
+}
 
 double vector_length(const C_VECTOR* v) { return std::sqrt(dot_product(v, v)); }
 
@@ -284,10 +291,14 @@ void rotate_vector_internal(C_VECTOR* out, const C_ROTATION_MATRIX* m, const C_V
     set_vector(out, a[0] * x + a[1] * y + a[2] * z, a[3] * x + a[4] * y + a[5] * z, a[6] * x + a[7] * y + a[8] * z);
 }
 
-void rotate_vector(C_VECTOR* out, const C_ROTATION_MATRIX* m, const C_VECTOR* v) { rotate_vector_internal(out, m, v); }
+void rotate_vector(C_VECTOR* out, const C_ROTATION_MATRIX* m, const C_VECTOR* v)
+{
+    if (out != nullptr && m != nullptr && v != nullptr) rotate_vector_internal(out, m, v);
+}
 
 void transform_point(C_POINT* out, const C_AFFINE_TRANSFORMATION* m, const C_POINT* p)
 {
+    if (out == nullptr || m == nullptr || p == nullptr) return;
     C_VECTOR v;
     vec_from_point(&v, p);
     rotate_vector_internal(&v, &m->matrix, &v);
@@ -296,6 +307,7 @@ void transform_point(C_POINT* out, const C_AFFINE_TRANSFORMATION* m, const C_POI
 
 void copy_affine_transformation(C_AFFINE_TRANSFORMATION* dst, const C_AFFINE_TRANSFORMATION* src)
 {
+    if (dst == nullptr || src == nullptr) return;
     std::memmove(dst, src, sizeof *dst);
 }
 

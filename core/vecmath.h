@@ -56,6 +56,8 @@ C_POINT* make_point(C_POINT* out, double x, double y, double z);
 void set_vector(C_VECTOR* out, double x, double y, double z);
 C_VECTOR* make_vector(C_VECTOR* out, double x, double y, double z);
 void copy_xyz(double* dst, const double* src);
+// 1 when x, y and z are all finite (neither NaN nor infinite).
+int point_is_finite(const C_POINT* p);
 int points_equal(const C_POINT* a, const C_POINT* b);
 int vectors_equal(const C_VECTOR* a, const C_VECTOR* b);
 int vectors_within(const C_VECTOR* a, const C_VECTOR* b, double eps);

@@ -50,6 +50,7 @@ int alloc_spline_volume_tree(C_PIECEWISE_SPLINE* spline)
 
 int build_spline_volume_tree(C_PIECEWISE_SPLINE* spline)
 {
+    if (spline == NULL) return MISSING_DATA_ERROR;
     const int code = alloc_spline_volume_tree(spline);
     if (code != TENDRIX_NO_ERROR) return code;
     return build_box_tree(&spline->volume_tree, spline->point_cache, spline->point_cache_size);
@@ -232,10 +233,64 @@ double param_on_segment(const C_POINT* cache, int n, int k, const C_POINT* p)
     return lerp(static_cast<double>(k) / (n - 1), static_cast<double>(k + 1) / (n - 1), f);
 }
 
+// The nearest cache segment to a point so far from the polyline that squared distances
+// overflow. With c the root box's centre, L = |p - c| and u = (p - c) / L, a point q's squared
+// distance to p is L^2 + |q - c|^2 - 2 L u.(q - c); dividing out L and dropping L^2 leaves
+// the key |q - c|^2 / L - 2 u.(q - c), which ranks points the same way and stays finite.
+// Returns the segment's index and writes the parameter of its nearest point to *param.
+int closest_segment_far(double* param, const C_VOLUME_TREE* tree, const C_POINT* cache, int n, const C_POINT* p)
+{
+    const C_ALIGNED_BOX* root = &tree->tree[0].box;
+    C_POINT c;
+    c.w = 1.0;
+    lerp_point(&c, &root->min_point, &root->max_point, 0.5);
+    C_VECTOR d;
+    make_vector(&d, p->x - c.x, p->y - c.y, p->z - c.z);
+    const double m = max2(std::fabs(d.x), max2(std::fabs(d.y), std::fabs(d.z)));
+    *param = 0.0;
+    if (!std::isfinite(m) || m == 0.0) return 0;
+    C_VECTOR u;
+    scale_vector(&u, &d, 1.0 / m);
+    const double scaled_length = vector_length(&u);
+    scale_vector(&u, &u, 1.0 / scaled_length);
+    const double length = m * scaled_length;  // may be +inf; the key's first term is then 0
+
+    int best = 0;
+    double best_key = HUGE_VAL;
+    double best_param = 0.0;
+    for (int k = 0; k + 1 < n; ++k) {
+        C_VECTOR ab, ca;
+        subtract_points(&ab, &cache[k + 1], &cache[k]);
+        subtract_points(&ca, &c, &cache[k]);
+        const double ab2 = dot_product(&ab, &ab);
+        double t = 0.0;
+        if (ab2 > 0.0) {
+            const double along = dot_product(&u, &ab);
+            const double far = along * length;
+            t = std::isfinite(far) ? (far + dot_product(&ca, &ab)) / ab2 : (along > 0.0 ? 1.0 : 0.0);
+            t = clamp_double(t, 0.0, 1.0);
+        }
+        C_POINT q;
+        q.w = 1.0;
+        lerp_point(&q, &cache[k], &cache[k + 1], t);
+        C_VECTOR qc;
+        subtract_points(&qc, &q, &c);
+        const double key = dot_product(&qc, &qc) / length - 2.0 * dot_product(&u, &qc);
+        if (key < best_key) {
+            best_key = key;
+            best = k;
+            best_param = t;
+        }
+    }
+    *param = best_param;
+    return best;
+}
+
 }  // namespace
 
 double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT* p)
 {
+    if (spline == NULL || p == NULL || !point_is_finite(p)) return 0.0;
     const C_VOLUME_TREE* tree = &spline->volume_tree;
     const C_POINT* cache = spline->point_cache;
     const int n = spline->point_cache_size;
@@ -284,6 +339,13 @@ double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT*
         gaps[top++] = left_first ? right_gap : left_gap;
         stack[top] = left_first ? left : right;
         gaps[top++] = left_first ? left_gap : right_gap;
+    }
+    // So far away that every squared distance overflowed: no box was entered, and the far
+    // search ranks the segments without overflowing.
+    if (!(best_distance < DBL_MAX)) {
+        double f;
+        best = closest_segment_far(&f, tree, cache, n, p);
+        return lerp(static_cast<double>(best) / (n - 1), static_cast<double>(best + 1) / (n - 1), f);
     }
     return param_on_segment(cache, n, best, p);
 }

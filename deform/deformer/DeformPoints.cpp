@@ -145,6 +145,8 @@ int deform_points(MDataBlock* block, MItGeometry* iter, const MMatrix* worldMatr
                   int pointCount, int rebindMode, DeformerBindCache* cache, int16_t* rebindFlags,
                   int bindFieldsChanged, int geometryChanged, const double* denseWeights)
 {
+    if (block == nullptr || iter == nullptr || worldMatrix == nullptr || attributes == nullptr || cache == nullptr)
+        return MISSING_DATA_ERROR;
     int bound = 0;
     return deformPointsWithCache(*block, *iter, *worldMatrix, attributes, pointCount, rebindMode, cache, rebindFlags,
                                  bindFieldsChanged, geometryChanged, denseWeights, -1, &bound);

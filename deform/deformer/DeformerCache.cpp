@@ -69,6 +69,7 @@ void deformMeshTask(int index, void* data, void* mutex, ParallelForLockFn lock, 
 
 void init_deformer_cache(DeformerBindCache* cache)
 {
+    if (cache == nullptr) return;
     cache->valid = 0;
     cache->bindPoints = nullptr;
     cache->bindPositions = nullptr;
@@ -99,6 +100,7 @@ void giveBackDeformerPointArray(DeformerBindCache* cache, std::unique_ptr<MPoint
 
 void free_deformer_cache(DeformerBindCache* cache)
 {
+    if (cache == nullptr) return;
     std::free(cache->positionCache);
     std::free(cache->influences);
     std::free(cache->bindings);

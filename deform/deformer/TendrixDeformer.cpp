@@ -312,6 +312,8 @@ MStatus TendrixDeformer::deform(MDataBlock& block, MItGeometry& iter, const MMat
     // leave the store marked changed for the next one.
     const uint64_t weightsSeen = weightStore_->revision();
     const int count = iter.exactCount();
+    // The rows that Python may read by vertex id: the geometry's vertices.
+    weightStore_->setGeometryVertexCount(count);
     if (!denseWeightsBuilt_ || count != denseRows_ || influenceCount_ != denseColumns_ || weightStore_->changed())
         rebuildDenseWeights(iter, count);
 

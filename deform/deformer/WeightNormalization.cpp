@@ -2,6 +2,8 @@
 
 #include "core/records.h"
 
+#include <cmath>
+
 int normalizeWeightsKeepingHeld(double* out, const double* in, const std::set<int>& held, int influenceCount,
                                 int extraHeld, bool equalSplitFallback)
 {
@@ -42,7 +44,13 @@ int normalizeWeightsKeepingHeld(double* out, const double* in, const std::set<in
 int normalize_unheld_weights(double* out, const double* in, const int* held, int heldCount, int influenceCount,
                              int extraHeld, int equalSplitFallback)
 {
+    if (influenceCount < 0 || heldCount < 0) return PARAMETER_OUT_OF_RANGE_ERROR;
+    if (influenceCount > 0 && (out == nullptr || in == nullptr)) return MISSING_DATA_ERROR;
+    if (heldCount > 0 && held == nullptr) return MISSING_DATA_ERROR;
+    // A NaN or infinite weight has no normalised form: every output would be NaN.
+    for (int j = 0; j < influenceCount; ++j)
+        if (!std::isfinite(in[j])) return PARAMETER_OUT_OF_RANGE_ERROR;
     std::set<int> heldSet;
-    if (held != nullptr) heldSet.insert(held, held + (heldCount > 0 ? heldCount : 0));
+    if (held != nullptr) heldSet.insert(held, held + heldCount);
     return normalizeWeightsKeepingHeld(out, in, heldSet, influenceCount, extraHeld, equalSplitFallback != 0);
 }

@@ -15,6 +15,8 @@
 int normalizeWeightsKeepingHeld(double* out, const double* in, const std::set<int>& held, int influenceCount,
                                 int extraHeld, bool equalSplitFallback);
 
-// The same for callers of the C-ABI: the held set is the heldCount entries of held.
+// The same for callers of the C-ABI: the held set is the heldCount entries of held. It also
+// refuses, with out untouched, what a foreign caller can pass: PARAMETER_OUT_OF_RANGE_ERROR for
+// a negative count or a weight that is NaN or infinite, MISSING_DATA_ERROR for a NULL array.
 TENDRIX_EXPORT int normalize_unheld_weights(double* out, const double* in, const int* held, int heldCount,
                                             int influenceCount, int extraHeld, int equalSplitFallback);

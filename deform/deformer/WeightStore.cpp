@@ -2,7 +2,9 @@
 
 #include <maya/MDoubleArray.h>
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
@@ -116,16 +118,34 @@ double WeightStore::weight(int vertex, int influence) const
     return weightLocked(vertex, influence);
 }
 
-void WeightStore::setWeight(int vertex, int influence, double weight)
+bool WeightStore::setWeight(int vertex, int influence, double weight)
 {
+    // A NaN or infinite weight would turn the vertex into NaN: it is not stored.
+    if (!std::isfinite(weight)) return false;
     std::lock_guard<std::mutex> lock(mutex_);
     weights_[vertex][influence] = weight;
     changed_ = true;
     ++revision_;
+    return true;
+}
+
+int WeightStore::vertexRange() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return vertexRangeLocked();
+}
+
+int WeightStore::vertexRangeLocked() const
+{
+    const int painted = weights_.empty() || weights_.rbegin()->first < 0 ? 0 : weights_.rbegin()->first;
+    const int64_t byEntries = weights_.empty() ? 0 : static_cast<int64_t>(painted) + 1;
+    const int64_t range = std::max<int64_t>(geometryVertexCount_.load(), byEntries);
+    return static_cast<int>(std::min<int64_t>(range, INT32_MAX));
 }
 
 void WeightStore::weightsForVertex(double* out, int vertex, int count) const
 {
+    if (out == nullptr) return;
     std::lock_guard<std::mutex> lock(mutex_);
     for (int i = 0; i < count; ++i) out[i] = weightLocked(vertex, i);
 }
@@ -139,11 +159,12 @@ void WeightStore::influenceWeights(MDoubleArray& out, int influence, int count) 
 
 void WeightStore::weightsForVertices(double* out, int influenceCount, const int* vertices, int count) const
 {
-    if (influenceCount <= 0) return;
+    if (influenceCount <= 0 || vertices == nullptr) return;
     std::lock_guard<std::mutex> lock(mutex_);
+    const int range = vertexRangeLocked();
     for (int k = 0; k < count; ++k) {
         const int v = vertices[k];
-        if (v < 0) continue;
+        if (v < 0 || v >= range) continue;
         double* row = out + static_cast<int64_t>(v) * influenceCount;
         for (int i = 0; i < influenceCount; ++i) row[i] = weightLocked(v, i);
     }
@@ -157,6 +178,7 @@ int WeightStore::vertexCount() const
 
 void WeightStore::vertexIndices(int* out) const
 {
+    if (out == nullptr) return;
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& entry : weights_) *out++ = entry.first;
 }
@@ -193,6 +215,7 @@ int get_weight_store_vertex_count(void* store)
 
 void get_influence_weights(void* out, void* store, int influence, int count)
 {
+    if (out == nullptr) return;
     withStore(store, [&](WeightStore& s) { s.influenceWeights(*static_cast<MDoubleArray*>(out), influence, count); });
 }
 
@@ -203,5 +226,6 @@ void get_weight_store_vertex_indices(int* out, void* store)
 
 void get_weights_for_vertices(double* out, void* store, int influenceCount, const int* vertices, int count)
 {
+    if (out == nullptr) return;
     withStore(store, [&](WeightStore& s) { s.weightsForVertices(out, influenceCount, vertices, count); });
 }

@@ -12,6 +12,7 @@
 
 #include <maya/MString.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -44,16 +45,22 @@ public:
     // A vertex without entries belongs wholly to influence 0; a vertex with entries has
     // weight 0 on every influence it has no entry for.
     double weight(int vertex, int influence) const;
-    // Adds or overwrites one entry and marks the store changed.
-    void setWeight(int vertex, int influence, double weight);
+    // Adds or overwrites one entry and marks the store changed. A weight that is not finite
+    // (NaN or infinite) is refused: nothing changes and the result is false.
+    bool setWeight(int vertex, int influence, double weight);
 
     // out[i] = weight(vertex, i) for i < count.
     void weightsForVertex(double* out, int vertex, int count) const;
     // out[v] = weight(v, influence) for v < count, never past the end of out.
     void influenceWeights(MDoubleArray& out, int influence, int count) const;
     // Rows placed by vertex id: out[v * influenceCount + j] = weight(v, j) for each listed
-    // v. Negative ids name no row and are skipped.
+    // v. Ids outside vertexRange() name no row and are skipped.
     void weightsForVertices(double* out, int influenceCount, const int* vertices, int count) const;
+
+    // The vertex ids the store answers for by row: 0 up to the larger of the vertex count of
+    // the owner's geometry (as the owner last reported it) and the largest id with entries + 1.
+    int vertexRange() const;
+    void setGeometryVertexCount(int count) { geometryVertexCount_.store(count > 0 ? count : 0); }
 
     int vertexCount() const;
     // The ids of the vertices with entries, ascending; out holds vertexCount() ints.
@@ -77,16 +84,26 @@ private:
     ~WeightStore() = default;
 
     double weightLocked(int vertex, int influence) const;
+    int vertexRangeLocked() const;
 
     uint64_t handle_ = 0;
     mutable std::mutex mutex_;
     bool changed_ = false;
     uint64_t revision_ = 0;
+    std::atomic<int> geometryVertexCount_{0};
     VertexWeights weights_;
 };
 
 // The C-ABI interface. `store` is a handle (see above) passed as a pointer-sized value; an
-// unknown handle reads as false, 0 or 0.0 and writes nothing.
+// unknown handle reads as false, 0 or 0.0 and writes nothing, and so does a NULL output.
+// set_weight refuses (ignores) a weight that is not finite. What the outputs must hold:
+// - get_weights_for_vertex: `count` doubles;
+// - get_influence_weights: the address of a host double array; at most its length of the
+//   first `count` vertices is written;
+// - get_weight_store_vertex_indices: get_weight_store_vertex_count() ints;
+// - get_weights_for_vertices: (largest listed id + 1) x influenceCount doubles, one row per
+//   vertex id. Listed ids outside the store's vertex range (see vertexRange) write no row,
+//   so a table sized for the deformer's geometry is never written past its end.
 TENDRIX_EXPORT void set_weight_store_changed(void* store, bool changed);
 TENDRIX_EXPORT bool get_weight_store_changed(void* store);
 TENDRIX_EXPORT void set_weight(void* store, int vertex, int influence, double weight);

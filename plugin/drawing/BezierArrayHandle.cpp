@@ -6,9 +6,36 @@
 #include <maya/MDataHandle.h>
 #include <maya/MVector.h>
 
+#include <climits>
 #include <cstdlib>
+#include <mutex>
+#include <new>
+#include <unordered_set>
 
 namespace {
+
+// Buffers handed out to foreign callers and not yet released: free_buffer releases only
+// these, so a pointer the library never handed out (or one already released) is left alone.
+std::mutex bufferMutex;
+std::unordered_set<void*>& handedOut()
+{
+    static std::unordered_set<void*>* buffers = new std::unordered_set<void*>();
+    return *buffers;
+}
+
+void* handOut(size_t bytes)
+{
+    void* buffer = malloc(bytes);
+    if (buffer == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(bufferMutex);
+    try {
+        handedOut().insert(buffer);
+    } catch (const std::bad_alloc&) {
+        free(buffer);
+        return nullptr;
+    }
+    return buffer;
+}
 
 void readControlPoint(C_POINT* out, MDataHandle& element, const MObject& child)
 {
@@ -21,25 +48,35 @@ void readControlPoint(C_POINT* out, MDataHandle& element, const MObject& child)
 int read_bezier_array_handle(C_CUBIC_BEZIER** outBeziers, int* outCount, MArrayDataHandle* handle,
                              const MObject* cp1, const MObject* cp2, const MObject* cp3, const MObject* cp4)
 {
-    *outCount = 0;
+    if (outCount != nullptr) *outCount = 0;
+    if (outBeziers == nullptr || outCount == nullptr || handle == nullptr || cp1 == nullptr || cp2 == nullptr ||
+        cp3 == nullptr || cp4 == nullptr)
+        return MISSING_DATA_ERROR;
     const unsigned int count = handle->elementCount();
-    if (count == 0) return MISSING_DATA_ERROR;
-    C_CUBIC_BEZIER* beziers = static_cast<C_CUBIC_BEZIER*>(malloc(sizeof(C_CUBIC_BEZIER) * count));
+    if (count == 0 || count > static_cast<unsigned int>(INT_MAX)) return MISSING_DATA_ERROR;
+    C_CUBIC_BEZIER* beziers = static_cast<C_CUBIC_BEZIER*>(handOut(sizeof(C_CUBIC_BEZIER) * count));
     *outBeziers = beziers;
     if (!beziers) return MEMORY_ALLOCATION_ERROR;
     for (unsigned int i = 0; i < count; ++i) {
-        handle->jumpToElement(i);
-        MDataHandle element = handle->inputValue();
-        C_CUBIC_BEZIER* bezier = &beziers[i];
-        init_bezier(bezier);
-        readControlPoint(&bezier->p1, element, *cp1);
-        readControlPoint(&bezier->p2, element, *cp2);
-        readControlPoint(&bezier->p3, element, *cp3);
-        readControlPoint(&bezier->p4, element, *cp4);
-        if (points_equal(&bezier->p1, &bezier->p2) || points_equal(&bezier->p3, &bezier->p4)) {
-            free(beziers);
+        // Segments are read by logical index; a sparse array misses one of 0 .. count-1.
+        int code = TENDRIX_NO_ERROR;
+        if (!handle->jumpToElement(i)) {
+            code = MISSING_DATA_ERROR;
+        } else {
+            MDataHandle element = handle->inputValue();
+            C_CUBIC_BEZIER* bezier = &beziers[i];
+            init_bezier(bezier);
+            readControlPoint(&bezier->p1, element, *cp1);
+            readControlPoint(&bezier->p2, element, *cp2);
+            readControlPoint(&bezier->p3, element, *cp3);
+            readControlPoint(&bezier->p4, element, *cp4);
+            if (points_equal(&bezier->p1, &bezier->p2) || points_equal(&bezier->p3, &bezier->p4))
+                code = DEGENERATE_SPLINE_ERROR;
+        }
+        if (code != TENDRIX_NO_ERROR) {
+            free_buffer(beziers);
             *outBeziers = nullptr;
-            return DEGENERATE_SPLINE_ERROR;
+            return code;
         }
     }
     *outCount = static_cast<int>(count);
@@ -48,5 +85,10 @@ int read_bezier_array_handle(C_CUBIC_BEZIER** outBeziers, int* outCount, MArrayD
 
 void free_buffer(void* buffer)
 {
+    if (buffer == nullptr) return;
+    {
+        std::lock_guard<std::mutex> lock(bufferMutex);
+        if (handedOut().erase(buffer) == 0) return;
+    }
     free(buffer);
 }

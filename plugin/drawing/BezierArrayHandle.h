@@ -7,14 +7,17 @@
 #include <maya/MArrayDataHandle.h>
 #include <maya/MObject.h>
 
-// Reads logical elements 0 .. n-1 of the array into one malloc'ed buffer of n Beziers with
-// cleared caches, stored in *outBeziers; *outCount is 0 unless it succeeds. Returns
-// MISSING_DATA_ERROR when the array is empty, MEMORY_ALLOCATION_ERROR when the buffer cannot be
-// allocated, DEGENERATE_SPLINE_ERROR (buffer freed, *outBeziers null) when a segment's first two
-// or last two control points coincide. The caller releases the buffer with free_buffer.
+// Reads logical elements 0 .. n-1 of the array (n = its element count) into one buffer of n
+// Beziers with cleared caches, stored in *outBeziers; *outCount is 0 unless it succeeds.
+// Returns MISSING_DATA_ERROR when an argument is NULL or the array is empty (*outBeziers not
+// written), or when one of the logical elements 0 .. n-1 is missing (a sparse array: buffer
+// released, *outBeziers null); MEMORY_ALLOCATION_ERROR when the buffer cannot be allocated;
+// DEGENERATE_SPLINE_ERROR (buffer released, *outBeziers null) when a segment's first two or
+// last two control points coincide. The caller releases the buffer with free_buffer.
 TENDRIX_EXPORT int read_bezier_array_handle(C_CUBIC_BEZIER** outBeziers, int* outCount, MArrayDataHandle* handle,
                                             const MObject* cp1, const MObject* cp2, const MObject* cp3,
                                             const MObject* cp4);
 
-// Releases a buffer that an exported function allocated; null is allowed.
+// Releases a buffer that an exported function handed out and that is not released yet. NULL,
+// and any other pointer, is left alone.
 TENDRIX_EXPORT void free_buffer(void* buffer);

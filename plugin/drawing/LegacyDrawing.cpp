@@ -193,6 +193,7 @@ void drawRadiusRingsLegacy(double radius, const C_CUBIC_BEZIER* segments, int se
 void draw_bone_shape(M3dView* view, const MDagPath* path, M3dView::DisplayStyle, M3dView::DisplayStatus status,
                      const MObject* const* attributes, MPxNode* node, bool rebind)
 {
+    if (view == nullptr || path == nullptr || attributes == nullptr || node == nullptr) return;
     if (!showsJoints(*view)) return;
 
     MDataBlock block = node->forceCache();
@@ -227,5 +228,5 @@ void draw_bone_shape(M3dView* view, const MDagPath* path, M3dView::DisplayStyle,
     glPopMatrix();
     glPopAttrib();
     view->endGL();
-    free(segments);
+    free_buffer(segments);
 }

@@ -30,6 +30,7 @@ SplinePtr adoptSpline(C_PIECEWISE_SPLINE* spline)
 
 int set_frame_axes_from_joint(C_FRAME* frame, const MMatrix* jointMatrix, const MVector* boneAxis)
 {
+    if (frame == nullptr || jointMatrix == nullptr || boneAxis == nullptr) return MISSING_DATA_ERROR;
     // The shortest arc from +X onto -X has no preferred axis; the bone turns about +Y.
     MQuaternion toAxis;
     if (*boneAxis == MVector::xNegAxis)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -157,6 +158,34 @@ TEST(VolumeTree, RefusesWhatItCannotIndex)
     small->point_cache = static_cast<C_POINT*>(calloc(1, sizeof(C_POINT)));
     small->point_cache_size = 1;
     EXPECT_EQ(build_spline_volume_tree(small.get()), PARAMETER_OUT_OF_RANGE_ERROR);
+}
+
+// Far queries overflow every squared distance; they still find the nearest end, and queries
+// that are not points at all get the neutral answer.
+TEST(VolumeTree, FarAndNonFiniteQueries)
+{
+    Spline line;
+    spline_test::set_polyline(line.get(), {P(0, 0, 0), P(4, 0, 0)});
+    line->point_cache_size = 129;
+    ASSERT_EQ(build_spline_point_cache(line.get()), 0);
+    ASSERT_EQ(build_spline_volume_tree(line.get()), 0);
+    const double inf = HUGE_VAL;
+    const double nan = std::nan("");
+    struct Case {
+        C_POINT query;
+        double u;
+    } cases[] = {
+        {P(1e308, 1e308, 1e308), 1.0},
+        {P(-1e308, 1e308, -1e308), 0.0},
+        {P(1e200, 0, 0), 1.0},
+        {P(2, 1e308, 0), 0.5},
+        {P(inf, 0, 0), 0.0},
+        {P(nan, 1, 1), 0.0},
+        {P(3, 0, 0), 0.75},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(get_closest_spline_param(line.get(), &c.query), c.u, 1e-12)
+            << c.query.x << " " << c.query.y << " " << c.query.z;
 }
 
 TEST(VolumeTree, BoxDistances)

@@ -121,3 +121,80 @@ def test_bones_and_closest_param_through_the_interface(core):
         assert core.get_closest_spline_param(ctypes.byref(spline), ctypes.byref(query)) == pytest.approx(u, abs=1e-9)
     core.free_spline(ctypes.byref(spline))
     assert not spline.volume_tree.tree and not spline.bone_start_params
+
+
+def test_bone_params_of_a_spline_built_only_through_the_interface(core):
+    """The reverse length caches that the fast inversion reads cannot be built from outside:
+    such a spline is answered from exact arc lengths, with or without its length cache."""
+    fn = core.get_spline_param_from_bone_param
+    fn.restype = ctypes.c_double
+    fn.argtypes = [ctypes.POINTER(C_PIECEWISE_SPLINE), ctypes.c_double]
+    spline = malloc_spline(core, [(0, 0, 0), (1 / 3, 0, 0), (2 / 3, 0, 0), (1, 0, 0), (2, 0, 0), (3, 0, 0), (4, 0, 0)])
+    spline.num_bones = 2
+    spline.bone_start_params = ctypes.cast(libc.malloc(2 * 8), ctypes.POINTER(ctypes.c_double))
+    spline.bone_start_params[0] = 0.0
+    spline.bone_start_params[1] = 0.25
+    for with_length_cache in (False, True):
+        if with_length_cache:
+            core.build_spline_length_cache(ctypes.byref(spline))
+        for bone, u in [(0.0, 0.0), (0.5, 0.125), (1.0, 0.25), (1.5, 17 / 24), (2.0, 1.0)]:
+            assert fn(ctypes.byref(spline), bone) == pytest.approx(u, abs=1e-9), (with_length_cache, bone)
+    core.free_spline(ctypes.byref(spline))
+
+
+def test_records_without_segments_or_arrays_are_refused(core):
+    """What a script passes by mistake: a spline without segments, NULL records and arrays,
+    negative counts. Each call answers with its code (or does nothing) instead of crashing."""
+    P = ctypes.POINTER
+    for name, restype, argtypes in [
+        ("get_spline_param_from_bone_param", ctypes.c_double, [P(C_PIECEWISE_SPLINE), ctypes.c_double]),
+        ("get_bone_param_from_spline_param", ctypes.c_double, [P(C_PIECEWISE_SPLINE), ctypes.c_double]),
+        ("get_closest_spline_param", ctypes.c_double, [P(C_PIECEWISE_SPLINE), P(C_POINT)]),
+        ("build_spline_volume_tree", ctypes.c_int, [P(C_PIECEWISE_SPLINE)]),
+    ]:
+        getattr(core, name).restype = restype
+        getattr(core, name).argtypes = argtypes
+    empty = C_PIECEWISE_SPLINE()
+    assert core.init_spline(ctypes.byref(empty)) == 0
+    for cache_points in (0, 1):
+        empty.cache_points = cache_points
+        empty.point_cache_size = 65
+        out = C_POINT(7.0, 8.0, 9.0, 1.0)
+        core.get_spline_point(ctypes.byref(out), ctypes.byref(empty), 0.5)
+        assert (out.x, out.y, out.z) == (7.0, 8.0, 9.0)  # no point to give: out untouched
+    assert core.build_spline_point_cache(ctypes.byref(empty)) == 39
+    core.build_spline_length_cache(ctypes.byref(empty))
+    assert not empty.length_cache and core.get_spline_length(ctypes.byref(empty)) == 0.0
+    assert core.get_spline_param_from_bone_param(ctypes.byref(empty), 0.5) == 0.0
+    assert core.get_bone_param_from_spline_param(ctypes.byref(empty), 0.5) == 0.0
+    query = C_POINT(1.0, 2.0, 3.0, 1.0)
+    assert core.get_closest_spline_param(ctypes.byref(empty), ctypes.byref(query)) == 0.0
+    assert core.build_spline_volume_tree(ctypes.byref(empty)) == 39
+
+    null = P(C_PIECEWISE_SPLINE)()
+    assert core.init_spline(null) == 39
+    core.free_spline(null)
+    assert core.build_spline_point_cache(null) == 39
+    core.build_spline_length_cache(null)
+    assert core.get_spline_length(null) == 0.0
+    core.get_spline_point(None, ctypes.byref(empty), 0.5)
+    core.get_spline_point(ctypes.byref(query), null, 0.5)
+    assert core.splines_equal(null, ctypes.byref(empty)) == 0
+    assert core.get_closest_spline_param(ctypes.byref(empty), None) == 0.0
+    assert core.build_spline_volume_tree(null) == 39
+
+    first = malloc_spline(core, CURVED)
+    assert core.set_spline_beziers(ctypes.byref(empty), first.beziers, -4) == 3
+    assert core.set_spline_beziers(ctypes.byref(empty), first.beziers, 0) == 3
+    assert core.set_spline_beziers(ctypes.byref(empty), None, 1) == 39
+    assert core.set_spline_beziers(null, first.beziers, 1) == 39
+    assert not empty.beziers and empty.num_beziers == 0
+    # A segment's cache pointer stays its owner's: the spline frees only what it allocated.
+    first.beziers[0].reverse_length_cache = ctypes.cast(ctypes.c_void_p(0x10), P(ctypes.c_double))
+    first.beziers[0].reverse_length_cache_size = 15
+    assert core.set_spline_beziers(ctypes.byref(empty), first.beziers, 1) == 0
+    assert not empty.beziers[0].reverse_length_cache and empty.beziers[0].reverse_length_cache_size == 0
+    first.beziers[0].reverse_length_cache = None
+    first.beziers[0].reverse_length_cache_size = 0
+    for spline in (first, empty):
+        core.free_spline(ctypes.byref(spline))

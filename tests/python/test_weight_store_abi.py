@@ -97,6 +97,32 @@ def test_vertex_indices_ascend_and_rows_go_by_vertex_id(store_lib, store):
     assert list(out) == [-1.0] * 3 + [1.0, 0.0, 0.0] + [-1.0] * 3
 
 
+def test_non_finite_weights_and_rows_outside_the_store_are_refused(store_lib, store):
+    """A NaN written by a script would turn vertices into NaN with no message; ids far beyond
+    the vertices the store knows would place rows past the end of any table sized for them."""
+    s = store
+    store_lib.set_weight(s, 3, 1, 0.5)
+    store_lib.set_weight_store_changed(s, False)
+    for bad in (float("nan"), float("inf"), -float("inf")):
+        store_lib.set_weight(s, 3, 1, bad)
+        store_lib.set_weight(s, 8, 0, bad)
+    assert store_lib.get_weight(s, 3, 1) == 0.5
+    assert store_lib.get_weight_store_vertex_count(s) == 1  # vertex 8 was never created
+    assert store_lib.get_weight_store_changed(s) is False
+
+    out = doubles(8)
+    store_lib.get_weights_for_vertices(out, s, 2, ints(3, 4, 1 << 29, 2**31 - 1), 4)
+    assert list(out) == [-1.0] * 6 + [0.0, 0.5]  # vertex 3 only: the store's range is 0 .. 3
+    store_lib.get_weights_for_vertices(out, s, 2, None, 4)
+    for function, args in [
+        (store_lib.get_weights_for_vertex, (None, s, 3, 2)),
+        (store_lib.get_weights_for_vertices, (None, s, 2, ints(3), 1)),
+        (store_lib.get_weight_store_vertex_indices, (None, s)),
+        (store_lib.get_influence_weights, (None, s, 0, 4)),
+    ]:
+        function(*args)  # a NULL output is left alone
+
+
 def test_unknown_and_freed_handles_do_nothing(plugin, store_lib):
     text = ctypes.create_string_buffer(17)
     store_lib.weight_store_test_create(text)
@@ -130,6 +156,10 @@ def test_unknown_and_freed_handles_do_nothing(plugin, store_lib):
         ([0.6, 0.6, 0.0], [0, 1], 1, 35, None),
         ([0.4, 0.0, 0.0], [0], 0, 36, None),
         ([0.4, 0.0, 0.0], [0], 1, 0, [0.4, 0.3, 0.3]),
+        # Non-finite input has no normalised form (it used to give NaN with code 0).
+        ([0.5, float("nan"), 0.5], [0], 1, 3, None),
+        ([float("inf"), 0.0, 0.0], [], 1, 3, None),
+        ([0.2, -float("inf"), 0.0], [0], 0, 3, None),
     ],
 )
 def test_normalize_unheld_weights(plugin, weights, held, fallback, code, expected):
@@ -137,8 +167,23 @@ def test_normalize_unheld_weights(plugin, weights, held, fallback, code, expecte
     function.argtypes = [POINTER(c_double), POINTER(c_double), POINTER(c_int), c_int, c_int, c_int, c_int]
     function.restype = c_int
     out = doubles(len(weights))
-    assert function(out, (c_double * len(weights))(*weights), ints(*held), len(held), len(weights), -1, fallback) == code
+    held_array = ints(*held) if held else None
+    assert function(out, (c_double * len(weights))(*weights), held_array, len(held), len(weights), -1, fallback) == code
     if expected is None:
         assert list(out) == [-1.0] * len(weights)  # refused: out untouched
     else:
         assert list(out) == pytest.approx(expected)
+
+
+def test_normalize_unheld_weights_refuses_missing_arrays_and_negative_counts(plugin):
+    function = plugin.normalize_unheld_weights
+    function.argtypes = [POINTER(c_double), POINTER(c_double), POINTER(c_int), c_int, c_int, c_int, c_int]
+    function.restype = c_int
+    weights = (c_double * 2)(0.5, 0.5)
+    out = doubles(2)
+    assert function(None, weights, None, 0, 2, -1, 1) == 39
+    assert function(out, None, None, 0, 2, -1, 1) == 39
+    assert function(out, weights, None, 1, 2, -1, 1) == 39
+    assert function(out, weights, None, -1, 2, -1, 1) == 3
+    assert function(out, weights, None, 0, -2, -1, 1) == 3
+    assert list(out) == [-1.0, -1.0]

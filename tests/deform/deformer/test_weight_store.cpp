@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -109,6 +110,32 @@ TEST_F(WeightStoreTest, RowsArePlacedByVertexIdAndNegativeIdsAreRefused)
     get_weights_for_vertices(out.data(), s, 0, one, 1);
     get_weights_for_vertices(out.data(), s, -3, one, 1);
     EXPECT_EQ(out, std::vector<double>(9, -1.0));
+}
+
+// Ids past the store's range (its geometry's vertices, or its entries) would place rows past
+// the end of a table sized for the mesh: they name no row. Non-finite weights are refused.
+TEST_F(WeightStoreTest, RowsOutsideTheVertexRangeAndNonFiniteWeightsAreRefused)
+{
+    std::vector<double> out(6, -1.0);
+    const int ids[] = {0, 2, 1 << 28, 2147483647};
+    get_weights_for_vertices(out.data(), s, 2, ids, 4);
+    EXPECT_EQ(out, std::vector<double>(6, -1.0));  // an empty store of unknown geometry
+
+    store->setGeometryVertexCount(3);
+    get_weights_for_vertices(out.data(), s, 2, ids, 4);
+    EXPECT_EQ(out, (std::vector<double>{1, 0, -1, -1, 1, 0}));
+    EXPECT_EQ(store->vertexRange(), 3);
+    set_weight(s, 6, 0, 0.5);
+    EXPECT_EQ(store->vertexRange(), 7);
+
+    store->setChanged(false);
+    EXPECT_FALSE(store->setWeight(6, 0, std::nan("")));
+    set_weight(s, 6, 1, HUGE_VAL);
+    set_weight(s, 9, 1, -HUGE_VAL);
+    EXPECT_EQ(get_weight(s, 6, 0), 0.5);
+    EXPECT_EQ(get_weight(s, 6, 1), 0.0);
+    EXPECT_EQ(store->vertexCount(), 1);
+    EXPECT_FALSE(store->changed());
 }
 
 TEST_F(WeightStoreTest, InfluenceWeightsFillTheHostArrayWithoutResizingIt)

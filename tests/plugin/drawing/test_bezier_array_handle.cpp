@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -54,14 +55,16 @@ protected:
         ASSERT_FALSE(fn.create("bezierArrayNode").isNull());
     }
 
-    // Writes the segments as elements 0 .. n-1 and reads them back through the export.
-    int read(const std::vector<Segment>& segments, C_CUBIC_BEZIER** out, int* count)
+    // Writes the segments as elements 0 .. n-1 (or at the logical indices given) and reads
+    // them back through the export.
+    int read(const std::vector<Segment>& segments, C_CUBIC_BEZIER** out, int* count,
+             std::vector<unsigned int> indices = {})
     {
         MDataBlock block = fn.userNode()->forceCache();
         MArrayDataHandle output = block.outputArrayValue(BezierArrayNode::beziers);
         MArrayDataBuilder builder = output.builder();
         for (unsigned int i = 0; i < segments.size(); ++i) {
-            MDataHandle element = builder.addElement(i);
+            MDataHandle element = builder.addElement(indices.empty() ? i : indices[i]);
             for (int k = 0; k < 4; ++k) {
                 const auto& p = segments[i][k];
                 element.child(BezierArrayNode::controlPoints[k]).set3Double(p[0], p[1], p[2]);
@@ -124,6 +127,42 @@ TEST_F(BezierArrayHandle, RefusesEmptyArraysAndDegenerateSegments)
         // An empty array leaves the out pointer alone; a degenerate one leaves it null.
         EXPECT_EQ(beziers, c.code == MISSING_DATA_ERROR ? sentinel : nullptr);
     }
+}
+
+// A sparse array (elements 0 and 2) is missing logical element 1: refused, never read twice.
+TEST_F(BezierArrayHandle, RefusesSparseArraysAndMissingArguments)
+{
+    C_CUBIC_BEZIER* beziers = reinterpret_cast<C_CUBIC_BEZIER*>(0x10);
+    int count = -1;
+    EXPECT_EQ(read({first, second}, &beziers, &count, {0, 2}), MISSING_DATA_ERROR);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(beziers, nullptr);
+
+    MDataBlock block = fn.userNode()->forceCache();
+    MArrayDataHandle input = block.inputArrayValue(BezierArrayNode::beziers);
+    const MObject* cp = BezierArrayNode::controlPoints;
+    count = -1;
+    EXPECT_EQ(read_bezier_array_handle(&beziers, &count, nullptr, &cp[0], &cp[1], &cp[2], &cp[3]), MISSING_DATA_ERROR);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(read_bezier_array_handle(nullptr, &count, &input, &cp[0], &cp[1], &cp[2], &cp[3]), MISSING_DATA_ERROR);
+    EXPECT_EQ(read_bezier_array_handle(&beziers, nullptr, &input, &cp[0], &cp[1], &cp[2], &cp[3]), MISSING_DATA_ERROR);
+    EXPECT_EQ(read_bezier_array_handle(&beziers, &count, &input, &cp[0], nullptr, &cp[2], &cp[3]), MISSING_DATA_ERROR);
+}
+
+// free_buffer releases what the library handed out, once; any other pointer is left alone.
+TEST_F(BezierArrayHandle, FreeBufferReleasesOnlyWhatWasHandedOut)
+{
+    C_CUBIC_BEZIER* beziers = nullptr;
+    int count = 0;
+    ASSERT_EQ(read({first}, &beziers, &count), TENDRIX_NO_ERROR);
+    double local = 1.0;
+    free_buffer(&local);
+    void* foreign = std::malloc(16);
+    free_buffer(foreign);
+    std::free(foreign);
+    free_buffer(beziers);
+    free_buffer(beziers);  // released already
+    EXPECT_EQ(local, 1.0);
 }
 
 }  // namespace
