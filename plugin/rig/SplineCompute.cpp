@@ -19,6 +19,7 @@
 #include <maya/MVector.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -70,6 +71,35 @@ C_POINT splineCVPosition(const SplineCV& cv)
     set_point(&p, cv.matrix(3, 0), cv.matrix(3, 1), cv.matrix(3, 2));
     return p;
 }
+
+namespace {
+
+bool splineInputsFinite(const SplineBones& cvBones, const MMatrix& worldMatrix)
+{
+    auto finite = [](const MMatrix& m) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                if (!std::isfinite(m(r, c))) return false;
+        return true;
+    };
+    if (!finite(worldMatrix)) return false;
+    for (const SplineBone& bone : cvBones)
+        for (const SplineCV& cv : bone)
+            if (!finite(cv.matrix) || !std::isfinite(cv.radius) || !std::isfinite(cv.twist) ||
+                !std::isfinite(cv.bulge))
+                return false;
+    return true;
+}
+
+bool fittedLengthFinite(std::vector<BezierList>& fittedBones)
+{
+    double length = 0.0;
+    for (BezierList& bone : fittedBones)
+        for (C_CUBIC_BEZIER& b : bone) length += get_bezier_length(&b);
+    return std::isfinite(length);
+}
+
+}  // namespace
 
 int fitBoneBeziers(std::vector<BezierList>& fittedBones, const SplineBones& cvBones)
 {
@@ -489,9 +519,13 @@ int computeSpline(const MPlug& plug, MDataBlock& block, const MObject* const* at
                                attr(attributes, SPLINE_ATTR_CV_INHERIT_TWIST),
                                attr(attributes, SPLINE_ATTR_CV_USE_TRANSFORM_TWIST));
     if (code != TENDRIX_NO_ERROR) return code;
+    // Infinite rotations, NaN radii or placements so far out that lengths overflow make no
+    // spline: they are reported as degenerate rather than published as NaN.
+    if (!splineInputsFinite(cvBones, worldMatrix)) return DEGENERATE_SPLINE_ERROR;
     std::vector<BezierList> fittedBones;
     code = fitBoneBeziers(fittedBones, cvBones);
     if (code != TENDRIX_NO_ERROR) return code;
+    if (!fittedLengthFinite(fittedBones)) return DEGENERATE_SPLINE_ERROR;
     if (requestsBezierOutputs(plug, attributes))
         return computeBezierOutputs(plug, block, attributes, cvBones, fittedBones, worldMatrix);
     return computeSplineOutputs(plug, block, attributes, cvBones, cvCount, fittedBones, worldMatrix);
@@ -501,6 +535,7 @@ int computeSpline(const MPlug& plug, MDataBlock& block, const MObject* const* at
 
 int compute_spline(const MPlug* plug, MDataBlock* block, const MObject* const* attributes)
 {
+    if (plug == nullptr || block == nullptr || attributes == nullptr) return MISSING_DATA_ERROR;
     // Working lists live in standard containers; running out of memory is the core's code 1.
     try {
         return computeSpline(*plug, *block, attributes);

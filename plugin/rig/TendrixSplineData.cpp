@@ -5,20 +5,27 @@
 
 #include <maya/MDataHandle.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
-// Every spline data object alive. Python hands addresses back as plain integers; one is
-// read only when it is found here. The mutex also guards the objects' records, so a record
-// is never released while it is being handed out.
+// Every spline data object alive, by handle. Python hands handles back as plain integers;
+// one is read only when it is found here. The mutex also guards the objects' records, so a
+// record is never released while it is being handed out.
 std::mutex liveMutex;
-std::unordered_set<const void*>& liveSplineData()
+struct LiveSplineData {
+    std::unordered_map<uint64_t, const TendrixSplineData*> byHandle;
+    uint64_t lastHandle = 0;
+};
+// Never destroyed, so that data released during process exit still finds it.
+LiveSplineData& liveSplineData()
 {
-    static std::unordered_set<const void*> live;
-    return live;
+    static LiveSplineData* live = new LiveSplineData();
+    return *live;
 }
 
 }  // namespace
@@ -31,15 +38,24 @@ void* TendrixSplineData::creator() { return new TendrixSplineData(); }
 TendrixSplineData::TendrixSplineData()
 {
     std::lock_guard<std::mutex> lock(liveMutex);
-    liveSplineData().insert(this);
+    LiveSplineData& live = liveSplineData();
+    handle_ = ++live.lastHandle;
+    live.byHandle.emplace(handle_, this);
 }
 
 TendrixSplineData::~TendrixSplineData()
 {
     SplinePtr released;
     std::lock_guard<std::mutex> lock(liveMutex);
-    liveSplineData().erase(this);
+    liveSplineData().byHandle.erase(handle_);
     released.swap(spline_);
+}
+
+MString TendrixSplineData::handleText() const
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIX64, handle_);
+    return MString(text);
 }
 
 MStatus TendrixSplineData::readASCII(const MArgList&, unsigned int&) { return MS::kSuccess; }
@@ -77,16 +93,19 @@ void TendrixSplineData::replaceSpline(SplinePtr spline)
     spline_.swap(spline);
 }
 
-bool TendrixSplineData::liveSpline(const void* address, C_PIECEWISE_SPLINE** out)
+bool TendrixSplineData::liveSpline(const void* handle, C_PIECEWISE_SPLINE** out)
 {
     std::lock_guard<std::mutex> lock(liveMutex);
-    if (liveSplineData().count(address) == 0) return false;
-    *out = static_cast<const TendrixSplineData*>(address)->spline_.get();
+    const LiveSplineData& live = liveSplineData();
+    auto it = live.byHandle.find(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)));
+    if (it == live.byHandle.end()) return false;
+    *out = it->second->spline_.get();
     return true;
 }
 
 int get_piecewise_spline_from_spline_data(C_PIECEWISE_SPLINE** out, const void* data)
 {
+    if (out == nullptr) return MISSING_DATA_ERROR;
     return TendrixSplineData::liveSpline(data, out) ? TENDRIX_NO_ERROR : MISSING_DATA_ERROR;
 }
 

@@ -12,6 +12,8 @@
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
 
+#include <cstdint>
+
 class TendrixSplineData : public MPxData {
 public:
     static const MTypeId id;
@@ -37,19 +39,27 @@ public:
     // Takes sole ownership of a malloc'ed, fully built record; the caller must not free it.
     void setSpline(C_PIECEWISE_SPLINE* record);
 
-    // The record of the live spline data object at `address` through out; false, with out
-    // untouched, when no spline data object lives there.
-    static bool liveSpline(const void* address, C_PIECEWISE_SPLINE** out);
+    // The handle by which foreign callers name this value: never 0 and never reused in the
+    // process, so a handle kept past the value's end finds nothing, whatever memory is
+    // reused. As text: 16 upper-case hexadecimal digits, as for the weight store.
+    uint64_t handle() const { return handle_; }
+    MString handleText() const;
+
+    // The record of the live spline data object a handle names through out; false, with out
+    // untouched, when it names none.
+    static bool liveSpline(const void* handle, C_PIECEWISE_SPLINE** out);
 
 private:
     void replaceSpline(SplinePtr spline);
 
+    uint64_t handle_ = 0;
     SplinePtr spline_;
 };
 
-// The record held by the spline data object at `data` (the address Python holds), stored
-// through out. 0, or 39 when `data` is not a live spline data object (out is left alone).
-// The record stays the data object's: the caller neither frees it nor keeps it past the data.
+// The record held by the spline data object that `data` names (its handle, passed as a
+// pointer-sized value), stored through out. 0; 39 when out is NULL or `data` names no live
+// spline data object (out is left alone). The record stays the data object's: the caller
+// neither frees it nor keeps it past the data.
 TENDRIX_EXPORT int get_piecewise_spline_from_spline_data(C_PIECEWISE_SPLINE** out, const void* data);
 
 // A private deep copy of the spline held by a spline-data input, released by its last owner.

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,13 @@ TEST_F(SplineNodeTest, FailingComputesReportTheirCodeOnce)
          "while computing coincident: joints cannot be coincident with adjacent joints or bone CVs."},
         {"degenerate", {{0, j0}, {1, {5, 0, 0, 0, true}}, {2, j2}}, host::MessageKind::Error,
          "Degenerate spline in degenerate: two adjacent bezier control points are coincident."},
+        // CVs that are not finite, or so far out that lengths overflow, make no spline either.
+        {"infinite", {{0, j0}, {1, {HUGE_VAL, 0, 0, 0.5, true}}, {2, j2}}, host::MessageKind::Error,
+         "Degenerate spline in infinite: two adjacent bezier control points are coincident."},
+        {"farAway", {{0, j0}, {1, {1e300, 0, 0, 0.5, true}}, {2, j2}}, host::MessageKind::Error,
+         "Degenerate spline in farAway: two adjacent bezier control points are coincident."},
+        {"nanRadius", {{0, j0}, {1, {5, 0, 0, std::nan(""), true}}, {2, j2}}, host::MessageKind::Error,
+         "Degenerate spline in nanRadius: two adjacent bezier control points are coincident."},
     };
     for (const Case& k : cases) {
         host::clearMessageLog();
@@ -392,6 +401,8 @@ TEST_F(SplineNodeTest, AttributesCarryTheirNamesKindsAndFlags)
     EXPECT_EQ(m, MMatrix::identity);
 }
 
+// Foreign callers name spline data by handle: the handle of data that is gone finds nothing,
+// even when a new value takes the old one's memory.
 TEST_F(SplineNodeTest, SplineDataSharesItsRecordAndIsFoundOnlyWhileAlive)
 {
     const MObject node = createSpline();
@@ -399,17 +410,22 @@ TEST_F(SplineNodeTest, SplineDataSharesItsRecordAndIsFoundOnlyWhileAlive)
     MObject held = MPlug(node, TendrixSpline::splineOut).asMObject();
     TendrixSplineData* data = dynamic_cast<TendrixSplineData*>(MFnPluginData(held).data());
     ASSERT_NE(data, nullptr);
+    auto name = [](const TendrixSplineData& d) { return reinterpret_cast<const void*>(d.handle()); };
 
     C_PIECEWISE_SPLINE* out = nullptr;
-    ASSERT_EQ(get_piecewise_spline_from_spline_data(&out, data), 0);
+    ASSERT_EQ(get_piecewise_spline_from_spline_data(&out, name(*data)), 0);
     EXPECT_EQ(out, data->spline());
     EXPECT_NE(out, nullptr);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(data->handle()));
+    EXPECT_EQ(data->handleText(), MString(text));
 
     {
         TendrixSplineData copy;
         copy.copy(*data);
         EXPECT_EQ(copy.spline(), data->spline());
-        ASSERT_EQ(get_piecewise_spline_from_spline_data(&out, &copy), 0);
+        EXPECT_NE(copy.handle(), data->handle());
+        ASSERT_EQ(get_piecewise_spline_from_spline_data(&out, name(copy)), 0);
         EXPECT_EQ(out, data->spline());
     }
     EXPECT_EQ(data->spline()->num_beziers, 3);  // the copy's end left the record alone
@@ -424,18 +440,26 @@ TEST_F(SplineNodeTest, SplineDataSharesItsRecordAndIsFoundOnlyWhileAlive)
 
     TendrixSplineData empty;
     out = reinterpret_cast<C_PIECEWISE_SPLINE*>(&empty);
-    ASSERT_EQ(get_piecewise_spline_from_spline_data(&out, &empty), 0);
+    ASSERT_EQ(get_piecewise_spline_from_spline_data(&out, name(empty)), 0);
     EXPECT_EQ(out, nullptr);
 
-    // Addresses that are not live spline data are refused without being read.
-    const void* gone = copy;
+    // Handles of data that is gone, and addresses of anything, are refused without being read;
+    // so is a call without an output.
+    const void* gone = name(*copy);
+    const void* goneAddress = copy;
     delete copy;
+    auto* reused = new TendrixSplineData();  // may well take the freed memory
+    reused->copy(*dynamic_cast<TendrixSplineData*>(MFnPluginData(MPlug(node, TendrixSpline::splineOut).asMObject()).data()));
     C_PIECEWISE_SPLINE* untouched = reinterpret_cast<C_PIECEWISE_SPLINE*>(&untouched);
     out = untouched;
     EXPECT_EQ(get_piecewise_spline_from_spline_data(&out, gone), MISSING_DATA_ERROR);
+    EXPECT_EQ(get_piecewise_spline_from_spline_data(&out, goneAddress), MISSING_DATA_ERROR);
+    EXPECT_EQ(get_piecewise_spline_from_spline_data(&out, reused), MISSING_DATA_ERROR);
     EXPECT_EQ(get_piecewise_spline_from_spline_data(&out, &node), MISSING_DATA_ERROR);
     EXPECT_EQ(get_piecewise_spline_from_spline_data(&out, nullptr), MISSING_DATA_ERROR);
+    EXPECT_EQ(get_piecewise_spline_from_spline_data(nullptr, name(*reused)), MISSING_DATA_ERROR);
     EXPECT_EQ(out, untouched);
+    delete reused;
 }
 
 TEST_F(SplineNodeTest, ReadersTakeAPrivateCopyOrAShareOfTheSplineInput)
