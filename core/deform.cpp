@@ -248,6 +248,8 @@ int get_twisted_radial_position(int* line_out, double* u_out, double bone_param,
 {
     double twist = bind_twist;
     get_deform_field_twist_with_options(&twist, field, bone_param, spline_param, cached_points, cached_length);
+    // A NaN or infinite twist (from frame data a foreign caller made) names no radial line.
+    if (!std::isfinite(twist - bind_twist)) return PARAMETER_OUT_OF_RANGE_ERROR;
     twisted_position(line_out, u_out, twist, bind_twist, line, u, field->radial_sections);
     return TENDRIX_NO_ERROR;
 }
@@ -257,8 +259,10 @@ int deform_lattice_binding_offset(C_VECTOR* out, const C_POINT_BINDING* binding,
 {
     int line = 0;
     double h = 0.0;
-    get_twisted_radial_position(&line, &h, binding->bone_param, spline_param, binding->twist, binding->radial_line,
+    const int placed =
+        get_twisted_radial_position(&line, &h, binding->bone_param, spline_param, binding->twist, binding->radial_line,
                                 binding->u, field, cached_points, cached_length);
+    if (placed != TENDRIX_NO_ERROR) return placed;
 
     C_POINT cell_point, spline_point;
     get_cell_point(&cell_point, field, line, binding->cross_section, h, binding->v);
@@ -291,10 +295,10 @@ int deform_bound_point_with_options(C_POINT* out, const C_POINT_BINDING* binding
     spline_point_at(&spline_point, spline, s, cached_points);
 
     C_VECTOR offset;
-    if (is_lattice_binding(binding))
-        deform_lattice_binding_offset(&offset, binding, field, s, cached_points, cached_length);
-    else
-        deform_frame_binding_offset(&offset, binding, field, s);
+    const int placed = is_lattice_binding(binding)
+                           ? deform_lattice_binding_offset(&offset, binding, field, s, cached_points, cached_length)
+                           : deform_frame_binding_offset(&offset, binding, field, s);
+    if (placed != TENDRIX_NO_ERROR) return placed;
 
     double bulge = 1.0;
     const int code = get_curve_y_at_param(&bulge, s, spline,
@@ -308,10 +312,19 @@ int deform_bound_point_with_options(C_POINT* out, const C_POINT_BINDING* binding
     return TENDRIX_NO_ERROR;
 }
 
+int binding_fits_field(const C_POINT_BINDING* binding, const Ostreval_Cylinder* field)
+{
+    // A lattice binding names a cell: a radial line and a cross section with one after it.
+    return !is_lattice_binding(binding) ||
+           (binding->radial_line >= 0 && binding->radial_line < field->radial_sections &&
+            binding->cross_section >= 0 && binding->cross_section < field->cross_sections - 1);
+}
+
 int deform_bound_point(C_POINT* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field)
 {
     if (out == nullptr || binding == nullptr || !deform_field_valid(field) || field->spline == nullptr)
         return MISSING_DATA_ERROR;
+    if (!binding_fits_field(binding, field)) return PARAMETER_OUT_OF_RANGE_ERROR;
     return deform_bound_point_with_options(out, binding, field, 1, 1);
 }
 
@@ -332,6 +345,7 @@ int deform_bound_point_tabled(C_POINT* out, const C_POINT_BINDING* binding, cons
     // The twisted radial position.
     const int radial_sections = field->radial_sections;
     const double change = (twist - binding->twist) * INV_TWO_PI;
+    if (!std::isfinite(change) || !binding_fits_field(binding, field)) return deform_bound_point(out, binding, field);
     // fmod(change, 1), without the library call for any twist a rig makes.
     double turns = std::fabs(change) < 1e15 ? change - static_cast<double>(static_cast<long long>(change))
                                             : std::fmod(change, 1.0);

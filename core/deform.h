@@ -42,7 +42,12 @@ TENDRIX_EXPORT int is_lattice_binding(const C_POINT_BINDING* binding);
 // minus twist_offset (not turned at bone param 0).
 TENDRIX_EXPORT int get_twisted_frame(C_FRAME* out, const Ostreval_Cylinder* field, double spline_param,
                                      double bone_param, double twist_offset);
+// 0; 39 without an output, a binding or a built field; 3 for a lattice binding whose cell the
+// field does not have, or a twist that is not finite.
 TENDRIX_EXPORT int deform_bound_point(C_POINT* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field);
+// 1 unless the binding is a lattice binding whose cell (radial line, cross section and the
+// next one) lies outside the field.
+int binding_fits_field(const C_POINT_BINDING* binding, const Ostreval_Cylinder* field);
 // out[i] = sum over influences j of weight(i, j) times point i under influence j.
 TENDRIX_EXPORT int deform_points_with_influences(C_POINT* out, const C_POINT* in, const C_POINT_BINDING* bindings,
                                                  const C_INFLUENCE* influences, int point_count,

@@ -125,7 +125,6 @@ int prepare_deform_field_for_shared_reads(const Ostreval_Cylinder* field)
     return field->spline != NULL ? prepare_spline_for_shared_reads(field->spline) : TENDRIX_NO_ERROR;
 }
 
-
 int lattice_size_valid(int64_t cross_sections, int64_t radial_sections)
 {
     return cross_sections >= 1 && radial_sections >= 1 && cross_sections * radial_sections <= MAX_LATTICE_NODES;

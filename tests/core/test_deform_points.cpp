@@ -131,6 +131,35 @@ TEST(DeformBoundPoint, BindPoseRoundTrip)
     }
 }
 
+// Bindings a caller made by hand: a cell the field does not have, or a twist that is not a
+// number, is refused instead of indexing past the lattice or turning NaN into a line.
+TEST(DeformBoundPoint, BindingsOutsideTheFieldAreRefused)
+{
+    TestField straight(fixtures::straight3(), fixtures::straight_chain_cvs(), 2.0, 8, 4);
+    ASSERT_EQ(straight.code, 0);
+    C_POINT p = fixtures::point(1.5, 0.5, 0.2), out = fixtures::point(7, 7, 7);
+    C_POINT_BINDING bound;
+    ASSERT_EQ(bind_point_to_deform_field(&bound, &p, &straight.field, 0.0), 0);
+    ASSERT_TRUE(is_lattice_binding(&bound));
+    struct Case {
+        int radial_line;
+        int cross_section;
+        double twist;
+        int code;
+    };
+    for (const Case& c : {Case{4, 0, 0.0, PARAMETER_OUT_OF_RANGE_ERROR}, Case{-1, 0, 0.0, PARAMETER_OUT_OF_RANGE_ERROR},
+                          Case{0, 7, 0.0, PARAMETER_OUT_OF_RANGE_ERROR}, Case{0, -2, 0.0, PARAMETER_OUT_OF_RANGE_ERROR},
+                          Case{0, 3, std::nan(""), PARAMETER_OUT_OF_RANGE_ERROR},
+                          Case{0, 3, HUGE_VAL, PARAMETER_OUT_OF_RANGE_ERROR}, Case{3, 6, 0.0, TENDRIX_NO_ERROR}}) {
+        C_POINT_BINDING b = bound;
+        b.radial_line = c.radial_line;
+        b.cross_section = c.cross_section;
+        b.twist = c.twist;
+        EXPECT_EQ(deform_bound_point(&out, &b, &straight.field), c.code)
+            << c.radial_line << " " << c.cross_section << " " << c.twist;
+    }
+}
+
 TEST(DeformBoundPoint, TwistedFieldTurnsPointsByTheTwist)
 {
     for (const int type : {TWIST_INTERPOLATION_SPLINE, TWIST_INTERPOLATION_LINEAR}) {
