@@ -184,6 +184,11 @@ int bind_point_to_deform_field(C_POINT_BINDING* binding, const C_POINT* point, c
                                double slide)
 {
     if (binding == nullptr || point == nullptr || !fields_valid(field, 1)) return MISSING_DATA_ERROR;
+    if (!point_is_finite(point)) {
+        // Nowhere to bind it; the binding is still left defined (the first cell, no offset).
+        std::memset(binding, 0, sizeof *binding);
+        return PARAMETER_OUT_OF_RANGE_ERROR;
+    }
     C_PIECEWISE_SPLINE* spline = field->spline;
     C_POINT local = *point;
     transform_point(&local, &spline->inverse_world_matrix, point);
@@ -302,6 +307,12 @@ int get_radial_position(int* line, double* u, const C_VECTOR* direction, const O
     double theta = std::atan2(dot_product(direction, &frame->binormal), dot_product(direction, &frame->normal));
     if (theta < 0.0) theta += TWO_PI;
     const double w = theta * INV_TWO_PI * field->radial_sections;
+    // A direction that is not finite (frames of a spline whose frame data are not) has no line.
+    if (!std::isfinite(w)) {
+        *line = 0;
+        *u = 0.0;
+        return PARAMETER_OUT_OF_RANGE_ERROR;
+    }
     const double whole = std::trunc(w);
     int l = static_cast<int>(whole);
     if (l >= field->radial_sections) l -= field->radial_sections;

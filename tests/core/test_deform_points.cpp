@@ -158,6 +158,14 @@ TEST(DeformBoundPoint, BindingsOutsideTheFieldAreRefused)
         EXPECT_EQ(deform_bound_point(&out, &b, &straight.field), c.code)
             << c.radial_line << " " << c.cross_section << " " << c.twist;
     }
+
+    // A point that is not finite is not bound; its binding is left defined all the same.
+    for (const double nowhere : {std::nan(""), HUGE_VAL}) {
+        const C_POINT q = fixtures::point(nowhere, 0.5, 0.2);
+        C_POINT_BINDING b = bound;
+        EXPECT_EQ(bind_point_to_deform_field(&b, &q, &straight.field, 0.0), PARAMETER_OUT_OF_RANGE_ERROR);
+        EXPECT_EQ(deform_bound_point(&out, &b, &straight.field), TENDRIX_NO_ERROR);
+    }
 }
 
 TEST(DeformBoundPoint, TwistedFieldTurnsPointsByTheTwist)
