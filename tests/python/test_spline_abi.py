@@ -1,12 +1,13 @@
 """The spline functions of the C-ABI interface as a foreign caller uses them: records laid out
-field for field, arrays allocated with the C library's malloc and released by free_spline."""
+field for field, arrays allocated with the process's malloc and released by free_spline."""
 import ctypes
-import ctypes.util
 
 import pytest
 from core_records import C_POINT, C_CUBIC_BEZIER, C_PIECEWISE_SPLINE
 
-libc = ctypes.CDLL(ctypes.util.find_library("c"))
+# The process's malloc, found the way the library's own calls find it: a sanitizer runtime
+# loaded ahead of the C library replaces it, and free_spline must release what it allocated.
+libc = ctypes.CDLL(None)
 libc.malloc.restype = ctypes.c_void_p
 libc.malloc.argtypes = [ctypes.c_size_t]
 
