@@ -114,4 +114,15 @@ TEST_F(PluginUnload, ForcedItDeletesItsNodesAndCommandsAndReloadsClean)
     EXPECT_NEAR(shift(), 2.0, 1e-9);
 }
 
+TEST_F(PluginUnload, TheCommandRefusesAPlugInInUseAndForcesItWithItsFlag)
+{
+    EXPECT_NE(host::runCommand("unloadPlugin Tendrix"), MS::kSuccess);
+    EXPECT_TRUE(session.isPluginLoaded("Tendrix"));
+    EXPECT_NEAR(shift(), 2.0, 1e-9);
+
+    ASSERT_EQ(host::runCommand("unloadPlugin -force Tendrix"), MS::kSuccess);
+    EXPECT_FALSE(session.isPluginLoaded("Tendrix"));
+    EXPECT_NEAR(shift(), 0.0, 1e-9);
+}
+
 }  // namespace

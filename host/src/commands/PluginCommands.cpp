@@ -77,9 +77,10 @@ public:
         MStringArray plugins;
         MStatus status = objectsOf(syntax(), args, db, plugins);
         if (!status) return status;
+        const bool force = db.isFlagSet("-force");
         MStringArray unloaded;
         for (unsigned int i = 0; i < plugins.length(); ++i) {
-            status = host::unloadPlugin(plugins[i].str());
+            status = host::unloadPlugin(plugins[i].str(), force);
             if (!status) return status;
             unloaded.append(MString(pluginName(plugins[i].str())));
         }
