@@ -9,6 +9,7 @@ import pytest
 BUILD_DIR = pathlib.Path(os.environ.get("TENDRIX_BUILD_DIR", pathlib.Path(__file__).resolve().parents[2] / "build"))
 PACKAGE_DIR = BUILD_DIR / "python"
 EXTENSIONS_DIR = PACKAGE_DIR / "Tendrixlib" / "extensions"
+SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2] / "python"
 
 # The staged package with the host's Python face (maya, pymel) beside it, as the host's
 # interpreter sees them.

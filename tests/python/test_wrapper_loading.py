@@ -2,10 +2,10 @@
 found beside Tendrixlib.extensions, refused with its messages, and loaded once."""
 import ctypes
 import importlib
-import importlib.util
 import os
 import platform
 import sys
+import types
 
 import maya.cmds
 import pymel.core
@@ -13,9 +13,13 @@ import pytest
 
 import Tendrixlib.extensions
 import wrapper
+from conftest import SOURCE_DIR
 from Tendrixlib.scripts.exceptions import TendrixUnsupportedMayaVersionError, TendrixUnsupportedPlatformError
 
 REAL_LIBRARY = os.path.realpath(wrapper.sharedLibraryPath)
+# The body wrapper was built from; test_extension_modules checks that the extension carries
+# exactly this text, so running it afresh runs the shipped body.
+WRAPPER_SOURCE = SOURCE_DIR / "wrapper.py"
 
 
 @pytest.fixture
@@ -36,9 +40,9 @@ def body(monkeypatch, tmp_path):
         monkeypatch.setattr(platform, "system", lambda: system)
         for name in files:
             (tmp_path / name).symlink_to(REAL_LIBRARY)
-        module_spec = importlib.util.spec_from_file_location("wrapper_afresh", wrapper.__file__)
-        module = importlib.util.module_from_spec(module_spec)
-        module_spec.loader.exec_module(module)
+        module = types.ModuleType("wrapper_afresh")
+        module.__file__ = str(WRAPPER_SOURCE)
+        exec(compile(WRAPPER_SOURCE.read_text(), str(WRAPPER_SOURCE), "exec"), module.__dict__)
         return module
 
     run.loads = loads
