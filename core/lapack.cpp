@@ -22,6 +22,9 @@ typedef decltype(&LAPACKE_dgetrs) DgetrsFn;
 
 // Written by load and unload, read by the solves; loading never overlaps a solve.
 void* lapack_handle = nullptr;
+// Loads not yet matched by an unload. The plug-in and scripts share the one library of the
+// process: a script's unload must not take it from under the plug-in's solves.
+int lapack_loads = 0;
 DgetrfFn lapack_dgetrf = nullptr;
 DgetrsFn lapack_dgetrs = nullptr;
 
@@ -52,7 +55,11 @@ int set_dll_directory(const char* directory)
 
 int load_lapack_library(const char* directory)
 {
-    unload_lapack_library();
+    if (lapack_handle) {
+        // Another user holds the library: it stays, and this load takes a reference to it.
+        ++lapack_loads;
+        return lapack_dgetrf && lapack_dgetrs ? TENDRIX_NO_ERROR : LAPACK_SYMBOL_ERROR;
+    }
     set_dll_directory(directory);
 
     const char* failure = nullptr;
@@ -85,6 +92,7 @@ int load_lapack_library(const char* directory)
         return LAPACK_LOAD_ERROR;
     }
 
+    lapack_loads = 1;
     lapack_dgetrf = reinterpret_cast<DgetrfFn>(dlsym(lapack_handle, "LAPACKE_dgetrf"));
     lapack_dgetrs = reinterpret_cast<DgetrsFn>(dlsym(lapack_handle, "LAPACKE_dgetrs"));
     if (!lapack_dgetrf || !lapack_dgetrs) return LAPACK_SYMBOL_ERROR;
@@ -93,6 +101,11 @@ int load_lapack_library(const char* directory)
 
 int unload_lapack_library()
 {
+    if (lapack_loads > 1) {
+        --lapack_loads;
+        return TENDRIX_NO_ERROR;
+    }
+    lapack_loads = 0;
     // Forget the functions with the handle, so a second unload or a later solve cannot
     // reach a released library.
     if (lapack_handle) dlclose(lapack_handle);

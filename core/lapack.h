@@ -8,11 +8,12 @@
 
 // Loads the library from the directory and looks up LAPACKE_dgetrf and LAPACKE_dgetrs.
 // 0; 19 when the library cannot be loaded (with the loader's message on standard output);
-// 20 when either function is missing (the library stays loaded). A library loaded before is
-// released first.
+// 20 when either function is missing (the library stays loaded). Loads are counted: while a
+// library is loaded, a further load takes another reference to it (whatever the directory)
+// and gives the code of that library.
 TENDRIX_EXPORT int load_lapack_library(const char* directory);
 
-// Releases the loaded library, if any, and forgets both functions. Always 0.
+// Gives back one load; the last one releases the library and forgets both functions. Always 0.
 TENDRIX_EXPORT int unload_lapack_library();
 
 // Solves A x = b for one right-hand side by LU factorisation. A is n x n, row-major, and is

@@ -283,6 +283,10 @@ C_PIECEWISE_SPLINE._fields_ = [
     ("volume_tree", C_VOLUME_TREE),
 ]
 
+# Every bound function carries its argument and result types: without them a pointer passed
+# as a Python int would cross as a 32-bit int. Record pointers that callers may pass as
+# pointer objects, references or addresses are declared as c_void_p.
+riglib.get_point_distance.argtypes = [c_void_p, c_void_p]
 riglib.get_point_distance.restype = c_double
 
 riglib.get_spline_point.argtypes = [POINTER(C_POINT), POINTER(C_PIECEWISE_SPLINE), c_double]
@@ -347,6 +351,31 @@ riglib.get_piecewise_spline_from_spline_data.restype = None
 
 riglib.load_lapack_library.argtypes = [c_char_p]
 riglib.load_lapack_library.restype = c_int
+
+riglib.unload_lapack_library.argtypes = []
+riglib.unload_lapack_library.restype = c_int
+
+riglib.build_spline_volume_tree.argtypes = [c_void_p]
+riglib.build_spline_volume_tree.restype = c_int
+
+riglib.copy_affine_transformation.argtypes = [c_void_p, c_void_p]
+riglib.copy_affine_transformation.restype = None
+
+# Out bezier array, out count, array data handle, then the four control-point attributes.
+riglib.read_bezier_array_handle.argtypes = [c_void_p] * 7
+riglib.read_bezier_array_handle.restype = c_int
+
+riglib.init_spline.argtypes = [c_void_p]
+riglib.init_spline.restype = c_int
+
+riglib.set_spline_beziers.argtypes = [c_void_p, c_void_p, c_int]
+riglib.set_spline_beziers.restype = c_int
+
+riglib.init_bezier_from_points.argtypes = [c_void_p] * 5
+riglib.init_bezier_from_points.restype = None
+
+riglib.transform_point.argtypes = [c_void_p, c_void_p, c_void_p]
+riglib.transform_point.restype = None
 
 build_spline_point_cache = riglib.build_spline_point_cache
 build_spline_length_cache = riglib.build_spline_length_cache

@@ -32,6 +32,7 @@ std::filesystem::path scratchDirectory(const char* name)
 class LapackTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(load_lapack_library(lapackDirectory().c_str()), TENDRIX_NO_ERROR); }
+    void TearDown() override { unload_lapack_library(); }  // loads are counted: give this one back
 };
 
 TEST_F(LapackTest, SolvesOneByOne)
@@ -129,6 +130,29 @@ TEST(Lapack, LoadUnloadAndSolveAfterUnloadAreSafe)
     ASSERT_EQ(load_lapack_library(dir.c_str()), TENDRIX_NO_ERROR);
     EXPECT_EQ(solve_linear_system(x, b, 1, A), TENDRIX_NO_ERROR);
     EXPECT_EQ(x[0], 2.0);
+    unload_lapack_library();
+}
+
+TEST(Lapack, AScriptsUnloadLeavesThePluginsLoadInPlace)
+{
+    const std::string dir = lapackDirectory();
+    const double A[] = {2.0}, b[] = {4.0};
+    double x[1] = {0.0};
+
+    ASSERT_EQ(load_lapack_library(dir.c_str()), TENDRIX_NO_ERROR);  // the plug-in's load
+    // A script loads (even from a directory without the library: the one in use serves) and
+    // unloads more often than it loaded.
+    const std::filesystem::path empty = scratchDirectory("script_lapacke");
+    std::filesystem::create_directories(empty);
+    EXPECT_EQ(load_lapack_library(empty.c_str()), TENDRIX_NO_ERROR);
+    std::filesystem::remove_all(empty);
+    EXPECT_EQ(unload_lapack_library(), TENDRIX_NO_ERROR);
+    EXPECT_EQ(solve_linear_system(x, b, 1, A), TENDRIX_NO_ERROR);
+    EXPECT_EQ(x[0], 2.0);
+
+    // The last reference releases it.
+    EXPECT_EQ(unload_lapack_library(), TENDRIX_NO_ERROR);
+    EXPECT_EQ(solve_linear_system(x, b, 1, A), LAPACK_LOAD_ERROR);
 }
 
 TEST(Lapack, DirectoryOfPath)

@@ -23,6 +23,7 @@ std::string lapackDirectory()
 class Rbf : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(load_lapack_library(lapackDirectory().c_str()), TENDRIX_NO_ERROR); }
+    void TearDown() override { unload_lapack_library(); }  // loads are counted: give this one back
 };
 
 struct Weights {

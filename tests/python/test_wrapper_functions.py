@@ -1,6 +1,7 @@
 """The library functions wrapper exposes: their declared types, the names they are bound under,
 and calls through them."""
 import ctypes
+import mmap
 from ctypes import POINTER, byref, c_bool, c_char, c_char_p, c_double, c_int, c_void_p
 from types import SimpleNamespace
 
@@ -8,11 +9,12 @@ import pytest
 from maya.OpenMaya import MPoint
 
 import wrapper
-from wrapper import C_CUBIC_BEZIER, C_PIECEWISE_SPLINE, C_POINT, pythonDoublesToCDoubles
+from wrapper import (C_AFFINE_TRANSFORMATION, C_CUBIC_BEZIER, C_PIECEWISE_SPLINE, C_POINT, C_ROTATION_MATRIX,
+                     C_VECTOR, pythonDoublesToCDoubles)
 
 SPLINE = POINTER(C_PIECEWISE_SPLINE)
 DECLARED = {
-    "get_point_distance": (None, c_double),
+    "get_point_distance": ([c_void_p, c_void_p], c_double),
     "get_spline_point": ([POINTER(C_POINT), SPLINE, c_double], None),
     "get_bone_param_from_spline_param": ([SPLINE, c_double], c_double),
     "get_closest_spline_param": ([SPLINE, POINTER(C_POINT)], c_double),
@@ -31,11 +33,17 @@ DECLARED = {
     "normalize_unheld_weights": ([POINTER(c_double), POINTER(c_double), POINTER(c_int)] + [c_int] * 4, c_int),
     "get_piecewise_spline_from_spline_data": ([POINTER(SPLINE), c_void_p], None),
     "load_lapack_library": ([c_char_p], c_int),
+    # Record pointers as addresses, so pointer objects, references and plain addresses all
+    # cross at full width.
+    "unload_lapack_library": ([], c_int),
+    "build_spline_volume_tree": ([c_void_p], c_int),
+    "copy_affine_transformation": ([c_void_p, c_void_p], None),
+    "read_bezier_array_handle": ([c_void_p] * 7, c_int),
+    "init_spline": ([c_void_p], c_int),
+    "set_spline_beziers": ([c_void_p, c_void_p, c_int], c_int),
+    "init_bezier_from_points": ([c_void_p] * 5, None),
+    "transform_point": ([c_void_p, c_void_p, c_void_p], None),
 }
-UNDECLARED = [
-    "build_spline_volume_tree", "copy_affine_transformation", "read_bezier_array_handle", "unload_lapack_library",
-    "init_spline", "set_spline_beziers", "init_bezier_from_points", "transform_point",
-]
 
 
 @pytest.mark.parametrize("name", DECLARED)
@@ -48,11 +56,7 @@ def test_declared_functions(name):
 
 
 def test_bound_names():
-    for name in UNDECLARED:
-        function = getattr(wrapper, name)
-        assert function is getattr(wrapper.riglib, name) and function.argtypes is None, name
-        assert function.restype is c_int, name  # ctypes' default
-    assert len(set(DECLARED) | set(UNDECLARED)) == 27
+    assert len(DECLARED) == 27
     assert wrapper.get_vertex_weights is wrapper.riglib.get_weights_for_vertex
     assert not hasattr(wrapper, "get_weights_for_vertex")
     assert not hasattr(wrapper, "free_buffer") and wrapper.riglib.free_buffer  # reached through riglib
@@ -65,9 +69,48 @@ def test_declared_types_are_checked_before_the_call():
         wrapper.get_bone_param_from_spline_param(byref(C_PIECEWISE_SPLINE()))
 
 
-def test_point_distance_is_a_float_without_declared_arguments():
-    distance = wrapper.get_point_distance(byref(C_POINT(1, 2, 3, 1)), byref(C_POINT(4, 6, 3, 0)))
+def test_addresses_above_4_gib_cross_whole():
+    """Records placed above 2^32 and passed as plain int addresses: a call that cut them to
+    32-bit ints would fail or read the wrong memory."""
+    pages = mmap.mmap(-1, 1 << 16)  # anonymous mappings lie above 4 GiB on 64-bit Linux
+    arena = (c_char * (1 << 16)).from_buffer(pages)
+    assert ctypes.addressof(arena) > 1 << 32, "the test needs memory above 4 GiB"
+    records = iter(range(ctypes.addressof(arena), ctypes.addressof(arena) + (1 << 16), 1 << 10))
+
+    a = C_POINT.from_address(next(records))
+    a.__init__(1, 2, 3, 1)
+    b = C_POINT.from_address(next(records))
+    b.__init__(4, 6, 3, 0)
+    distance = wrapper.get_point_distance(ctypes.addressof(a), ctypes.addressof(b))
     assert type(distance) is float and distance == 5.0
+
+    m = C_AFFINE_TRANSFORMATION.from_address(next(records))
+    m.__init__(C_ROTATION_MATRIX((c_double * 9)(1, 0, 0, 0, 1, 0, 0, 0, 1)), C_VECTOR(10, 20, 30))
+    copy = C_AFFINE_TRANSFORMATION.from_address(next(records))
+    wrapper.copy_affine_transformation(ctypes.addressof(copy), ctypes.addressof(m))
+    out = C_POINT.from_address(next(records))
+    wrapper.transform_point(ctypes.addressof(out), ctypes.addressof(copy), ctypes.addressof(a))
+    assert (out.x, out.y, out.z) == (11.0, 22.0, 33.0)
+
+    control = []
+    for x in range(4):
+        point = C_POINT.from_address(next(records))
+        point.__init__(x, 0, 0, 1)
+        control.append(ctypes.addressof(point))
+    segment = C_CUBIC_BEZIER.from_address(next(records))
+    wrapper.init_bezier_from_points(ctypes.addressof(segment), *control)
+    assert (segment.p1.x, segment.p4.x) == (0.0, 3.0)
+
+    spline = C_PIECEWISE_SPLINE.from_address(next(records))
+    ctypes.memset(ctypes.addressof(spline), 0, ctypes.sizeof(spline))
+    assert wrapper.init_spline(ctypes.addressof(spline)) == 0
+    assert wrapper.set_spline_beziers(ctypes.addressof(spline), ctypes.addressof(segment), 1) == 0
+    spline.cache_points = 1
+    spline.point_cache_size = 33
+    assert wrapper.build_spline_point_cache(byref(spline)) == 0
+    assert wrapper.build_spline_volume_tree(ctypes.addressof(spline)) == 0
+    assert spline.num_beziers == 1 and spline.beziers[0].p4.x == 3.0
+    wrapper.free_spline(spline)
 
 
 def bezier(*points):
@@ -134,10 +177,25 @@ def test_normalize_unheld_weights(weights, held, extra, equal_split, code, expec
 
 
 def test_lapack_loading(tmp_path):
-    assert wrapper.load_lapack_library(wrapper.extensionsModulePath.encode()) == 0
     assert wrapper.load_lapack_library(str(tmp_path).encode()) == 19
     assert wrapper.load_lapack_library(wrapper.extensionsModulePath.encode()) == 0
     assert wrapper.unload_lapack_library() == 0
+
+
+def test_a_scripts_unload_does_not_release_the_plugins_lapacke(lib, tmp_path):
+    """The plug-in's load (through the library itself) outlives a script's loads and unloads:
+    the one LAPACKE of the process stays mapped while the plug-in holds it."""
+    def lapacke_mapped():
+        with open("/proc/self/maps") as maps:
+            return any("lapacke" in line for line in maps)
+
+    lib.load_lapack_library.argtypes = [c_char_p]
+    assert lib.load_lapack_library(wrapper.extensionsModulePath.encode()) == 0
+    assert wrapper.load_lapack_library(str(tmp_path).encode()) == 0  # the loaded one serves
+    assert wrapper.unload_lapack_library() == 0
+    assert lapacke_mapped()
+    assert wrapper.unload_lapack_library() == 0  # the plug-in's own, at last
+    assert not lapacke_mapped()
 
 
 @pytest.fixture
