@@ -6,8 +6,7 @@ import pytest
 
 def weighted_cylinder(cmds):
     """A cylinder with a TendrixDeformer whose artWeightList gives vertex v the weights
-    (1 - v/100, v/100) for influences 0 and 1; the mesh is evaluated once so the deformer
-    has filled its store."""
+    (1 - v/100, v/100) for influences 0 and 1. The store follows each plug write."""
     import pymel.core as pm
 
     transform = cmds.polyCylinder(n="limb", sx=8, sy=2)[0]
@@ -16,7 +15,6 @@ def weighted_cylinder(cmds):
     for v in range(count):
         cmds.setAttr("%s.artWeightList[%d].artWeights[0]" % (deformer, v), 1.0 - v / 100.0)
         cmds.setAttr("%s.artWeightList[%d].artWeights[1]" % (deformer, v), v / 100.0)
-    cmds.getAttr("%s.outputGeometry[0]" % deformer)
     return deformer, count
 
 
@@ -37,15 +35,17 @@ def test_store_reads_the_deformers_weights(scene):
         assert store.getWeight(v, 2) == 0.0
         assert store.getWeightsForVertex(v, 2) == pytest.approx([1.0 - v / 100.0, v / 100.0])
     rows = store.getWeightsForVertices(range(count), 2)
-    assert rows == pytest.approx([[1.0 - v / 100.0, v / 100.0] for v in range(count)])
+    assert [w for row in rows for w in row] == pytest.approx(
+        [w for v in range(count) for w in (1.0 - v / 100.0, v / 100.0)])
 
 
-@pytest.mark.parametrize("node", ["limb", "limbShape", "time1"])
+@pytest.mark.parametrize("node", ["limb", "limbShape", "other"])
 def test_store_refuses_other_nodes(scene, node):
     import pymel.core as pm
     from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
     from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
 
     weighted_cylinder(scene)
+    scene.createNode("transform", n="other")
     with pytest.raises(TendrixBadArgumentsError):
         TendrixDeformer.weightStoreForPyNode(pm.PyNode(node))
