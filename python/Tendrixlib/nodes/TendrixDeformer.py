@@ -49,14 +49,18 @@ class WeightStore(object):
     def getWeightsForVertices(self, vertices, influenceCount):
         """The weights of many vertices in one call: a list of rows, one per vertex."""
         vertices = [int(v) for v in vertices]
-        count = len(vertices)
-        if count == 0 or influenceCount <= 0:
-            return [[] for _ in vertices] if influenceCount <= 0 else []
-        indices = (ctypes.c_int * count)(*vertices)
-        out = (ctypes.c_double * (count * influenceCount))()
-        wrapper.get_weights_for_vertices(out, self._address, int(influenceCount), indices, count)
-        flat = list(out)
-        return [flat[i * influenceCount:(i + 1) * influenceCount] for i in range(count)]
+        if influenceCount <= 0:
+            return [[] for _ in vertices]
+        if not vertices:
+            return []
+        if min(vertices) < 0:
+            raise IndexError("vertex indices are not negative: %d" % min(vertices))
+        # The library lays the rows out by vertex id, so the table spans up to the largest.
+        span = max(vertices) + 1
+        indices = (ctypes.c_int * len(vertices))(*vertices)
+        out = (ctypes.c_double * (span * influenceCount))()
+        wrapper.get_weights_for_vertices(out, self._address, int(influenceCount), indices, len(vertices))
+        return [out[v * influenceCount:(v + 1) * influenceCount] for v in vertices]
 
     def vertexCount(self):
         """The number of vertices the store holds weights for."""

@@ -34,6 +34,10 @@ def test_store_reads_the_deformers_weights(scene):
         assert math.isclose(store.getWeight(v, 1), v / 100.0)
         assert store.getWeight(v, 2) == 0.0
         assert store.getWeightsForVertex(v, 2) == pytest.approx([1.0 - v / 100.0, v / 100.0])
+    # Rows come back in the order asked, whatever the vertex ids.
+    last, second = store.getWeightsForVertices([count - 1, 2], 2)
+    assert last == pytest.approx([1.0 - (count - 1) / 100.0, (count - 1) / 100.0])
+    assert second == pytest.approx([0.98, 0.02])
     rows = store.getWeightsForVertices(range(count), 2)
     assert [w for row in rows for w in row] == pytest.approx(
         [w for v in range(count) for w in (1.0 - v / 100.0, v / 100.0)])

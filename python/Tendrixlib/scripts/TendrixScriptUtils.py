@@ -1,0 +1,263 @@
+"""Helpers the scripting API shares: finding a mesh's deformer, its influences, and writing a
+vertex's weights through the deformer's weight plugs (so the write is undoable and the weight
+store follows it)."""
+import ctypes
+import re
+
+import pymel.core as pm
+from maya import cmds
+
+import wrapper
+from Tendrixlib.nodes import nodeIds
+from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
+from Tendrixlib.scripts.exceptions import (TendrixBadArgumentsError, TendrixHeldInfluencesPreventNormalizationError,
+                                           TendrixNoUnheldInfluencesWithNonzeroWeightError)
+
+RIGID_INFLUENCE_TYPE = 1
+HELD_INFLUENCES_PREVENT_NORMALIZATION_ERROR = 35
+NO_UNHELD_INFLUENCES_WITH_NONZERO_WEIGHT_ERROR = 36
+# How far upstream of a deform field input its joint socket is looked for.
+_SOCKET_SEARCH_DEPTH = 8
+_TRANSFORM_INF_PLUG = re.compile(r"^(.*)\.(?:influences|inf)\[(\d+)\]\.(?:transformInf|tfi)$")
+
+
+def _pyNode(node):
+    try:
+        return pm.PyNode(node)
+    except Exception:
+        raise TendrixBadArgumentsError("%s is not an existing node" % (node,))
+
+
+def _isDeformer(node):
+    return node.nodeType() == nodeIds.DEFORMER
+
+
+def getMeshFromShapeOrTransform(node):
+    """The mesh shape of a mesh, or of the transform of a single mesh."""
+    node = _pyNode(node)
+    if node.nodeType() == "mesh":
+        return node
+    if hasattr(node, "getShapes"):
+        meshes = [shape for shape in node.getShapes() if shape.nodeType() == "mesh"]
+        if len(meshes) == 1:
+            return meshes[0]
+    raise TendrixBadArgumentsError("%s is not a mesh or the transform of a single mesh" % node)
+
+
+def getMeshFromShapeTransformOrDeformer(node):
+    """The mesh of a mesh, of a single mesh's transform, or the mesh a TendrixDeformer deforms."""
+    node = _pyNode(node)
+    if _isDeformer(node):
+        for output in cmds.listConnections(node.name() + ".outputGeometry", s=False, d=True, sh=True) or []:
+            if cmds.nodeType(output) == "mesh":
+                return pm.PyNode(output)
+        raise TendrixBadArgumentsError("%s deforms no mesh" % node)
+    return getMeshFromShapeOrTransform(node)
+
+
+def meshDeformer(mesh):
+    """The TendrixDeformer of a mesh."""
+    mesh = getMeshFromShapeOrTransform(mesh)
+    for source in cmds.listConnections(mesh.name() + ".inMesh", s=True, d=False) or []:
+        if cmds.nodeType(source) == nodeIds.DEFORMER:
+            return pm.PyNode(source)
+    raise TendrixBadArgumentsError("%s is not bound to a TendrixDeformer" % mesh)
+
+
+def ensureDeformerGivenMeshOrDeformer(node):
+    """The TendrixDeformer itself, or that of a mesh or of a single mesh's transform."""
+    node = _pyNode(node)
+    if _isDeformer(node):
+        return node
+    return meshDeformer(node)
+
+
+def jointSocketSpline(socket):
+    """The TendrixSpline of the chain that starts at a joint socket, or None."""
+    socket = _pyNode(socket)
+    for node in cmds.listConnections(socket.name(), sh=True) or []:
+        if cmds.nodeType(node) == nodeIds.SPLINE:
+            return pm.PyNode(node)
+    return None
+
+
+def correspondingBindSpline(spline):
+    """The bind spline kept beside a chain's spline (a TendrixSpline fed by it), or None."""
+    spline = _pyNode(spline)
+    for node in cmds.listConnections(spline.name(), s=False, d=True, sh=True) or []:
+        if cmds.nodeType(node) == nodeIds.SPLINE and node != spline.name():
+            return pm.PyNode(node)
+    return None
+
+
+def _influenceCount(deformer):
+    return deformer.influences.evaluateNumElements()
+
+
+def _sourceNode(plugName):
+    sources = cmds.listConnections(plugName, s=True, d=False) or []
+    return sources[0] if sources else None
+
+
+def _socketUpstreamOf(node):
+    """The first joint socket upstream of a node (breadth first), or None."""
+    seen = {node}
+    layer = [node]
+    for _ in range(_SOCKET_SEARCH_DEPTH):
+        following = []
+        for current in layer:
+            if nodeIds.isJointSocket(current):
+                return current
+            for source in cmds.listConnections(current, s=True, d=False) or []:
+                if source not in seen:
+                    seen.add(source)
+                    following.append(source)
+        layer = following
+    return None
+
+
+def deformerInfluenceAtIndex(deformer, i):
+    """The influence node at index i: the transform of a rigid influence, the joint socket of a
+    chain's deform field."""
+    deformer = _pyNode(deformer)
+    element = "%s.influences[%d]" % (deformer.name(), i)
+    if cmds.getAttr(element + ".influenceType") == RIGID_INFLUENCE_TYPE:
+        source = _sourceNode(element + ".transformInf")
+    else:
+        field = _sourceNode(element + ".deformFieldInf")
+        source = _socketUpstreamOf(field) or field if field else None
+    if source is None:
+        raise TendrixBadArgumentsError("%s has no influence connected at index %d" % (deformer, i))
+    return pm.PyNode(source)
+
+
+def getInfluenceIndex(deformer, node):
+    """The index of an influence node in a deformer's influences."""
+    deformer = _pyNode(deformer)
+    node = _pyNode(node)
+    for i in deformer.influences.getArrayIndices():
+        try:
+            if deformerInfluenceAtIndex(deformer, i) == node:
+                return i
+        except TendrixBadArgumentsError:
+            continue
+    raise TendrixBadArgumentsError("%s is not an influence of %s" % (node, deformer))
+
+
+def rigidInfluenceDeformers(node):
+    """The TendrixDeformers that hold a transform as a rigid influence."""
+    node = _pyNode(node)
+    if not node.hasAttr("worldMatrix"):
+        return []
+    found = []
+    for plug in cmds.listConnections(node.name() + ".worldMatrix", s=False, d=True, p=True) or []:
+        match = _TRANSFORM_INF_PLUG.match(plug)
+        if match and cmds.nodeType(match.group(1)) == nodeIds.DEFORMER:
+            deformer = pm.PyNode(match.group(1))
+            if deformer not in found:
+                found.append(deformer)
+    return found
+
+
+def isDeformerRigidInfluence(node):
+    """Whether a transform is a rigid influence of some TendrixDeformer."""
+    return bool(rigidInfluenceDeformers(node))
+
+
+def _heldInfluences(deformer, influenceCount):
+    return [i for i in range(influenceCount)
+            if cmds.getAttr("%s.influences[%d].influenceHeld" % (deformer.name(), i))]
+
+
+def _checkedWeight(vertex, influence, weight):
+    try:
+        value = float(weight)
+    except (TypeError, ValueError):
+        raise TypeError("The weight of vertex %s for influence %s is not a number: %r" % (vertex, influence, weight))
+    if not value - value == 0.0:
+        raise TendrixBadArgumentsError("The weight of vertex %s for influence %s is not finite: %s"
+                                       % (vertex, influence, weight))
+    return value
+
+
+def normalizedRow(row, held):
+    """A vertex's weights with its unheld influences scaled so the row sums to 1. Raises one
+    of the two normalisation errors when that cannot be done."""
+    count = len(row)
+    source = (ctypes.c_double * count)(*row)
+    out = (ctypes.c_double * count)(*row)
+    heldArray = (ctypes.c_int * max(len(held), 1))(*held)
+    code = wrapper.normalize_unheld_weights(out, source, heldArray, len(held), count, -1, 0)
+    if code == HELD_INFLUENCES_PREVENT_NORMALIZATION_ERROR:
+        raise TendrixHeldInfluencesPreventNormalizationError("Held influences prevent normalization")
+    if code == NO_UNHELD_INFLUENCES_WITH_NONZERO_WEIGHT_ERROR:
+        raise TendrixNoUnheldInfluencesWithNonzeroWeightError(
+            "No unheld influences have a non-zero weight, preventing normalization")
+    return list(out)
+
+
+def writeVertexRow(deformer, vertex, row, previous=None):
+    """Writes a vertex's weights through the deformer's plugs, only the values that change."""
+    base = "%s.artWeightList[%d].artWeights" % (deformer.name(), vertex)
+    for i, weight in enumerate(row):
+        if previous is None or previous[i] != weight:
+            cmds.setAttr("%s[%d]" % (base, i), weight)
+
+
+def setWeightsForVertex(deformer, vertex, weights, normalize=True, influenceCount=None):
+    """Sets a vertex's weights for the given influence indices.
+
+    With normalize, the given weights are kept and the other unheld influences are scaled so
+    the vertex sums to 1; a whole row given with no influence held is scaled as a whole. Raises TendrixHeldInfluencesPreventNormalizationError or
+    TendrixNoUnheldInfluencesWithNonzeroWeightError, writing nothing, when that cannot be done;
+    without normalize nothing is refused but bad values (TypeError for no number,
+    TendrixBadArgumentsError for no finite number), which are refused before any write."""
+    deformer = ensureDeformerGivenMeshOrDeformer(deformer)
+    if influenceCount is None:
+        influenceCount = _influenceCount(deformer)
+    given = dict((int(i), _checkedWeight(vertex, i, w)) for i, w in weights.items())
+    for i in given:
+        if not 0 <= i < influenceCount:
+            raise TendrixBadArgumentsError("%s has no influence %d" % (deformer, i))
+    store = TendrixDeformer.weightStoreForPyNode(deformer)
+    previous = store.getWeightsForVertex(vertex, influenceCount)
+    row = list(previous)
+    for i, w in given.items():
+        row[i] = w
+    if normalize and influenceCount:
+        held = _heldInfluences(deformer, influenceCount)
+        # A whole row given with nothing held is scaled as a whole; otherwise what is given
+        # stays as given and the rest makes room for it.
+        if held or set(given) != set(range(influenceCount)):
+            held = sorted(set(held) | set(given))
+        row = normalizedRow(row, held)
+    writeVertexRow(deformer, vertex, row, previous)
+
+
+def weightHammer(mesh, vertices):
+    """Sets each vertex's weights to the mean of those of its connected vertices, all read
+    before any is written. One undo step."""
+    mesh = getMeshFromShapeTransformOrDeformer(mesh)
+    deformer = meshDeformer(mesh)
+    indices = []
+    for vertex in vertices:
+        if isinstance(vertex, pm.MeshVertex):
+            indices.extend(vertex.indices())
+        else:
+            indices.append(int(vertex))
+    count = mesh.numVertices()
+    for index in indices:
+        if not 0 <= index < count:
+            raise TendrixBadArgumentsError("%s has no vertex %d" % (mesh, index))
+    influenceCount = _influenceCount(deformer)
+    store = TendrixDeformer.weightStoreForPyNode(deformer)
+    neighbours = dict((v, mesh.vtx[v].connectedVertices().indices()) for v in indices)
+    needed = sorted(set(indices).union(*neighbours.values()) if neighbours else set())
+    snapshot = dict(zip(needed, store.getWeightsForVertices(needed, influenceCount)))
+    with pm.UndoChunk():
+        for v in indices:
+            around = neighbours[v]
+            if not around:
+                continue
+            mean = [sum(snapshot[n][i] for n in around) / len(around) for i in range(influenceCount)]
+            writeVertexRow(deformer, v, mean, snapshot[v])
