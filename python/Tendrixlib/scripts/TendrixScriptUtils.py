@@ -211,7 +211,8 @@ def setWeightsForVertex(deformer, vertex, weights, normalize=True, influenceCoun
     the vertex sums to 1; a whole row given with no influence held is scaled as a whole. Raises TendrixHeldInfluencesPreventNormalizationError or
     TendrixNoUnheldInfluencesWithNonzeroWeightError, writing nothing, when that cannot be done;
     without normalize nothing is refused but bad values (TypeError for no number,
-    TendrixBadArgumentsError for no finite number), which are refused before any write."""
+    TendrixBadArgumentsError for no finite number), which are refused before any write.
+    One undo step."""
     deformer = ensureDeformerGivenMeshOrDeformer(deformer)
     if influenceCount is None:
         influenceCount = _influenceCount(deformer)
@@ -231,7 +232,8 @@ def setWeightsForVertex(deformer, vertex, weights, normalize=True, influenceCoun
         if held or set(given) != set(range(influenceCount)):
             held = sorted(set(held) | set(given))
         row = normalizedRow(row, held)
-    writeVertexRow(deformer, vertex, row, previous)
+    with pm.UndoChunk():
+        writeVertexRow(deformer, vertex, row, previous)
 
 
 def weightHammer(mesh, vertices):

@@ -57,14 +57,14 @@ def test_set_weights_normalises_around_given_and_undoes(rig, scene):
 
     deformer, count = rig
     before = rows(deformer, count)
-    scene.undoInfo(openChunk=True)
     utils.setWeightsForVertex(deformer, 3, {1: 0.25})
-    scene.undoInfo(closeChunk=True)
     assert rows(deformer, count)[3] == pytest.approx([0.75, 0.25])
     assert scene.getAttr("limbDeformer.artWeightList[3].artWeights[1]") == pytest.approx(0.25)
     # Every unheld influence given: the given weights are scaled among themselves.
+    # Nested in an outer step, as the API calls it.
     scene.undoInfo(openChunk=True)
     utils.setWeightsForVertex(deformer, 4, {0: 1.0, 1: 3.0})
+    utils.setWeightsForVertex(deformer, 5, {0: 1.0, 1: 3.0})
     scene.undoInfo(closeChunk=True)
     assert rows(deformer, count)[4] == pytest.approx([0.25, 0.75])
     scene.undo()

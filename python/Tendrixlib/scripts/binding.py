@@ -1,0 +1,175 @@
+"""Binding a mesh to a new TendrixDeformer, and adding and removing its influences.
+
+A transform that is not a node of the plug-in is bound as a rigid influence: its world matrix
+drives the influence's `transformInf`, and the inverse of that matrix at bind time is kept in
+`bindTransformInf`. Influence indices always run 0..n-1 without gaps, and binding writes an
+`artWeightList` element for every vertex, so the element counts are the valid ranges."""
+import pymel.core as pm
+from maya import cmds
+
+from Tendrixlib.nodes import nodeIds
+from Tendrixlib.scripts import TendrixScriptUtils as utils
+from Tendrixlib.scripts.exceptions import (TendrixBadArgumentsError, TendrixMeshAlreadyBoundError,
+                                           TendrixRepeatedInfluenceError, TendrixUnbindableInfluenceError)
+
+RIGID = 1
+# Keeps the proximity weights finite for a vertex sitting on an influence.
+_DISTANCE_FLOOR = 1e-6
+
+
+def _checkUnique(influences):
+    seen = []
+    for node in influences:
+        if node in seen:
+            raise TendrixRepeatedInfluenceError("%s is given more than once" % node)
+        seen.append(node)
+
+
+def _isSingular(matrix):
+    rows = [[float(matrix[r][c]) for c in range(4)] for r in range(4)]
+    scale = max(abs(v) for row in rows for v in row)
+    if not scale - scale == 0.0 or scale == 0.0:
+        return True
+    for col in range(4):
+        pivot = max(range(col, 4), key=lambda r: abs(rows[r][col]))
+        if abs(rows[pivot][col]) <= 1e-12 * scale:
+            return True
+        rows[col], rows[pivot] = rows[pivot], rows[col]
+        for r in range(col + 1, 4):
+            factor = rows[r][col] / rows[col][col]
+            for c in range(col, 4):
+                rows[r][c] -= factor * rows[col][c]
+    return False
+
+
+def _checkBindable(node):
+    """Refuses what cannot be a rigid influence: no transform, a node of the plug-in (a
+    chain is bound through its socket's fields), or a singular world matrix."""
+    if nodeIds.isJointSocket(node):
+        raise TendrixUnbindableInfluenceError(
+            "%s is a joint socket: chains are bound through their deform fields, which this scene lacks" % node)
+    if cmds.nodeType(node.name()) in nodeIds.PLUGIN_NODE_TYPES or not node.hasAttr("worldMatrix"):
+        raise TendrixUnbindableInfluenceError("%s cannot be bound: it is not a transform" % node)
+    if _isSingular(node.worldMatrix[0].get()):
+        raise TendrixUnbindableInfluenceError("%s cannot be bound: its world matrix is singular" % node)
+
+
+def _connectRigid(deformer, index, node):
+    element = deformer.influences[index]
+    # The connection makes the element; its children are set once it exists.
+    node.worldMatrix[0].connect(element.transformInf, force=True)
+    element.influenceType.set(RIGID)
+    element.bindTransformInf.set(node.worldMatrix[0].get().inverse())
+
+
+def _worldPoints(mesh):
+    return [mesh.vtx[v].getPosition(space="world") for v in range(mesh.numVertices())]
+
+
+def _proximityRow(point, centres):
+    """Weights from inverse squared distance, summing to 1."""
+    inverse = []
+    for centre in centres:
+        d2 = sum((point[k] - centre[k]) ** 2 for k in range(3))
+        inverse.append(1.0 / max(d2, _DISTANCE_FLOOR))
+    total = sum(inverse)
+    return [w / total for w in inverse]
+
+
+def _writeRows(deformer, rows, count):
+    for v, row in enumerate(rows):
+        for i in range(count):
+            cmds.setAttr("%s.artWeightList[%d].artWeights[%d]" % (deformer.name(), v, i), row[i])
+
+
+def bindMeshAndInfluencesToTendrixDeformer(mesh, influences):
+    """Binds a mesh (or a single mesh's transform) to its influences with a new TendrixDeformer
+    and gives every vertex weights from its proximity to them. One undo step."""
+    mesh = utils.getMeshFromShapeOrTransform(mesh)
+    influences = [pm.PyNode(node) for node in influences]
+    try:
+        bound = utils.meshDeformer(mesh)
+    except TendrixBadArgumentsError:
+        bound = None
+    if bound is not None:
+        raise TendrixMeshAlreadyBoundError("%s is already bound to %s" % (mesh, bound))
+    if not influences:
+        raise TendrixUnbindableInfluenceError("%s needs at least one influence to be bound" % mesh)
+    _checkUnique(influences)
+    for node in influences:
+        _checkBindable(node)
+    centres = [node.getTranslation(space="world") for node in influences]
+    rows = [_proximityRow(p, centres) for p in _worldPoints(mesh)]
+    with pm.UndoChunk():
+        name = cmds.deformer(mesh.name(), type=nodeIds.DEFORMER)[0]
+        deformer = pm.PyNode(name)
+        for index, node in enumerate(influences):
+            _connectRigid(deformer, index, node)
+        _writeRows(deformer, rows, len(influences))
+    return deformer
+
+
+def _influences(deformer):
+    return [utils.deformerInfluenceAtIndex(deformer, i) for i in range(deformer.influences.evaluateNumElements())]
+
+
+def addInfluencesToDeformer(deformer, influences):
+    """Adds rigid influences after the existing ones, with no weight. One undo step."""
+    deformer = utils.ensureDeformerGivenMeshOrDeformer(deformer)
+    influences = [pm.PyNode(node) for node in influences]
+    present = _influences(deformer)
+    _checkUnique(present + influences)
+    for node in influences:
+        _checkBindable(node)
+    with pm.UndoChunk():
+        for offset, node in enumerate(influences):
+            _connectRigid(deformer, len(present) + offset, node)
+
+
+def removeInfluencesFromDeformer(deformer, influences):
+    """Removes influences; their weight goes to the vertex's other influences in proportion
+    (evenly where those have none), and the later influences move down so the indices stay
+    0..n-1. Removing every influence is refused. One undo step."""
+    deformer = utils.ensureDeformerGivenMeshOrDeformer(deformer)
+    influences = [pm.PyNode(node) for node in influences]
+    _checkUnique(influences)
+    present = _influences(deformer)
+    removed = sorted(utils.getInfluenceIndex(deformer, node) for node in influences)
+    kept = [i for i in range(len(present)) if i not in removed]
+    if not kept:
+        raise TendrixBadArgumentsError("%s must keep at least one influence" % deformer)
+    count = len(present)
+    vertexCount = deformer.artWeightList.evaluateNumElements()
+    store = utils.TendrixDeformer.weightStoreForPyNode(deformer)
+    old = store.getWeightsForVertices(range(vertexCount), count)
+    rows = []
+    for row in old:
+        moved = [row[i] for i in kept]
+        total = sum(moved)
+        rows.append([w / total for w in moved] if total > 0 else [1.0 / len(kept)] * len(kept))
+    held = [bool(deformer.influences[i].influenceHeld.get()) for i in kept]
+    with pm.UndoChunk():
+        for i in range(count):
+            element = deformer.influences[i]
+            for child in (element.transformInf, element.deformFieldInf, element.bindDeformFieldInf):
+                for source in child.inputs(plugs=True):
+                    source.disconnect(child)
+        for j, i in enumerate(kept):
+            node = present[i]
+            element = deformer.influences[j]
+            bind = deformer.influences[i].bindTransformInf.get()
+            element.influenceType.set(RIGID)
+            node.worldMatrix[0].connect(element.transformInf, force=True)
+            element.bindTransformInf.set(bind)
+            element.influenceHeld.set(held[j])
+        for v in range(vertexCount):
+            padded = rows[v] + [0.0] * (count - len(kept))
+            utils.writeVertexRow(deformer, v, padded, old[v])
+        gone = set(range(len(kept), count))
+        for i in sorted(gone):
+            cmds.removeMultiInstance("%s.influences[%d]" % (deformer.name(), i), b=True)
+        # The moved-out columns hold zeros now; their elements go too.
+        for v in range(vertexCount):
+            for i in deformer.artWeightList[v].artWeights.getArrayIndices():
+                if i in gone:
+                    cmds.removeMultiInstance("%s.artWeightList[%d].artWeights[%d]" % (deformer.name(), v, i), b=True)
