@@ -1,0 +1,247 @@
+"""Copying, mirroring and pruning a TendrixDeformer's weights.
+
+Every function reads the weights it needs into a snapshot before writing any, so copying a
+mesh onto itself or mirroring reads no weight it has already rewritten. Writes go through the
+deformer's weight plugs, only for values that change."""
+import math
+import re
+
+import pymel.core as pm
+
+from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
+from Tendrixlib.scripts import TendrixScriptUtils as utils
+from Tendrixlib.scripts.exceptions import (TendrixAmbiguousNameAssociationError, TendrixBadArgumentsError,
+                                           TendrixNoCorrespondingInfluenceError)
+
+AXES = {"x": 0, "y": 1, "z": 2}
+# Vertices this close to the mirror plane are left as they are.
+_PLANE_TOLERANCE = 1e-6
+# Left/right spellings riggers use: whole words, and single letters as a prefix, suffix or
+# infix set off by underscores.
+_WORD_PAIRS = [("left", "right"), ("Left", "Right"), ("LEFT", "RIGHT")]
+_LETTER_PAIRS = [("L", "R"), ("l", "r")]
+_LETTER_PLACES = (r"^(%s)_", r"_(%s)$", r"_(%s)_")
+
+
+def _state(mesh):
+    """(mesh, deformer, influence count, store) of a deformed mesh."""
+    mesh = utils.getMeshFromShapeTransformOrDeformer(mesh)
+    deformer = utils.meshDeformer(mesh)
+    count = deformer.influences.evaluateNumElements()
+    return mesh, deformer, count, TendrixDeformer.weightStoreForPyNode(deformer)
+
+
+def _worldPoints(mesh):
+    return [tuple(mesh.vtx[v].getPosition(space="world"))[:3] for v in range(mesh.numVertices())]
+
+
+def _vertexIndices(mesh, vertices):
+    if vertices is None:
+        return list(range(mesh.numVertices()))
+    indices = []
+    for vertex in vertices:
+        if isinstance(vertex, pm.MeshVertex):
+            if vertex.node() != mesh:
+                raise TendrixBadArgumentsError("%s is not a vertex of %s" % (vertex, mesh))
+            indices.extend(vertex.indices())
+        elif isinstance(vertex, int) and not isinstance(vertex, bool):
+            indices.append(vertex)
+        else:
+            raise TendrixBadArgumentsError("%r is not a vertex index or a vertex of %s" % (vertex, mesh))
+    count = mesh.numVertices()
+    for v in indices:
+        if not 0 <= v < count:
+            raise TendrixBadArgumentsError("%s has no vertex %d" % (mesh, v))
+    return indices
+
+
+class _Grid(object):
+    """Closest point among many: points bucketed in cubes, searched ring by ring."""
+
+    def __init__(self, points):
+        self.points = points
+        lows = [min(p[k] for p in points) for k in range(3)]
+        highs = [max(p[k] for p in points) for k in range(3)]
+        extent = max(max(h - l for h, l in zip(highs, lows)), 1e-9)
+        self.size = extent / max(1.0, round(len(points) ** (1.0 / 3.0)))
+        self.cells = {}
+        for i, p in enumerate(points):
+            self.cells.setdefault(self._cell(p), []).append(i)
+        self.reach = int(extent / self.size) + 1
+
+    def _cell(self, p):
+        return tuple(int(math.floor(c / self.size)) for c in p)
+
+    def closest(self, p):
+        centre = self._cell(p)
+        best, bestD2 = None, None
+        for ring in range(self.reach + 1):
+            if best is not None and (ring - 1) * self.size > math.sqrt(bestD2):
+                break
+            for dx in range(-ring, ring + 1):
+                for dy in range(-ring, ring + 1):
+                    for dz in range(-ring, ring + 1):
+                        if max(abs(dx), abs(dy), abs(dz)) != ring:
+                            continue
+                        for i in self.cells.get((centre[0] + dx, centre[1] + dy, centre[2] + dz), ()):
+                            q = self.points[i]
+                            d2 = (p[0] - q[0]) ** 2 + (p[1] - q[1]) ** 2 + (p[2] - q[2]) ** 2
+                            if bestD2 is None or d2 < bestD2:
+                                best, bestD2 = i, d2
+        return best
+
+
+def _influencePositions(deformer, count):
+    return [tuple(utils.deformerInfluenceAtIndex(deformer, i).getTranslation(space="world"))[:3]
+            for i in range(count)]
+
+
+def _closestIndex(point, positions):
+    return min(range(len(positions)),
+               key=lambda j: sum((point[k] - positions[j][k]) ** 2 for k in range(3)))
+
+
+def _write(deformer, rows, snapshot):
+    with pm.UndoChunk():
+        for v, row in rows.items():
+            utils.writeVertexRow(deformer, v, row, snapshot[v])
+
+
+def _copy(sourceMesh, targetMesh, influenceMap, destVertices):
+    sourceMesh, _, sourceCount, sourceStore = _state(sourceMesh)
+    targetMesh, target, targetCount, targetStore = _state(targetMesh)
+    destination = _vertexIndices(targetMesh, destVertices)
+    mapping = influenceMap(sourceMesh, targetMesh)
+    grid = _Grid(_worldPoints(sourceMesh))
+    targetPoints = _worldPoints(targetMesh)
+    sources = dict((v, grid.closest(targetPoints[v])) for v in destination)
+    sourceRows = dict(zip(range(sourceMesh.numVertices()),
+                          sourceStore.getWeightsForVertices(range(sourceMesh.numVertices()), sourceCount)))
+    snapshot = dict(zip(destination, targetStore.getWeightsForVertices(destination, targetCount)))
+    rows = {}
+    for v in destination:
+        row = [0.0] * targetCount
+        for i, w in enumerate(sourceRows[sources[v]]):
+            row[mapping[i]] += w
+        rows[v] = row
+    _write(target, rows, snapshot)
+
+
+def copyWeightsWithProximityInfluences(sourceMesh, targetMesh, quiet=True, destVertices=None):
+    """Copies weights from the closest source vertex, each source influence giving its weight
+    to the target influence closest to it."""
+    def influenceMap(sourceMesh, targetMesh):
+        _, source, sourceCount, _ = _state(sourceMesh)
+        _, target, targetCount, _ = _state(targetMesh)
+        if not sourceCount or not targetCount:
+            raise TendrixNoCorrespondingInfluenceError("%s or %s has no influences" % (source, target))
+        targets = _influencePositions(target, targetCount)
+        return [_closestIndex(p, targets) for p in _influencePositions(source, sourceCount)]
+    _copy(sourceMesh, targetMesh, influenceMap, destVertices)
+
+
+def copyWeightsWithSameInfluences(sourceMesh, targetMesh, quiet=True, destVertices=None):
+    """Copies weights from the closest source vertex, influence to the same influence."""
+    def influenceMap(sourceMesh, targetMesh):
+        _, source, sourceCount, _ = _state(sourceMesh)
+        _, target, _, _ = _state(targetMesh)
+        mapping = []
+        for i in range(sourceCount):
+            node = utils.deformerInfluenceAtIndex(source, i)
+            try:
+                mapping.append(utils.getInfluenceIndex(target, node))
+            except TendrixBadArgumentsError:
+                raise TendrixNoCorrespondingInfluenceError("%s is not an influence of %s" % (node, target))
+        return mapping
+    _copy(sourceMesh, targetMesh, influenceMap, destVertices)
+
+
+def _mirror(mesh, axis, negativeToPositive, destVertices, influenceMap):
+    if axis not in AXES:
+        raise TendrixBadArgumentsError('Invalid axis: "%s". Valid values: x, y, z' % (axis,))
+    k = AXES[axis]
+    mesh, deformer, count, store = _state(mesh)
+    if not count:
+        raise TendrixNoCorrespondingInfluenceError("%s has no influences" % deformer)
+    mapping = influenceMap(deformer, count, k)
+    points = _worldPoints(mesh)
+    sign = 1.0 if negativeToPositive else -1.0
+    destination = [v for v in _vertexIndices(mesh, destVertices) if points[v][k] * sign > _PLANE_TOLERANCE]
+    grid = _Grid(points)
+    sources = {}
+    for v in destination:
+        mirrored = list(points[v])
+        mirrored[k] = -mirrored[k]
+        sources[v] = grid.closest(tuple(mirrored))
+    needed = sorted(set(destination) | set(sources.values()))
+    snapshot = dict(zip(needed, store.getWeightsForVertices(needed, count)))
+    rows = {}
+    for v in destination:
+        row = [0.0] * count
+        for i, w in enumerate(snapshot[sources[v]]):
+            row[mapping[i]] += w
+        rows[v] = row
+    _write(deformer, rows, snapshot)
+
+
+def mirrorWeightsByProximity(mesh, axis, negativeToPositive=True, quiet=True, destVertices=None):
+    """Mirrors weights across a world axis: each vertex on the destination side takes the
+    weights of the vertex closest to its mirror image, each influence's weight going to the
+    influence closest to that influence's mirror image."""
+    def influenceMap(deformer, count, k):
+        positions = _influencePositions(deformer, count)
+        mapping = []
+        for p in positions:
+            mirrored = list(p)
+            mirrored[k] = -mirrored[k]
+            mapping.append(_closestIndex(mirrored, positions))
+        return mapping
+    _mirror(mesh, axis, negativeToPositive, destVertices, influenceMap)
+
+
+def sideSwappedNames(name):
+    """The names a left or right influence's partner may have."""
+    found = set()
+    for one, other in _WORD_PAIRS + [(b, a) for a, b in _WORD_PAIRS]:
+        for match in re.finditer(r"(?<![A-Za-z])%s(?![a-z])" % one, name):
+            found.add(name[:match.start()] + other + name[match.end():])
+    for one, other in _LETTER_PAIRS + [(b, a) for a, b in _LETTER_PAIRS]:
+        for place in _LETTER_PLACES:
+            for match in re.finditer(place % one, name):
+                found.add(name[:match.start(1)] + other + name[match.end(1):])
+    return sorted(found - {name})
+
+
+def mirrorWeightsByInfluenceName(mesh, axis, negativeToPositive=True, quiet=True, destVertices=None):
+    """Mirrors weights across a world axis, each influence's weight going to its left/right
+    partner by name (an influence without one keeps its weight)."""
+    def influenceMap(deformer, count, k):
+        names = [utils.deformerInfluenceAtIndex(deformer, i).nodeName() for i in range(count)]
+        mapping = []
+        for i, name in enumerate(names):
+            partners = [j for j, other in enumerate(names) if other in sideSwappedNames(name)]
+            if len(partners) > 1:
+                raise TendrixAmbiguousNameAssociationError(
+                    "%s pairs with more than one influence: %s" % (name, ", ".join(names[j] for j in partners)))
+            mapping.append(partners[0] if partners else i)
+        return mapping
+    _mirror(mesh, axis, negativeToPositive, destVertices, influenceMap)
+
+
+def pruneSmallWeights(deformer, minimumWeight=0.01):
+    """Sets every weight below minimumWeight to 0 and normalises what is left; a vertex with
+    nothing left keeps its weights, and a threshold of 0 or less changes nothing."""
+    deformer = utils.ensureDeformerGivenMeshOrDeformer(deformer)
+    if not minimumWeight > 0:
+        return
+    count = deformer.influences.evaluateNumElements()
+    vertices = list(range(deformer.artWeightList.evaluateNumElements()))
+    store = TendrixDeformer.weightStoreForPyNode(deformer)
+    snapshot = dict(zip(vertices, store.getWeightsForVertices(vertices, count)))
+    rows = {}
+    for v, row in snapshot.items():
+        kept = [w if w >= minimumWeight else 0.0 for w in row]
+        total = sum(kept)
+        if total > 0 and kept != row:
+            rows[v] = [w / total for w in kept]
+    _write(deformer, rows, snapshot)
