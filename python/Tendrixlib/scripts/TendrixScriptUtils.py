@@ -4,6 +4,7 @@ store follows it)."""
 import ctypes
 import re
 
+import maya.api.OpenMaya as om2
 import pymel.core as pm
 from maya import cmds
 
@@ -26,6 +27,14 @@ def _pyNode(node):
         return pm.PyNode(node)
     except Exception:
         raise TendrixBadArgumentsError("%s is not an existing node" % (node,))
+
+
+def meshWorldPoints(mesh):
+    """Every vertex of a mesh in world space, as (x, y, z) tuples, in one call."""
+    selection = om2.MSelectionList()
+    selection.add(mesh.longName() if hasattr(mesh, "longName") else mesh.name())
+    points = om2.MFnMesh(selection.getDagPath(0)).getPoints(om2.MSpace.kWorld)
+    return [(p[0], p[1], p[2]) for p in points]
 
 
 def _isDeformer(node):

@@ -62,10 +62,6 @@ def _connectRigid(deformer, index, node):
     element.bindTransformInf.set(node.worldMatrix[0].get().inverse())
 
 
-def _worldPoints(mesh):
-    return [mesh.vtx[v].getPosition(space="world") for v in range(mesh.numVertices())]
-
-
 def _proximityRow(point, centres):
     """Weights from inverse squared distance, summing to 1."""
     inverse = []
@@ -99,7 +95,7 @@ def bindMeshAndInfluencesToTendrixDeformer(mesh, influences):
     for node in influences:
         _checkBindable(node)
     centres = [node.getTranslation(space="world") for node in influences]
-    rows = [_proximityRow(p, centres) for p in _worldPoints(mesh)]
+    rows = [_proximityRow(p, centres) for p in utils.meshWorldPoints(mesh)]
     with pm.UndoChunk():
         name = cmds.deformer(mesh.name(), type=nodeIds.DEFORMER)[0]
         deformer = pm.PyNode(name)

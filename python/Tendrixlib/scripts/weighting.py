@@ -31,10 +31,6 @@ def _state(mesh):
     return mesh, deformer, count, TendrixDeformer.weightStoreForPyNode(deformer)
 
 
-def _worldPoints(mesh):
-    return [tuple(mesh.vtx[v].getPosition(space="world"))[:3] for v in range(mesh.numVertices())]
-
-
 def _vertexIndices(mesh, vertices):
     if vertices is None:
         return list(range(mesh.numVertices()))
@@ -112,8 +108,8 @@ def _copy(sourceMesh, targetMesh, influenceMap, destVertices):
     targetMesh, target, targetCount, targetStore = _state(targetMesh)
     destination = _vertexIndices(targetMesh, destVertices)
     mapping = influenceMap(sourceMesh, targetMesh)
-    grid = _Grid(_worldPoints(sourceMesh))
-    targetPoints = _worldPoints(targetMesh)
+    grid = _Grid(utils.meshWorldPoints(sourceMesh))
+    targetPoints = utils.meshWorldPoints(targetMesh)
     sources = dict((v, grid.closest(targetPoints[v])) for v in destination)
     sourceRows = dict(zip(range(sourceMesh.numVertices()),
                           sourceStore.getWeightsForVertices(range(sourceMesh.numVertices()), sourceCount)))
@@ -164,7 +160,7 @@ def _mirror(mesh, axis, negativeToPositive, destVertices, influenceMap):
     if not count:
         raise TendrixNoCorrespondingInfluenceError("%s has no influences" % deformer)
     mapping = influenceMap(deformer, count, k)
-    points = _worldPoints(mesh)
+    points = utils.meshWorldPoints(mesh)
     sign = 1.0 if negativeToPositive else -1.0
     destination = [v for v in _vertexIndices(mesh, destVertices) if points[v][k] * sign > _PLANE_TOLERANCE]
     grid = _Grid(points)
