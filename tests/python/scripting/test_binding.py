@@ -100,3 +100,31 @@ def test_add_undoes(bound, scene):
     scene.undo()
     assert not scene.listConnections("extra.worldMatrix", d=True, s=False)
     assert table(deformer, 2) == before
+
+
+def test_bending_the_elbow_moves_only_the_forearm(scene):
+    import pymel.core as pm
+    from Tendrixlib.scripts import binding
+    from Tendrixlib.scripts import TendrixScriptUtils as utils
+
+    shoulder = pm.createNode("transform", n="shoulder")
+    elbow = pm.createNode("transform", n="elbow", p=shoulder)
+    elbow.translateX.set(2.0)
+    scene.polyCylinder(n="arm", r=0.4, h=4, sx=8, sy=8, ax=(1, 0, 0))
+    scene.setAttr("arm.translateX", 2.0)
+    mesh = pm.PyNode("armShape")
+    deformer = binding.bindMeshAndInfluencesToTendrixDeformer(mesh, [shoulder, elbow])
+    rest = utils.meshWorldPoints(mesh)
+    with pm.UndoChunk():
+        for v, p in enumerate(rest):
+            utils.setWeightsForVertex(deformer, v, {0: 1.0} if p[0] < 2.0 - 1e-6 else {1: 1.0})
+    flat = lambda points: [c for p in points for c in p]
+    assert flat(utils.meshWorldPoints(mesh)) == pytest.approx(flat(rest))
+    elbow.rotateZ.set(90)
+    bent = utils.meshWorldPoints(mesh)
+    for p, q in zip(rest, bent):
+        if p[0] < 2.0 - 1e-6:
+            assert q == pytest.approx(p)
+        else:
+            # Turned a quarter about the elbow's z axis.
+            assert q == pytest.approx((2.0 - p[1], p[0] - 2.0, p[2]), abs=1e-6)
