@@ -3,6 +3,8 @@ import math
 
 import pytest
 
+from scripting_scene import scene  # noqa: F401 (the fixture)
+
 
 def weighted_cylinder(cmds):
     """A cylinder with a TendrixDeformer whose artWeightList gives vertex v the weights

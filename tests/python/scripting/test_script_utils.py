@@ -3,6 +3,8 @@ import math
 
 import pytest
 
+from scripting_scene import scene  # noqa: F401 (the fixture)
+
 
 @pytest.fixture
 def rig(scene):

@@ -4,6 +4,8 @@ import math
 
 import pytest
 
+from scripting_scene import scene  # noqa: F401 (the fixture)
+
 
 @pytest.fixture
 def pair(scene):
