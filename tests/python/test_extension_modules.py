@@ -129,16 +129,21 @@ SCRIPTDESK_NAMES = [
 ]
 
 
+# Every package module scriptdesk's api imports; they land one by one.
+API_MODULES = ["binding", "TendrixScriptUtils", "fieldConstraint", "splineConstraint", "weighting", "ik", "aim",
+               "autoRig", "nodes", "connections", "mirror", "userRebind"]
+
+
 def scripting_modules_present():
     try:
-        run("python3", "import Tendrixlib.scripts.binding")
+        run("python3", "import " + ", ".join("Tendrixlib.scripts." + m for m in API_MODULES))
     except AssertionError:
         return False
     return True
 
 
 @pytest.mark.skipif(not scripting_modules_present(),
-                    reason="Tendrixlib.scripts.binding cannot be imported yet: scriptdesk's api needs it")
+                    reason="a module scriptdesk's api imports cannot be imported yet")
 @pytest.mark.parametrize("runner", RUNNERS)
 def test_scriptdesk_is_the_package_carrying_its_api(runner):
     out = run(runner, f"""
