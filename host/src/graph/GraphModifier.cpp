@@ -127,12 +127,30 @@ struct DeleteOp : ModifierOp {
     }
 };
 
+// The outermost array element on the way to `path` that the node does not hold yet (a null
+// path when all are there): what a connection or a set creates, and what its undo takes away.
+PlugPath missingElement(NodeImpl& node, const PlugPath& path)
+{
+    std::vector<std::shared_ptr<AttributeImpl>> chain;
+    for (std::shared_ptr<AttributeImpl> a = path.attr; a; a = a->parentRef.lock()) chain.insert(chain.begin(), a);
+    size_t depth = 0;
+    for (const auto& a : chain) {
+        if (!a->array) continue;
+        if (depth >= path.indices.size() || path.indices[depth] < 0) break;
+        PlugPath element{a, std::vector<int>(path.indices.begin(), path.indices.begin() + depth + 1)};
+        if (!node.normal.find(element)) return element;
+        ++depth;
+    }
+    return PlugPath();
+}
+
 struct ConnectOp : ModifierOp {
     std::shared_ptr<NodeImpl> source, destination;
     PlugPath sourcePath, destinationPath;
     bool connect = true;
     bool elementRemoved = false;
     std::shared_ptr<Slot> removedValue;
+    PlugPath createdElement;
 
     MStatus make() { return host::connect(*source, sourcePath, *destination, destinationPath); }
     MStatus breakIt()
@@ -141,10 +159,20 @@ struct ConnectOp : ModifierOp {
         removedValue = value ? value->deepCopy() : nullptr;
         return host::disconnect(*source, sourcePath, *destination, destinationPath, &elementRemoved);
     }
-    MStatus doIt(MDGModifier&) override { return connect ? make() : breakIt(); }
+    MStatus doIt(MDGModifier&) override
+    {
+        if (!connect) return breakIt();
+        createdElement = missingElement(*destination, destinationPath);
+        return make();
+    }
     MStatus undoIt() override
     {
-        if (connect) return disconnectPlugs(*source, sourcePath, *destination, destinationPath, false, nullptr);
+        if (connect) {
+            MStatus status = disconnectPlugs(*source, sourcePath, *destination, destinationPath, false, nullptr);
+            // An element the connection brought into being goes again.
+            if (status && !createdElement.isNull()) status = removeElement(*destination, createdElement);
+            return status;
+        }
         MStatus status = make();
         if (status && elementRemoved && removedValue) {
             if (std::shared_ptr<Slot> slot = destination->normal.find(destinationPath)) copySlotValue(*removedValue, *slot);
@@ -169,16 +197,18 @@ struct SetValueOp : ModifierOp {
     PlugPath path;
     std::shared_ptr<Slot> value, previous;
     bool existed = false;
+    PlugPath createdElement;
     MStatus doIt(MDGModifier&) override
     {
         std::shared_ptr<Slot> current = node->normal.find(path);
         existed = current != nullptr;
+        createdElement = missingElement(*node, path);
         previous = current ? current->deepCopy() : nullptr;
         return setPlugValue(*node, path, value);
     }
     MStatus undoIt() override
     {
-        if (!existed) return removeElement(*node, path);
+        if (!existed) return removeElement(*node, createdElement.isNull() ? path : createdElement);
         return setPlugValue(*node, path, previous);
     }
 };

@@ -234,6 +234,24 @@ TEST_F(CommandTest, CreateNodeNamesGetAttrTypeAndMultiInstances)
     }
 }
 
+TEST_F(CommandTest, UndoTakesAwayTheElementASetOrAConnectionMade)
+{
+    create("Doubler", "a");
+    create("Doubler", "b");
+    run("setAttr b.items[0].weight 1");
+    // A child of a new element: undo removes the element, not only the child's value.
+    run("setAttr b.items[3].weight 2");
+    run("undo");
+    EXPECT_EQ(run("getAttr -size b.items"), "1");
+    run("connectAttr a.output b.items[4].weight");
+    run("undo");
+    EXPECT_EQ(run("getAttr -size b.items"), "1");
+    // An element that was there stays.
+    run("connectAttr a.output b.items[0].weight");
+    run("undo");
+    EXPECT_EQ(run("getAttr -size b.items"), "1");
+}
+
 TEST_F(CommandTest, NestedCommandsAreNotKeptAndTypedResultsReachTheCaller)
 {
     create("Doubler", "a");
