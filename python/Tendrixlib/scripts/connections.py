@@ -1,0 +1,245 @@
+"""Building and editing joint chains and keeping their splines wired.
+
+A chain hangs below its TendrixJointSocket: joint, bone, joint, bone, ... each bone the child
+of the joint it starts at and the parent of the joint it ends at. A bone CV sits below a
+TendrixBoneCVSocket that is a sibling of the bone it lies on, placed along the bone axis.
+
+The chain's TendrixSpline takes the socket's world matrix and one `cvs` element per CV, in
+chain order and without gaps: each joint followed by the bone CVs of its distal bone. Every
+edit here rewires the whole list, so the order is never left to chance.
+"""
+from maya import cmds
+import pymel.core as pm
+
+from Tendrixlib.nodes import nodeIds
+from Tendrixlib.scripts import nodes
+from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError, TendrixDegenerateSceneGraphError
+
+# The spline's per-CV inputs, and what feeds each from a joint and from a bone CV.
+_CV_CHILDREN = ("cvRadius", "cvTwist", "cvBulge", "cvMatrix", "cvAxis", "cvIsJoint", "cvInheritTwist",
+                "cvUseTransformTwist")
+_JOINT_INPUTS = (("radius", "cvRadius"), ("twist", "cvTwist"), ("bulge", "cvBulge"),
+                 ("inheritTwist", "cvInheritTwist"))
+_BONE_CV_INPUTS = (("radius", "cvRadius"), ("twist", "cvTwist"), ("bulge", "cvBulge"),
+                   ("useTransformTwist", "cvUseTransformTwist"))
+_BEZIER_POINTS = 4
+
+# Axis unit vectors by boneAxis enum value.
+_AXES = ((1, 0, 0), (0, 1, 0), (0, 0, 1), (-1, 0, 0), (0, -1, 0), (0, 0, -1))
+
+
+def _childrenOfType(node, typeName):
+    return [c for c in (node.getChildren() or []) if nodeIds.nodeTypeName(c) == typeName]
+
+
+def _onlyChildOfType(node, typeName):
+    """The one child of the type, None when there is none; a chain that forks is not a chain."""
+    found = _childrenOfType(node, typeName)
+    if len(found) > 1:
+        raise TendrixDegenerateSceneGraphError("%s has more than one %s child" % (node, typeName))
+    return found[0] if found else None
+
+
+def jointSocketOf(node):
+    """The TendrixJointSocket of the chain that a joint, bone, bone CV socket or bone CV belongs
+    to; TendrixDegenerateSceneGraphError when none is above it."""
+    current = node
+    while current is not None:
+        if nodeIds.isJointSocket(current):
+            return current
+        current = current.getParent()
+    raise TendrixDegenerateSceneGraphError("%s does not belong to a joint chain" % (node,))
+
+
+def boneAxisVector(socket):
+    return _AXES[socket.boneAxis.get()]
+
+
+def _alongAxis(boneCV, axis):
+    rest = boneCV.getParent().restPosition.get()
+    return sum(r * a for r, a in zip(rest, axis))
+
+
+def boneCVsOfJoint(joint, axis=None):
+    """The bone CVs on the joint's distal bone, from the joint outwards."""
+    if axis is None:
+        axis = boneAxisVector(jointSocketOf(joint))
+    cvs = []
+    for cvSocket in _childrenOfType(joint, nodeIds.BONE_CV_SOCKET):
+        cvs.extend(_childrenOfType(cvSocket, nodeIds.BONE_CV))
+    return sorted(cvs, key=lambda cv: _alongAxis(cv, axis))
+
+
+def chainJoints(socket):
+    """The chain's joints in order, with the bone that leaves each (None for the last)."""
+    joints = []
+    joint = _onlyChildOfType(socket, nodeIds.JOINT)
+    while joint is not None:
+        bone = _onlyChildOfType(joint, nodeIds.BONE)
+        joints.append((joint, bone))
+        joint = _onlyChildOfType(bone, nodeIds.JOINT) if bone is not None else None
+        if bone is not None and joint is None:
+            raise TendrixDegenerateSceneGraphError("%s does not end at a joint" % (bone,))
+    return joints
+
+
+def chainCVs(socket):
+    """The spline's CVs in chain order: each joint, then the bone CVs of its distal bone."""
+    axis = boneAxisVector(socket)
+    cvs = []
+    for joint, bone in chainJoints(socket):
+        cvs.append(joint)
+        if bone is not None:
+            cvs.extend(boneCVsOfJoint(joint, axis))
+    return cvs
+
+
+def jointSocketSpline(socket):
+    """The chain's TendrixSpline (the one that follows the socket), or None."""
+    for plug in socket.worldMatrix[0].outputs(plugs=True):
+        if nodeIds.isTendrixSpline(plug.node()) and plug.attrName(longName=True) == "jointSocketWorldMatrix":
+            return plug.node()
+    return None
+
+
+def _disconnectInputs(plug):
+    for source in cmds.listConnections(str(plug), source=True, destination=False, plugs=True) or []:
+        cmds.disconnectAttr(source, str(plug))
+
+
+def _clearSplineInputs(spline):
+    for index in spline.cvs.getArrayIndices():
+        element = "%s.cvs[%d]" % (spline, index)
+        for child in _CV_CHILDREN:
+            _disconnectInputs("%s.%s" % (element, child))
+        cmds.removeMultiInstance(element, b=True)
+
+
+def _connectBoneShapes(socket, spline):
+    """Each bone shape draws its bone's Beziers as the spline gives them: one per stretch
+    between two consecutive CVs of the bone."""
+    for boneIndex, (joint, bone) in enumerate(chainJoints(socket)):
+        if bone is None:
+            continue
+        shape = bone.getShape()
+        for index in shape.beziers.getArrayIndices():
+            element = "%s.beziers[%d]" % (shape, index)
+            for k in range(1, _BEZIER_POINTS + 1):
+                _disconnectInputs("%s.controlPoint%d" % (element, k))
+            cmds.removeMultiInstance(element, b=True)
+        for bezier in range(len(boneCVsOfJoint(joint)) + 1):
+            source = "%s.boneBezierList[%d].boneBeziers[%d]" % (spline, boneIndex, bezier)
+            target = "%s.beziers[%d]" % (shape, bezier)
+            for k in range(1, _BEZIER_POINTS + 1):
+                cmds.connectAttr("%s.boneControlPoint%d" % (source, k), "%s.controlPoint%d" % (target, k))
+
+
+def connectSplineToChain(socket, spline):
+    """Rewires the spline's CV list from the chain as it now is, and the bone shapes from the
+    spline."""
+    _clearSplineInputs(spline)
+    for index, cv in enumerate(chainCVs(socket)):
+        element = "%s.cvs[%d]" % (spline, index)
+        isJoint = nodeIds.isJoint(cv)
+        for source, target in (_JOINT_INPUTS if isJoint else _BONE_CV_INPUTS):
+            cmds.connectAttr("%s.%s" % (cv, source), "%s.%s" % (element, target))
+        cmds.connectAttr("%s.worldMatrix[0]" % (cv,), "%s.cvMatrix" % (element,))
+        cmds.connectAttr("%s.boneAxis" % (socket,), "%s.cvAxis" % (element,))
+        cmds.setAttr("%s.cvIsJoint" % (element,), isJoint)
+    _connectBoneShapes(socket, spline)
+
+
+def createTendrixSplineForChain(socket):
+    """Creates the chain's TendrixSpline, wires it to the chain and returns it."""
+    if not nodeIds.isJointSocket(socket):
+        raise TendrixBadArgumentsError("%s is not a Tendrix joint socket" % (socket,))
+    with pm.UndoChunk():
+        spline = pm.createNode(nodeIds.SPLINE, name=socket.nodeName() + "Spline")
+        socket.worldMatrix[0].connect(spline.jointSocketWorldMatrix)
+        connectSplineToChain(socket, spline)
+        return spline
+
+
+def _requireSpline(socket):
+    spline = jointSocketSpline(socket)
+    if spline is None:
+        raise TendrixDegenerateSceneGraphError("The chain of %s has no spline" % (socket,))
+    return spline
+
+
+def refreshChain(socket):
+    """Rewires the chain's spline after a structural edit."""
+    connectSplineToChain(socket, _requireSpline(socket))
+
+
+def createJointInChain(joint):
+    """Adds a bone and a joint after the joint and returns (bone, joint). After a joint in the
+    middle of a chain, the rest of the chain moves to hang below the new joint."""
+    if not nodeIds.isJoint(joint):
+        raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (joint,))
+    socket = jointSocketOf(joint)
+    _requireSpline(socket)
+    oldBone = _onlyChildOfType(joint, nodeIds.BONE)
+    with pm.UndoChunk():
+        bone = nodes.createBone(parent=joint)
+        socket.boneAxis.connect(bone.boneAxis)
+        newJoint = nodes.createJoint(parent=bone)
+        if oldBone is not None:
+            pm.parent(oldBone, newJoint)
+            # The bone CVs of the old bone stay on it: they move below the new joint too.
+            for cvSocket in _childrenOfType(joint, nodeIds.BONE_CV_SOCKET):
+                pm.parent(cvSocket, newJoint)
+        refreshChain(socket)
+        return bone, newJoint
+
+
+def _setBoneCVSocketInputs(cvSocket, socket, bone, distance):
+    axis = boneAxisVector(socket)
+    socket.boneAxis.connect(cvSocket.boneAxis)
+    bone.stretchOut.connect(cvSocket.boneStretch)
+    cvSocket.restPosition.set([a * distance for a in axis])
+
+
+def insertBoneCVFromJointOrBoneCV(node):
+    """Inserts a bone CV after a joint or a bone CV, halfway to the next CV of the bone, and
+    returns it. Refuses the last joint of a chain: no bone leaves it."""
+    if nodeIds.isJoint(node):
+        joint = node
+    elif nodeIds.isBoneCV(node):
+        joint = node.getParent().getParent()
+    else:
+        raise TendrixBadArgumentsError("%s is not a Tendrix joint or bone CV" % (node,))
+    socket = jointSocketOf(joint)
+    _requireSpline(socket)
+    bone = _onlyChildOfType(joint, nodeIds.BONE)
+    if bone is None:
+        raise TendrixBadArgumentsError("%s is the last joint of its chain" % (joint,))
+    axis = boneAxisVector(socket)
+    stops = [0.0] + [_alongAxis(cv, axis) for cv in boneCVsOfJoint(joint, axis)] + [bone.length.get()]
+    start = 0.0 if node == joint else _alongAxis(node, axis)
+    following = [s for s in stops if s > start + 1e-9]
+    end = following[0] if following else bone.length.get()
+    with pm.UndoChunk():
+        cvSocket = nodes.createBoneCVSocket(parent=joint)
+        _setBoneCVSocketInputs(cvSocket, socket, bone, 0.5 * (start + end))
+        boneCV = nodes.createBoneCV(parent=cvSocket)
+        # The socket is the bone CV's parent; the host's nodes carry no message plug to
+        # link it through cvSocket as well.
+        if cvSocket.hasAttr("message"):
+            cvSocket.message.connect(boneCV.cvSocket)
+        refreshChain(socket)
+        return boneCV
+
+
+def deleteBoneCV(boneCV):
+    """Deletes a bone CV with its socket and closes the gap in the spline's CV list."""
+    if not nodeIds.isBoneCV(boneCV):
+        raise TendrixBadArgumentsError("%s is not a Tendrix bone CV" % (boneCV,))
+    cvSocket = boneCV.getParent()
+    if not nodeIds.isNodeOfType(cvSocket, nodeIds.BONE_CV_SOCKET):
+        raise TendrixDegenerateSceneGraphError("%s is not below a bone CV socket" % (boneCV,))
+    socket = jointSocketOf(boneCV)
+    _requireSpline(socket)
+    with pm.UndoChunk():
+        pm.delete(cvSocket)
+        refreshChain(socket)

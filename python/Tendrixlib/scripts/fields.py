@@ -1,0 +1,170 @@
+"""A chain's splines and deform fields.
+
+A chain has a current spline that follows its joints (``connections``), and, once something
+binds to it, a bind spline that keeps the chain's bind pose, with two deform fields:
+
+    bind spline.splineOut    -> bind field.splineIn      (bind field: isBind on)
+    current spline.splineOut -> current field.splineIn
+    bind field.bindDataOut   -> current field.bindData
+
+The joint socket's deform-field settings feed both fields, so the two are always laid out
+alike. Deformers take the current field as an influence's deform field and the bind field as
+its bind deform field; constraints take the current field.
+
+Each getter below finds the node through these connections and, unless `create` is False,
+makes what is missing (returning None in its place otherwise).
+"""
+from maya import cmds
+import pymel.core as pm
+
+from Tendrixlib.nodes import nodeIds
+from Tendrixlib.scripts import connections
+from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError, TendrixNoSplineError
+
+# Socket attributes that lay out the chain's deform fields, under the same names on the field.
+FIELD_SETTINGS = ("twistInterpolationType", "spread", "radius", "longitudinalDensityFactor", "radialSamples",
+                  "volumeGain", "volumeGainSpread", "deformFieldSubdivisions")
+
+
+def _inputNode(plug, typeName):
+    for node in plug.inputs():
+        if nodeIds.nodeTypeName(node) == typeName:
+            return node
+    return None
+
+
+def _outputNodes(plug, typeName, destination):
+    found = []
+    for target in plug.outputs(plugs=True):
+        if nodeIds.nodeTypeName(target.node()) == typeName and target.attrName(longName=True) == destination:
+            found.append(target.node())
+    return found
+
+
+def _requireSocket(socket):
+    if not nodeIds.isJointSocket(socket):
+        raise TendrixBadArgumentsError("%s is not a Tendrix joint socket" % (socket,))
+
+
+def currentSpline(socket, create=True):
+    """The chain's current spline (the one that follows the joints)."""
+    _requireSocket(socket)
+    spline = connections.jointSocketSpline(socket)
+    if spline is None and create:
+        spline = connections.createTendrixSplineForChain(socket)
+    return spline
+
+
+def jointSocketOfSpline(spline):
+    """The joint socket whose chain a current spline follows; TendrixNoSplineError when the node
+    is not such a spline."""
+    if nodeIds.isTendrixSpline(spline):
+        socket = _inputNode(spline.jointSocketWorldMatrix, nodeIds.JOINT_SOCKET)
+        if socket is not None:
+            return socket
+    raise TendrixNoSplineError("%s is not the spline of a joint chain" % (spline,))
+
+
+def currentFieldOfSpline(spline):
+    """The current deform field fed by the spline, or None."""
+    for field in _outputNodes(spline.splineOut, nodeIds.DEFORM_FIELD, "splineIn"):
+        if not field.isBind.get():
+            return field
+    return None
+
+
+def bindFieldOfCurrentField(field):
+    return _inputNode(field.bindData, nodeIds.DEFORM_FIELD)
+
+
+def correspondingBindSpline(spline):
+    """The bind spline of a chain's current spline, or None when the chain has none yet."""
+    field = currentFieldOfSpline(spline)
+    bindField = bindFieldOfCurrentField(field) if field is not None else None
+    return _inputNode(bindField.splineIn, nodeIds.SPLINE) if bindField is not None else None
+
+
+def _connectSettings(socket, field):
+    for name in FIELD_SETTINGS:
+        socket.attr(name).connect(field.attr(name))
+
+
+def copyCurrentPoseToBindSpline(socket, bindSpline=None):
+    """Makes the chain's pose as it is now the bind spline's shape: the bind spline takes the
+    current spline's CV inputs for one evaluation and keeps the values."""
+    spline = currentSpline(socket)
+    if bindSpline is None:
+        bindSpline = correspondingBindSpline(spline)
+    if bindSpline is None:
+        raise TendrixNoSplineError("The chain of %s has no bind spline" % (socket,))
+    with pm.UndoChunk():
+        for index in bindSpline.cvs.getArrayIndices():
+            cmds.removeMultiInstance("%s.cvs[%d]" % (bindSpline, index), b=True)
+        links, values = [], []
+        for index in spline.cvs.getArrayIndices():
+            for child in connections._CV_CHILDREN:
+                target = "%s.cvs[%d].%s" % (bindSpline, index, child)
+                source = "%s.cvs[%d].%s" % (spline, index, child)
+                sources = cmds.listConnections(source, source=True, destination=False, plugs=True) or []
+                if sources:
+                    links.append((sources[0], target))
+                else:
+                    values.append((target, cmds.getAttr(source)))
+        links.append(("%s.worldMatrix[0]" % (socket,), "%s.jointSocketWorldMatrix" % (bindSpline,)))
+        for source, target in links:
+            cmds.connectAttr(source, target)
+        for target, value in values:
+            cmds.setAttr(target, value)
+        # One evaluation pulls every input in; the values stay once the links are gone.
+        bindSpline.arcLength.get()
+        for source, target in links:
+            cmds.disconnectAttr(source, target)
+        return bindSpline
+
+
+def ensureChainFields(socket):
+    """The chain's (current spline, bind spline, current field, bind field), making the missing
+    ones. A new bind spline takes the chain's pose as it is now."""
+    spline = currentSpline(socket)
+    with pm.UndoChunk():
+        field = currentFieldOfSpline(spline)
+        if field is None:
+            field = pm.createNode(nodeIds.DEFORM_FIELD, name=socket.nodeName() + "DeformField")
+            spline.splineOut.connect(field.splineIn)
+            _connectSettings(socket, field)
+        bindField = bindFieldOfCurrentField(field)
+        if bindField is None:
+            bindField = pm.createNode(nodeIds.DEFORM_FIELD, name=socket.nodeName() + "BindDeformField")
+            bindField.isBind.set(True)
+            _connectSettings(socket, bindField)
+            bindField.bindDataOut.connect(field.bindData)
+        bindSpline = _inputNode(bindField.splineIn, nodeIds.SPLINE)
+        if bindSpline is None:
+            bindSpline = pm.createNode(nodeIds.SPLINE, name=socket.nodeName() + "BindSpline")
+            bindSpline.splineOut.connect(bindField.splineIn)
+            copyCurrentPoseToBindSpline(socket, bindSpline)
+        return spline, bindSpline, field, bindField
+
+
+def bindSpline(socket, create=True):
+    """The chain's bind spline."""
+    if not create:
+        spline = currentSpline(socket, create=False)
+        return correspondingBindSpline(spline) if spline is not None else None
+    return ensureChainFields(socket)[1]
+
+
+def currentField(socket, create=True):
+    """The chain's current deform field (what deformers and field constraints follow)."""
+    if not create:
+        spline = currentSpline(socket, create=False)
+        return currentFieldOfSpline(spline) if spline is not None else None
+    return ensureChainFields(socket)[2]
+
+
+def bindField(socket, create=True):
+    """The chain's bind deform field."""
+    if not create:
+        field = currentField(socket, create=False)
+        return bindFieldOfCurrentField(field) if field is not None else None
+    return ensureChainFields(socket)[3]

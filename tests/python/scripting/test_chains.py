@@ -1,0 +1,119 @@
+"""Chains built by the package modules evaluate: joint positions, the spline's CV list in chain
+order, bone CVs, mid-chain joints, one undo step per edit, and refusals that change nothing."""
+import math
+
+import pytest
+from maya import cmds
+import pymel.core as pm
+
+from Tendrixlib.scripts import connections, nodes
+from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
+
+from conftest import worldPosition
+
+
+def test_three_joint_arm_evaluates(arm):
+    assert [worldPosition(j) for j in (arm.j0, arm.j1, arm.j2)] == [(0, 0, 0), (5, 0, 0), (10, 0, 0)]
+    assert math.isclose(arm.spline.arcLength.get(), 10, abs_tol=1e-6)
+    assert arm.splineCVs() == {0: arm.j0.nodeName(), 1: arm.j1.nodeName(), 2: arm.j2.nodeName()}
+    assert [cmds.getAttr("%s.cvs[%d].cvIsJoint" % (arm.spline, i)) for i in range(3)] == [True] * 3
+    assert connections.jointSocketSpline(arm.socket) == arm.spline
+    # Each bone shape draws its bone's Bezier from the spline.
+    for index, bone in enumerate((arm.b0, arm.b1)):
+        source = cmds.listConnections("%s.beziers[0].controlPoint4" % (bone.getShape(),), s=True, d=False,
+                                      plugs=True)
+        assert source == ["%s.boneBezierList[%d].boneBeziers[0].boneControlPoint4" % (arm.spline, index)]
+
+
+def test_bent_elbow_moves_the_spline(arm):
+    arm.b0.nextJointOrient.set((0, 0, 90))
+    assert worldPosition(arm.j2) == (5, 5, 0)
+    assert arm.spline.arcLength.get() < 10 - 1e-3
+    arm.b0.nextJointOrient.set((0, 0, 0))
+    assert math.isclose(arm.spline.arcLength.get(), 10, abs_tol=1e-6)
+
+
+def test_bone_cvs_keep_the_cv_list_in_chain_order(arm):
+    first = connections.insertBoneCVFromJointOrBoneCV(arm.j0)
+    assert worldPosition(first) == (2.5, 0, 0)
+    second = connections.insertBoneCVFromJointOrBoneCV(first)
+    assert worldPosition(second) == (3.75, 0, 0)
+    before = connections.insertBoneCVFromJointOrBoneCV(arm.j0)
+    assert worldPosition(before) == (1.25, 0, 0)
+    order = [arm.j0, before, first, second, arm.j1, arm.j2]
+    assert arm.splineCVs() == {i: n.nodeName() for i, n in enumerate(order)}
+    assert math.isclose(arm.spline.arcLength.get(), 10, abs_tol=1e-6)
+    # Every Bezier of the bone is drawn: one per stretch between its CVs.
+    assert arm.b0.getShape().beziers.getArrayIndices() == [0, 1, 2, 3]
+
+    connections.deleteBoneCV(first)
+    order = [arm.j0, before, second, arm.j1, arm.j2]
+    assert arm.splineCVs() == {i: n.nodeName() for i, n in enumerate(order)}
+    assert math.isclose(arm.spline.arcLength.get(), 10, abs_tol=1e-6)
+    assert arm.b0.getShape().beziers.getArrayIndices() == [0, 1, 2]
+
+
+
+def test_a_bone_cv_stretches_with_its_bone(arm):
+    cv = connections.insertBoneCVFromJointOrBoneCV(arm.j1)
+    assert worldPosition(cv) == (7.5, 0, 0)
+    arm.b1.stretch.set(2)
+    assert worldPosition(cv) == (10, 0, 0) and worldPosition(arm.j2) == (15, 0, 0)
+    assert math.isclose(arm.spline.arcLength.get(), 15, abs_tol=1e-6)
+
+
+def test_joint_in_the_middle_of_a_chain(arm):
+    bone, joint = connections.createJointInChain(arm.j0)
+    bone.length.set(2)
+    assert arm.b0.getParent() == joint and joint.getParent() == bone
+    assert [worldPosition(j) for j in (joint, arm.j1, arm.j2)] == [(2, 0, 0), (7, 0, 0), (12, 0, 0)]
+    assert arm.splineCVs() == {i: n.nodeName() for i, n in enumerate((arm.j0, joint, arm.j1, arm.j2))}
+    assert math.isclose(arm.spline.arcLength.get(), 12, abs_tol=1e-6)
+
+
+def _boneCVAfterJ0(arm):
+    return connections.insertBoneCVFromJointOrBoneCV(arm.j0)
+
+
+def _deleteBoneCV(arm):
+    cv = connections.insertBoneCVFromJointOrBoneCV(arm.j1)
+    connections.insertBoneCVFromJointOrBoneCV(cv)
+    arm.snapshot = _scene(arm)
+    connections.deleteBoneCV(cv)
+
+
+def _scene(arm):
+    return sorted(cmds.ls()), arm.splineCVs(), round(arm.spline.arcLength.get(), 6)
+
+
+@pytest.mark.parametrize("edit", [
+    _boneCVAfterJ0,
+    _deleteBoneCV,
+    lambda arm: connections.createJointInChain(arm.j0),
+    lambda arm: connections.createJointInChain(arm.j2),
+])
+def test_each_edit_is_one_undo_step(arm, edit):
+    arm.snapshot = _scene(arm)
+    edit(arm)
+    cmds.undo()
+    assert _scene(arm) == arm.snapshot
+    cmds.redo()
+    assert _scene(arm) != arm.snapshot
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda arm: connections.createJointInChain(arm.b0), "%(b0)s is not a Tendrix joint"),
+    (lambda arm: connections.insertBoneCVFromJointOrBoneCV(arm.b0), "%(b0)s is not a Tendrix joint or bone CV"),
+    (lambda arm: connections.insertBoneCVFromJointOrBoneCV(arm.j2), "%(j2)s is the last joint of its chain"),
+    (lambda arm: connections.deleteBoneCV(arm.j1), "%(j1)s is not a Tendrix bone CV"),
+    (lambda arm: connections.createTendrixSplineForChain(arm.j0), "%(j0)s is not a Tendrix joint socket"),
+    (lambda arm: nodes.createJoint(parent=arm.j0), "%(j0)s is not a TendrixJointSocket or TendrixBone"),
+    (lambda arm: nodes.createJointSocket(parent=arm.spline), "%(spline)s is not a transform"),
+])
+def test_refusals_change_nothing(arm, call, message):
+    before = sorted(cmds.ls())
+    with pytest.raises(TendrixBadArgumentsError) as raised:
+        call(arm)
+    names = {k: getattr(arm, k).nodeName() for k in ("b0", "j0", "j1", "j2", "spline")}
+    assert str(raised.value) == message % names
+    assert sorted(cmds.ls()) == before
