@@ -1,0 +1,38 @@
+"""What the two chain constraints share: the constraint node under the transform, wired to the
+transform's parent, pivots and rotate order, and driving its translate and rotate."""
+from maya import cmds
+import pymel.core as pm
+
+from Tendrixlib.nodes import nodeIds
+from Tendrixlib.pxlib.miscutils import isTransform
+from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
+
+
+def checkSocketAndTransform(socket, transform):
+    if not nodeIds.isJointSocket(socket):
+        raise TendrixBadArgumentsError("%s is not a Tendrix joint socket" % (socket,))
+    if not isTransform(transform):
+        raise TendrixBadArgumentsError("%s is not a transform" % (transform,))
+    if nodeIds.isTendrixNode(transform):
+        raise TendrixBadArgumentsError("%s is a node of a Tendrix rig" % (transform,))
+    for channel in ("translate", "rotate"):
+        if cmds.listConnections("%s.%s" % (transform, channel), source=True, destination=False):
+            raise TendrixBadArgumentsError("%s.%s is already driven" % (transform, channel))
+
+
+def createConstraintNode(typeName, transform):
+    """The constraint node below the transform, taking the transform's parent inverse matrix,
+    rotate pivot, rotate pivot translation and rotate order. Its outputs are connected by
+    `driveTransform` once its other inputs are in place."""
+    constraint = pm.createNode(typeName, name=transform.nodeName() + "_" + typeName[0].lower() + typeName[1:] + "1",
+                               parent=str(transform))
+    transform.parentInverseMatrix[0].connect(constraint.constraintParentInverseMatrix)
+    transform.rotatePivot.connect(constraint.constraintRotatePivot)
+    transform.rotatePivotTranslate.connect(constraint.constraintRotatePivotTranslate)
+    transform.rotateOrder.connect(constraint.constraintRotateOrder)
+    return constraint
+
+
+def driveTransform(constraint, transform):
+    constraint.constraintTranslate.connect(transform.translate)
+    constraint.constraintRotate.connect(transform.rotate)
