@@ -243,3 +243,61 @@ def deleteBoneCV(boneCV):
     with pm.UndoChunk():
         pm.delete(cvSocket)
         refreshChain(socket)
+
+
+def wireChainNodes(socket):
+    """Connects the chain's bones and bone CV sockets to the socket's bone axis and the bone CV
+    sockets to their bone's stretch, where that is not so already (a copied chain)."""
+    for joint, bone in chainJoints(socket):
+        if bone is None:
+            continue
+        targets = [bone] + _childrenOfType(joint, nodeIds.BONE_CV_SOCKET)
+        for target in targets:
+            if not cmds.listConnections("%s.boneAxis" % (target,), source=True, destination=False):
+                socket.boneAxis.connect(target.boneAxis)
+        for cvSocket in targets[1:]:
+            if not cmds.listConnections("%s.boneStretch" % (cvSocket,), source=True, destination=False):
+                bone.stretchOut.connect(cvSocket.boneStretch)
+
+
+def _addEulers(a, b):
+    return [x + y for x, y in zip(a, b)]
+
+
+def deleteJointInChain(joint):
+    """Deletes the joint with its distal bone and that bone's bone CVs. The bone before the
+    joint takes over: it grows by the deleted bone's length and turns by its next-joint orient
+    as well (exact when the two orients turn about one axis), so the joints after it keep
+    their places in the chain's zeroed-out pose. Deleting the last joint takes the bone before
+    it along; deleting the first makes the next joint the first, where it was. A chain's only
+    joint is refused."""
+    if not nodeIds.isJoint(joint):
+        raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (joint,))
+    socket = jointSocketOf(joint)
+    _requireSpline(socket)
+    joints = chainJoints(socket)
+    index = [j for j, b in joints].index(joint)
+    if len(joints) == 1:
+        raise TendrixBadArgumentsError("%s is the only joint of its chain" % (joint,))
+    distal = joints[index][1]
+    with pm.UndoChunk():
+        if distal is None:
+            previousJoint, proximal = joints[index - 1]
+            doomed = [proximal] + _childrenOfType(previousJoint, nodeIds.BONE_CV_SOCKET)
+        else:
+            nextJoint = joints[index + 1][0]
+            if index == 0:
+                axis = boneAxisVector(socket)
+                place = [t + a * distal.length.get() * distal.stretchOut.get()
+                         for t, a in zip(joint.translate.get(), axis)]
+                pm.parent(nextJoint, socket)
+                nextJoint.translate.set(place)
+            else:
+                proximal = joints[index - 1][1]
+                proximal.length.set(proximal.length.get() + distal.length.get())
+                proximal.nextJointOrient.set(_addEulers(proximal.nextJointOrient.get(),
+                                                        distal.nextJointOrient.get()))
+                pm.parent(nextJoint, proximal)
+            doomed = [joint]
+        pm.delete(*doomed)
+        refreshChain(socket)

@@ -117,3 +117,63 @@ def test_refusals_change_nothing(arm, call, message):
     names = {k: getattr(arm, k).nodeName() for k in ("b0", "j0", "j1", "j2", "spline")}
     assert str(raised.value) == message % names
     assert sorted(cmds.ls()) == before
+
+
+@pytest.mark.parametrize("which, remaining, positions, arcLength", [
+    ("j1", ("j0", "j2"), [(0, 0, 0), (10, 0, 0)], 10),
+    ("j0", ("j1", "j2"), [(5, 0, 0), (10, 0, 0)], 5),
+    ("j2", ("j0", "j1"), [(0, 0, 0), (5, 0, 0)], 5),
+])
+def test_deleting_a_joint_keeps_the_rest_in_place(arm, which, remaining, positions, arcLength):
+    connections.insertBoneCVFromJointOrBoneCV(arm.j0)
+    connections.insertBoneCVFromJointOrBoneCV(arm.j1)
+    before = _scene(arm)
+    connections.deleteJointInChain(getattr(arm, which))
+    cmds.undo()
+    assert _scene(arm) == before
+    connections.deleteJointInChain(getattr(arm, which))
+    joints = [getattr(arm, name) for name in remaining]
+    assert [j for j, b in connections.chainJoints(arm.socket)] == joints
+    assert [worldPosition(j) for j in joints] == positions
+    assert math.isclose(arm.spline.arcLength.get(), arcLength, abs_tol=1e-6)
+    # One bone CV is left on the one bone left, and the CV list has no gap.
+    cvs = connections.chainCVs(arm.socket)
+    assert len(cvs) == 3 and list(arm.splineCVs()) == [0, 1, 2]
+
+
+def test_the_only_joint_is_not_deleted(arm):
+    connections.deleteJointInChain(arm.j2)
+    connections.deleteJointInChain(arm.j1)
+    with pytest.raises(TendrixBadArgumentsError):
+        connections.deleteJointInChain(arm.j0)
+    assert arm.j0.exists()
+
+
+def test_a_duplicated_chain_is_independent_with_its_own_spline(arm):
+    from Tendrixlib.scripts import mirror
+    connections.insertBoneCVFromJointOrBoneCV(arm.j0)
+    inner = nodes.createJointSocket(parent=arm.j1)
+    nodes.createJoint(parent=inner)
+    connections.createTendrixSplineForChain(inner)
+    before = sorted(cmds.ls())
+    sockets = mirror.duplicateHierarchyAndSetUpSplines(arm.socket)
+    cmds.undo()
+    assert sorted(cmds.ls()) == before
+    sockets = mirror.duplicateHierarchyAndSetUpSplines(arm.socket)
+    assert len(sockets) == 2 and mirror.getTopLevelNodes(sockets) == [sockets[0]]
+    copy = sockets[0]
+    spline = connections.jointSocketSpline(copy)
+    assert spline not in (None, arm.spline) and connections.jointSocketSpline(sockets[1]) is not None
+    assert math.isclose(spline.arcLength.get(), 10, abs_tol=1e-6)
+    copy.translate.set((0, 3, 0))
+    joints = [j for j, b in connections.chainJoints(copy)]
+    assert worldPosition(joints[2]) == (10, 3, 0) and worldPosition(arm.j2) == (10, 0, 0)
+    # Bending the copy leaves the original alone.
+    joints_bones = connections.chainJoints(copy)
+    joints_bones[0][1].nextJointOrient.set((0, 0, 90))
+    assert spline.arcLength.get() < 10 - 1e-3
+    assert math.isclose(arm.spline.arcLength.get(), 10, abs_tol=1e-6)
+    # The copied bone CV stretches with its copied bone.
+    joints_bones[0][1].stretch.set(2)
+    cv = connections.boneCVsOfJoint(joints[0])[0]
+    assert worldPosition(cv) == (5, 3, 0)
