@@ -51,3 +51,17 @@ def frange(start, stop, step=1.0):
 
 def isTransform(node):
     return "transform" in (cmds.nodeType(str(node), inherited=True) or [])
+
+
+def ensureMayaPlugin(name):
+    """Loads the host plug-in of that name unless it is loaded; TendrixMayaPluginNotFoundError
+    when it cannot be."""
+    from Tendrixlib.scripts.exceptions import TendrixMayaPluginNotFoundError
+    if cmds.pluginInfo(name, query=True, loaded=True):
+        return
+    try:
+        cmds.loadPlugin(name, quiet=True)
+    except Exception as e:
+        raise TendrixMayaPluginNotFoundError("Could not load the %s plug-in (%s)" % (name, str(e).strip()))
+    if not cmds.pluginInfo(name, query=True, loaded=True):
+        raise TendrixMayaPluginNotFoundError("Could not load the %s plug-in" % (name,))

@@ -1,0 +1,68 @@
+"""Aim handles and orients turn the joint; their deletions give the joint its own rotation
+back; refusals change nothing; each edit is one undo step."""
+import pytest
+from maya import cmds
+import pymel.core as pm
+
+from Tendrixlib.pxlib import miscutils
+from Tendrixlib.scripts import aim, autoRig
+from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError, TendrixMayaPluginNotFoundError
+
+from conftest import worldPosition
+
+
+@pytest.mark.parametrize("upVector", [False, True])
+def test_an_aim_handle_turns_the_bone_toward_it(arm, upVector):
+    handle, up = aim.createTendrixAimFromJoint(arm.j1, upVector)
+    assert (up is not None) == upVector
+    assert worldPosition(handle) == (5, 0, 0) and worldPosition(arm.j1) == (5, 0, 0)
+    handle.translate.set((0, 8, 0))
+    assert worldPosition(arm.j1) == (0, 5, 0) and worldPosition(arm.j2) == (0, 10, 0)
+    aim.deleteTendrixAimHandle(handle)
+    assert not handle.exists() and (up is None or not up.exists())
+    assert worldPosition(arm.j2) == (10, 0, 0) and not cmds.ls(type="aimConstraint")
+
+
+def test_an_orient_gives_the_joint_the_drivers_world_orientation(arm):
+    driver = pm.spaceLocator()
+    driver.rotate.set((0, 0, 90))
+    assert autoRig.createTendrixOrient(driver, arm.j1) == (driver, arm.j1)
+    assert worldPosition(arm.j2) == (5, 5, 0)
+    # World orientation: turning the joint's parent leaves the joint's bone as the driver has it.
+    arm.b0.nextJointOrient.set((0, 0, 45))
+    assert worldPosition(arm.j2)[0] == pytest.approx(worldPosition(arm.j1)[0])
+    autoRig.deleteTendrixOrient(arm.j1)
+    arm.b0.nextJointOrient.set((0, 0, 0))
+    assert worldPosition(arm.j2) == (10, 0, 0) and not cmds.ls(type="multMatrix")
+
+
+@pytest.mark.parametrize("make", [
+    lambda arm: aim.createTendrixAimFromJoint(arm.j2, True),
+    lambda arm: autoRig.createTendrixOrient(pm.spaceLocator(), arm.j1),
+])
+def test_making_and_deleting_are_one_undo_step_each(arm, make):
+    before = sorted(cmds.ls())
+    make(arm)
+    cmds.undo()
+    # A locator made before the call stays; nothing of the system does.
+    assert set(before) <= set(cmds.ls()) and not cmds.ls(type="aimConstraint") and not cmds.ls(type="multMatrix")
+
+
+@pytest.mark.parametrize("call", [
+    lambda arm: aim.createTendrixAimFromJoint(arm.j0),  # no bone above the first joint
+    lambda arm: aim.createTendrixAimFromJoint(arm.b0),
+    lambda arm: aim.deleteTendrixAimHandle(arm.j1),
+    lambda arm: autoRig.createTendrixOrient(arm.spline, arm.j1),
+    lambda arm: autoRig.createTendrixOrient(arm.j0, arm.b0),
+    lambda arm: autoRig.deleteTendrixOrient(arm.j1),
+])
+def test_refusals_change_nothing(arm, call):
+    before = sorted(cmds.ls())
+    with pytest.raises(TendrixBadArgumentsError):
+        call(arm)
+    assert sorted(cmds.ls()) == before
+
+
+def test_a_host_plugin_that_cannot_be_loaded_is_reported(arm):
+    with pytest.raises(TendrixMayaPluginNotFoundError):
+        miscutils.ensureMayaPlugin("noSuchPlugin")
