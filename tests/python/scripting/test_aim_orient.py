@@ -8,7 +8,7 @@ from Tendrixlib.pxlib import miscutils
 from Tendrixlib.scripts import aim, autoRig
 from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError, TendrixMayaPluginNotFoundError
 
-from conftest import worldPosition
+from rigfixtures import worldPosition
 
 
 @pytest.mark.parametrize("upVector", [False, True])

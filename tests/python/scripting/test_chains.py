@@ -9,7 +9,7 @@ import pymel.core as pm
 from Tendrixlib.scripts import connections, nodes
 from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
 
-from conftest import worldPosition
+from rigfixtures import worldPosition
 
 
 def test_three_joint_arm_evaluates(arm):

@@ -9,7 +9,7 @@ from Tendrixlib.scripts.exceptions import (TendrixBadArgumentsError, TendrixNoSp
                                            TendrixUnbindableInfluenceError)
 from Tendrixlib.scripts import nodes, connections
 
-from conftest import worldPosition
+from rigfixtures import worldPosition
 
 MODULES = [fieldConstraint, splineConstraint]
 

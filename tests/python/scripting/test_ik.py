@@ -10,7 +10,7 @@ from Tendrixlib.scripts import ik
 from Tendrixlib.scripts.exceptions import (TendrixBadArgumentsError, TendrixIKCollinearityError,
                                            TendrixIKHierarchyError, TendrixIKUnstretchableTransformError)
 
-from conftest import worldPosition
+from rigfixtures import worldPosition
 
 
 @pytest.fixture
