@@ -9,6 +9,8 @@ from Tendrixlib.scripts.exceptions import TendrixNoSplineError
 
 import pytest
 
+from rigfixtures import arm, plugin  # noqa: F401
+
 
 def test_fields_are_made_once_and_found_again(arm):
     assert fields.bindSpline(arm.socket, create=False) is None

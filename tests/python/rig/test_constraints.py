@@ -9,7 +9,7 @@ from Tendrixlib.scripts.exceptions import (TendrixBadArgumentsError, TendrixNoSp
                                            TendrixUnbindableInfluenceError)
 from Tendrixlib.scripts import nodes, connections
 
-from rigfixtures import worldPosition
+from rigfixtures import arm, plugin, worldPosition  # noqa: F401
 
 MODULES = [fieldConstraint, splineConstraint]
 

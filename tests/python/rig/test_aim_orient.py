@@ -8,7 +8,7 @@ from Tendrixlib.pxlib import miscutils
 from Tendrixlib.scripts import aim, autoRig
 from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError, TendrixMayaPluginNotFoundError
 
-from rigfixtures import worldPosition
+from rigfixtures import arm, plugin, worldPosition  # noqa: F401
 
 
 @pytest.mark.parametrize("upVector", [False, True])

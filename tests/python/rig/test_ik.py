@@ -10,7 +10,7 @@ from Tendrixlib.scripts import ik
 from Tendrixlib.scripts.exceptions import (TendrixBadArgumentsError, TendrixIKCollinearityError,
                                            TendrixIKHierarchyError, TendrixIKUnstretchableTransformError)
 
-from rigfixtures import worldPosition
+from rigfixtures import arm, plugin, worldPosition  # noqa: F401
 
 
 @pytest.fixture

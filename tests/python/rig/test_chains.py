@@ -9,7 +9,7 @@ import pymel.core as pm
 from Tendrixlib.scripts import connections, nodes
 from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
 
-from rigfixtures import worldPosition
+from rigfixtures import arm, plugin, worldPosition  # noqa: F401
 
 
 def test_three_joint_arm_evaluates(arm):
