@@ -39,7 +39,7 @@ class Arm(object):
         return result
 
 
-@pytest.fixture(scope="session", autouse=True)
+@pytest.fixture(autouse=True)
 def plugin():
     if not cmds.pluginInfo(PLUGIN_NAME, q=True, loaded=True):
         cmds.loadPlugin(PLUGIN_NAME)
