@@ -13,6 +13,7 @@ from rigfixtures import arm, plugin, worldPosition  # noqa: F401
 
 @pytest.mark.parametrize("upVector", [False, True])
 def test_an_aim_handle_turns_the_bone_toward_it(arm, upVector):
+    constraints = cmds.ls(type="aimConstraint")
     handle, up = aim.createTendrixAimFromJoint(arm.j1, upVector)
     assert (up is not None) == upVector
     assert worldPosition(handle) == (5, 0, 0) and worldPosition(arm.j1) == (5, 0, 0)
@@ -20,10 +21,11 @@ def test_an_aim_handle_turns_the_bone_toward_it(arm, upVector):
     assert worldPosition(arm.j1) == (0, 5, 0) and worldPosition(arm.j2) == (0, 10, 0)
     aim.deleteTendrixAimHandle(handle)
     assert not handle.exists() and (up is None or not up.exists())
-    assert worldPosition(arm.j2) == (10, 0, 0) and not cmds.ls(type="aimConstraint")
+    assert worldPosition(arm.j2) == (10, 0, 0) and cmds.ls(type="aimConstraint") == constraints
 
 
 def test_an_orient_gives_the_joint_the_drivers_world_orientation(arm):
+    mults = cmds.ls(type="multMatrix")
     driver = pm.spaceLocator()
     driver.rotate.set((0, 0, 90))
     assert autoRig.createTendrixOrient(driver, arm.j1) == (driver, arm.j1)
@@ -33,7 +35,7 @@ def test_an_orient_gives_the_joint_the_drivers_world_orientation(arm):
     assert worldPosition(arm.j2)[0] == pytest.approx(worldPosition(arm.j1)[0])
     autoRig.deleteTendrixOrient(arm.j1)
     arm.b0.nextJointOrient.set((0, 0, 0))
-    assert worldPosition(arm.j2) == (10, 0, 0) and not cmds.ls(type="multMatrix")
+    assert worldPosition(arm.j2) == (10, 0, 0) and cmds.ls(type="multMatrix") == mults
 
 
 @pytest.mark.parametrize("make", [
@@ -41,11 +43,14 @@ def test_an_orient_gives_the_joint_the_drivers_world_orientation(arm):
     lambda arm: autoRig.createTendrixOrient(pm.spaceLocator(), arm.j1),
 ])
 def test_making_and_deleting_are_one_undo_step_each(arm, make):
-    before = sorted(cmds.ls())
+    def system():
+        return cmds.ls(type="aimConstraint") + cmds.ls(type="multMatrix") + cmds.ls(type="decomposeMatrix")
+
+    before, made = sorted(cmds.ls()), system()
     make(arm)
     cmds.undo()
     # A locator made before the call stays; nothing of the system does.
-    assert set(before) <= set(cmds.ls()) and not cmds.ls(type="aimConstraint") and not cmds.ls(type="multMatrix")
+    assert set(before) <= set(cmds.ls()) and system() == made
 
 
 @pytest.mark.parametrize("call", [

@@ -42,12 +42,13 @@ def test_the_end_joint_reaches_the_handle(bentArm):
 
 def test_delete_removes_handle_pole_and_solver_and_gives_the_pose_back(bentArm):
     arm = bentArm
+    constraints = cmds.ls(type="orientConstraint")
     handle, pole, solver = ik.createIK(arm.j0, arm.j1, arm.j2)
     handle.translate.set((6, -3, 0))
     ik.deleteIK(solver)
     assert not any(n.exists() for n in (handle, pole, solver))
     assert [worldPosition(j) for j in (arm.j0, arm.j1, arm.j2)] == arm.rest
-    assert not cmds.ls(type="orientConstraint")
+    assert cmds.ls(type="orientConstraint") == constraints
 
 
 def test_making_and_deleting_are_one_undo_step_each(bentArm):
