@@ -11,6 +11,7 @@ from maya import cmds
 import wrapper
 from Tendrixlib.nodes import nodeIds
 from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
+from Tendrixlib.scripts import fields
 from Tendrixlib.scripts.exceptions import (TendrixBadArgumentsError, TendrixHeldInfluencesPreventNormalizationError,
                                            TendrixNoUnheldInfluencesWithNonzeroWeightError)
 
@@ -91,12 +92,8 @@ def jointSocketSpline(socket):
 
 
 def correspondingBindSpline(spline):
-    """The bind spline kept beside a chain's spline (a TendrixSpline fed by it), or None."""
-    spline = _pyNode(spline)
-    for node in cmds.listConnections(spline.name(), s=False, d=True, sh=True) or []:
-        if cmds.nodeType(node) == nodeIds.SPLINE and node != spline.name():
-            return pm.PyNode(node)
-    return None
+    """The bind spline kept for a chain's spline, or None when the chain has none yet."""
+    return fields.correspondingBindSpline(_pyNode(spline))
 
 
 def _influenceCount(deformer):
