@@ -1,17 +1,22 @@
 """Binding a mesh to a new TendrixDeformer, and adding and removing its influences.
 
-A transform that is not a node of the plug-in is bound as a rigid influence: its world matrix
-drives the influence's `transformInf`, and the inverse of that matrix at bind time is kept in
-`bindTransformInf`. Influence indices always run 0..n-1 without gaps, and binding writes an
+A joint socket stands for its chain, bound as a deform-field influence: the chain's current
+deform field drives the influence's `deformFieldInf` and its bind deform field the
+`bindDeformFieldInf` (see Tendrixlib.scripts.fields), and the influence goes by the socket's
+name. A transform that is not a node of the plug-in is bound as a rigid influence: its world
+matrix drives the influence's `transformInf`, and the inverse of that matrix at bind time is
+kept in `bindTransformInf`. Influence indices always run 0..n-1 without gaps, and binding writes an
 `artWeightList` element for every vertex, so the element counts are the valid ranges."""
 import pymel.core as pm
 from maya import cmds
 
 from Tendrixlib.nodes import nodeIds
 from Tendrixlib.scripts import TendrixScriptUtils as utils
+from Tendrixlib.scripts import connections, fields
 from Tendrixlib.scripts.exceptions import (TendrixBadArgumentsError, TendrixMeshAlreadyBoundError,
                                            TendrixRepeatedInfluenceError, TendrixUnbindableInfluenceError)
 
+DEFORM_FIELD = 0
 RIGID = 1
 # Keeps the proximity weights finite for a vertex sitting on an influence.
 _DISTANCE_FLOOR = 1e-6
@@ -42,31 +47,81 @@ def _isSingular(matrix):
     return False
 
 
+def _checkChain(socket):
+    """Refuses a chain that cannot carry a deform field: one joint, or no radius."""
+    joints = connections.chainJoints(socket)
+    if len(joints) < 2:
+        raise TendrixUnbindableInfluenceError("%s cannot be bound: its chain has only one joint" % socket)
+    radius = socket.radius.get()
+    if not (radius > 0 and radius - radius == 0.0):
+        raise TendrixUnbindableInfluenceError("%s cannot be bound: its chain has no radius" % socket)
+
+
 def _checkBindable(node):
-    """Refuses what cannot be a rigid influence: no transform, a node of the plug-in (a
-    chain is bound through its socket's fields), or a singular world matrix."""
+    """Refuses what cannot be an influence: a chain that cannot carry a deform field, another
+    node of the plug-in, no transform, or a singular world matrix."""
     if nodeIds.isJointSocket(node):
-        raise TendrixUnbindableInfluenceError(
-            "%s is a joint socket: chains are bound through their deform fields, which this scene lacks" % node)
+        _checkChain(node)
+        return
     if cmds.nodeType(node.name()) in nodeIds.PLUGIN_NODE_TYPES or not node.hasAttr("worldMatrix"):
         raise TendrixUnbindableInfluenceError("%s cannot be bound: it is not a transform" % node)
     if _isSingular(node.worldMatrix[0].get()):
         raise TendrixUnbindableInfluenceError("%s cannot be bound: its world matrix is singular" % node)
 
 
-def _connectRigid(deformer, index, node):
+def _connectRigid(deformer, index, node, bindMatrix=None):
     element = deformer.influences[index]
     # The connection makes the element; its children are set once it exists.
     node.worldMatrix[0].connect(element.transformInf, force=True)
     element.influenceType.set(RIGID)
-    element.bindTransformInf.set(node.worldMatrix[0].get().inverse())
+    element.bindTransformInf.set(bindMatrix if bindMatrix is not None else node.worldMatrix[0].get().inverse())
 
 
-def _proximityRow(point, centres):
-    """Weights from inverse squared distance, summing to 1."""
+def _connectChain(deformer, index, socket):
+    """Makes the chain's fields where missing (a new bind spline takes the pose the chain is
+    in) and wires them into the influence."""
+    _, _, field, bindField = fields.ensureChainFields(socket)
+    element = deformer.influences[index]
+    field.deformFieldOut.connect(element.deformFieldInf, force=True)
+    bindField.deformFieldOut.connect(element.bindDeformFieldInf, force=True)
+    element.influenceType.set(DEFORM_FIELD)
+
+
+def _connect(deformer, index, node):
+    if nodeIds.isJointSocket(node):
+        _connectChain(deformer, index, node)
+    else:
+        _connectRigid(deformer, index, node)
+
+
+def _worldPosition(node):
+    return tuple(cmds.xform(node.name(), q=True, ws=True, t=True))
+
+
+def _segments(node):
+    """Where an influence sits, as segments: a chain's bones joint to joint, a transform's
+    single point."""
+    if nodeIds.isJointSocket(node):
+        points = [_worldPosition(joint) for joint, _ in connections.chainJoints(node)]
+        return list(zip(points[:-1], points[1:]))
+    point = _worldPosition(node)
+    return [(point, point)]
+
+
+def _distanceSquared(p, segment):
+    a, b = segment
+    ab = [b[k] - a[k] for k in range(3)]
+    ap = [p[k] - a[k] for k in range(3)]
+    length2 = sum(c * c for c in ab)
+    t = 0.0 if length2 == 0.0 else max(0.0, min(1.0, sum(ab[k] * ap[k] for k in range(3)) / length2))
+    return sum((ap[k] - t * ab[k]) ** 2 for k in range(3))
+
+
+def _proximityRow(point, influenceSegments):
+    """Weights from inverse squared distance to each influence, summing to 1."""
     inverse = []
-    for centre in centres:
-        d2 = sum((point[k] - centre[k]) ** 2 for k in range(3))
+    for segments in influenceSegments:
+        d2 = min(_distanceSquared(point, segment) for segment in segments)
         inverse.append(1.0 / max(d2, _DISTANCE_FLOOR))
     total = sum(inverse)
     return [w / total for w in inverse]
@@ -94,13 +149,13 @@ def bindMeshAndInfluencesToTendrixDeformer(mesh, influences):
     _checkUnique(influences)
     for node in influences:
         _checkBindable(node)
-    centres = [node.getTranslation(space="world") for node in influences]
-    rows = [_proximityRow(p, centres) for p in utils.meshWorldPoints(mesh)]
+    influenceSegments = [_segments(node) for node in influences]
+    rows = [_proximityRow(p, influenceSegments) for p in utils.meshWorldPoints(mesh)]
     with pm.UndoChunk():
         name = cmds.deformer(mesh.name(), type=nodeIds.DEFORMER)[0]
         deformer = pm.PyNode(name)
         for index, node in enumerate(influences):
-            _connectRigid(deformer, index, node)
+            _connect(deformer, index, node)
         _writeRows(deformer, rows, len(influences))
     return deformer
 
@@ -110,7 +165,7 @@ def _influences(deformer):
 
 
 def addInfluencesToDeformer(deformer, influences):
-    """Adds rigid influences after the existing ones, with no weight. One undo step."""
+    """Adds influences after the existing ones, with no weight. One undo step."""
     deformer = utils.ensureDeformerGivenMeshOrDeformer(deformer)
     influences = [pm.PyNode(node) for node in influences]
     present = _influences(deformer)
@@ -119,7 +174,7 @@ def addInfluencesToDeformer(deformer, influences):
         _checkBindable(node)
     with pm.UndoChunk():
         for offset, node in enumerate(influences):
-            _connectRigid(deformer, len(present) + offset, node)
+            _connect(deformer, len(present) + offset, node)
 
 
 def removeInfluencesFromDeformer(deformer, influences):
@@ -144,6 +199,9 @@ def removeInfluencesFromDeformer(deformer, influences):
         total = sum(moved)
         rows.append([w / total for w in moved] if total > 0 else [1.0 / len(kept)] * len(kept))
     held = [bool(deformer.influences[i].influenceHeld.get()) for i in kept]
+    # A rigid influence keeps the bind pose it has, wherever it moves to.
+    bindMatrices = [None if nodeIds.isJointSocket(present[i]) else deformer.influences[i].bindTransformInf.get()
+                    for i in kept]
     with pm.UndoChunk():
         for i in range(count):
             element = deformer.influences[i]
@@ -152,12 +210,11 @@ def removeInfluencesFromDeformer(deformer, influences):
                     source.disconnect(child)
         for j, i in enumerate(kept):
             node = present[i]
-            element = deformer.influences[j]
-            bind = deformer.influences[i].bindTransformInf.get()
-            element.influenceType.set(RIGID)
-            node.worldMatrix[0].connect(element.transformInf, force=True)
-            element.bindTransformInf.set(bind)
-            element.influenceHeld.set(held[j])
+            if nodeIds.isJointSocket(node):
+                _connectChain(deformer, j, node)
+            else:
+                _connectRigid(deformer, j, node, bindMatrices[j])
+            deformer.influences[j].influenceHeld.set(held[j])
         for v in range(vertexCount):
             padded = rows[v] + [0.0] * (count - len(kept))
             utils.writeVertexRow(deformer, v, padded, old[v])
