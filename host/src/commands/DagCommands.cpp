@@ -365,6 +365,8 @@ public:
         return syntax;
     }
     MStatus doIt(const MArgList& args) override;
+    // A query changes nothing, so it takes no place on the undo queue (nor ends the redo one).
+    bool isUndoable() const override { return !queried_; }
 
 private:
     MStatus query(NodeImpl& node, const MArgDatabase& db, bool world);
@@ -374,6 +376,7 @@ private:
     MStatus takeMatrix(const MArgList& args, MArgList& rest);
 
     std::vector<double> matrix_;
+    bool queried_ = false;
 };
 
 MStatus XformCommand::takeMatrix(const MArgList& args, MArgList& rest)
@@ -465,7 +468,8 @@ MStatus XformCommand::doIt(const MArgList& args)
             return MS::kInvalidParameter;
         }
     }
-    if (db.isQuery()) return query(*nodes.front(), db, world);
+    queried_ = db.isQuery();
+    if (queried_) return query(*nodes.front(), db, world);
     for (const auto& node : nodes) {
         status = edit(node, db, world);
         if (!status) return status;

@@ -158,6 +158,7 @@ TEST_F(SceneCommands, UndoableCommandsAreTakenBackAndRedone)
         {"setAttr a.rotate 90 0 0", "getAttr a.rotateX", "0", "90"},
         {"xform -t 1 2 3 c", "getAttr c.translate", "0 0 0", "1 2 3"},
         {"xform -ro 0 45 0 c", "getAttr c.rotate", "0 0 0", "0 45 0"},
+        {"xform -t 1 2 3 c", "xform -q -t c", "0 0 0", "1 2 3"},
         {"undoInfo -openChunk; createNode Doubler -n x1; setAttr x1.input 3; createNode Doubler -n x2; "
          "undoInfo -closeChunk",
          "ls \"x*\"", "", "x1 x2"},
