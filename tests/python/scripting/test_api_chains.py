@@ -1,0 +1,194 @@
+"""Chains through the scripting API: a three-joint arm that evaluates, the argument forms of
+socket and joint creation, bone CVs, deleting joints and copying chains, one undo step per
+edit, and every refusal with its message and nothing left behind."""
+import math
+import re
+
+import pytest
+
+from api_rig import NODE_FORMS, api, arm, close, sceneNodes, spline, worldPosition  # noqa: F401
+from api_rig import scene  # noqa: F401 (the fixture)
+
+
+def test_three_joint_arm_evaluates(arm):
+    assert type(arm.socket).__name__ == "TendrixJointSocket" and type(arm.j1).__name__ == "TendrixJoint"
+    assert type(arm.b0).__name__ == "TendrixBone"
+    assert arm.positions() == [(0, 0, 0), (5, 0, 0), (10, 0, 0)]
+    assert math.isclose(arm.spline.arcLength.get(), 10, abs_tol=1e-6)
+    assert [round(v, 6) for v in arm.spline.boneLengths.get()] == [5, 5]
+    arm.b0.nextJointOrient.set((0, 0, 90))
+    assert worldPosition(arm.j2) == (5, 5, 0)
+    assert arm.spline.arcLength.get() < 10 - 1e-3
+
+
+@pytest.mark.parametrize("kwargs, translate, rotate, boneAxis", [
+    ({}, (0, 0, 0), (0, 0, 0), 0),
+    ({"translation": (1, 2, 3), "rotation": (0, 0, 90), "boneAxis": "-y"}, (1, 2, 3), (0, 0, 90), 4),
+    ({"translation": "pmVector", "rotation": "pmQuaternion", "boneAxis": "z"}, (4, 5, 6), (0, 90, 0), 2),
+    ({"translation": "omVector", "rotation": "pmEuler", "boneAxis": "-z"}, (7, 8, 9), (30, 0, 0), 5),
+], ids=["defaults", "tuples", "quaternion", "euler"])
+def test_socket_creation_takes_every_form(scene, kwargs, translate, rotate, boneAxis):
+    import maya.OpenMaya as om
+    import pymel.core as pm
+    values = {"pmVector": pm.dt.Vector(4, 5, 6), "omVector": om.MVector(7, 8, 9),
+              "pmQuaternion": pm.dt.EulerRotation(0, 90, 0).asQuaternion(), "pmEuler": pm.dt.EulerRotation(30, 0, 0)}
+    kwargs = {k: values.get(v, v) if isinstance(v, str) and k != "boneAxis" else v for k, v in kwargs.items()}
+    socket, joint = api().createJointSocketAndJoint(**kwargs)
+    assert close(socket.t.get(), translate) and close(socket.r.get(), rotate)
+    assert socket.boneAxis.get() == boneAxis
+    assert joint.getParent() == socket and spline(socket) is not None
+
+
+@pytest.mark.parametrize("form", NODE_FORMS, ids=lambda f: f.__name__)
+def test_names_and_parents(scene, form):
+    import pymel.core as pm
+    parent = pm.createNode("transform", name="rigRoot")
+    parent.t.set((0, 1, 0))
+    socket, joint = api().createJointSocketAndJoint(translation=(1, 0, 0), parent=form(parent),
+                                                    jointSocketName="armSocket", jointName="shoulder")
+    assert (socket.nodeName(), joint.nodeName()) == ("armSocket", "shoulder")
+    assert socket.getParent() == parent and worldPosition(joint) == (1, 1, 0)
+    elbow, upper = api().createJointInChain(form(joint), 3, (0, 0, 90), jointName="elbow", boneName="upper")
+    assert (elbow.nodeName(), upper.nodeName()) == ("elbow", "upper")
+    assert worldPosition(elbow) == (4, 1, 0) and upper.nextJointOrient.get() == pm.dt.Vector(0, 0, 90)
+
+
+def test_joint_in_chain_keeps_defaults_for_none_and_clamps_a_zero_length(arm):
+    sd = api()
+    j3, b2 = sd.createJointInChain(arm.j2, None, None)
+    assert b2.length.get() == 1.0 and tuple(b2.nextJointOrient.get()) == (0, 0, 0)
+    # A length of 0 lands on the attribute's minimum: a bone never collapses to a point.
+    j4, b3 = sd.createJointInChain(j3, 0)
+    assert 0 < b3.length.get() <= 1e-3
+    assert worldPosition(j3) == (11, 0, 0) and worldPosition(j4)[0] == pytest.approx(11, abs=1e-3)
+
+
+def test_bone_cvs_keep_the_chain_evaluating(arm):
+    sd = api()
+    cv = sd.createBoneCV(arm.j0)
+    assert type(cv).__name__ == "TendrixBoneCV" and worldPosition(cv) == (2.5, 0, 0)
+    second = sd.createBoneCV(cv)
+    assert worldPosition(second) == (3.75, 0, 0)
+    assert math.isclose(arm.spline.arcLength.get(), 10, abs_tol=1e-6)
+    assert len(arm.spline.cvs.getArrayIndices()) == 5
+    sd.deleteBoneCV(cv)
+    assert not cv.exists() and len(arm.spline.cvs.getArrayIndices()) == 4
+    arm.b0.nextJointOrient.set((0, 0, 90))
+    assert worldPosition(arm.j2) == (5, 5, 0) and arm.spline.arcLength.get() < 10 - 1e-3
+
+
+def test_deleting_a_joint_keeps_the_rest_in_place(arm):
+    api().deleteJointInChain(arm.j1)
+    assert not arm.j1.exists() and not arm.b1.exists()
+    assert worldPosition(arm.j2) == (10, 0, 0)
+    assert [round(v, 6) for v in arm.spline.boneLengths.get()] == [10]
+    assert math.isclose(arm.spline.arcLength.get(), 10, abs_tol=1e-6)
+
+
+def test_a_copied_chain_has_its_own_spline(arm):
+    copy = api().duplicateJointChain(arm.socket)
+    assert type(copy).__name__ == "TendrixJointSocket" and copy != arm.socket
+    copySpline = spline(copy)
+    assert copySpline is not None and copySpline != arm.spline
+    assert math.isclose(copySpline.arcLength.get(), 10, abs_tol=1e-6)
+    copy.t.set((0, 5, 0))
+    from Tendrixlib.scripts.connections import chainJoints
+    (c0, firstBone), (c1, secondBone), (c2, none) = chainJoints(copy)
+    assert {c0, c1, c2}.isdisjoint({arm.j0, arm.j1, arm.j2}) and worldPosition(c2) == (10, 5, 0)
+    firstBone.nextJointOrient.set((0, 0, 90))
+    assert copySpline.arcLength.get() < 10 - 1e-3
+    assert math.isclose(arm.spline.arcLength.get(), 10, abs_tol=1e-6) and arm.positions()[2] == (10, 0, 0)
+
+
+def test_duplicate_returns_none_without_a_top_level_copy(arm, monkeypatch):
+    sd = api()
+    monkeypatch.setattr(sd.mirror, "getTopLevelNodes", lambda nodes: [])
+    assert sd.duplicateJointChain(arm.socket) is None
+
+
+EDITS = [
+    ("createJointSocketAndJoint", lambda arm: api().createJointSocketAndJoint((1, 2, 3))),
+    ("createJointInChain", lambda arm: api().createJointInChain(arm.j1, 2, (0, 0, 45), "j", "b")),
+    ("deleteJointInChain", lambda arm: api().deleteJointInChain(arm.j1)),
+    ("createBoneCV", lambda arm: api().createBoneCV(arm.j0)),
+    ("deleteBoneCV", lambda arm: api().deleteBoneCV(arm.boneCV)),
+    ("duplicateJointChain", lambda arm: api().duplicateJointChain(arm.socket)),
+]
+
+
+@pytest.mark.parametrize("edit", [e[1] for e in EDITS], ids=[e[0] for e in EDITS])
+def test_each_edit_is_one_undo_step(arm, edit):
+    from maya import cmds
+    arm.boneCV = api().createBoneCV(arm.j1)
+    before = (sceneNodes(), arm.positions(), arm.spline.arcLength.get(), arm.spline.cvs.getArrayIndices())
+    edit(arm)
+    after = sceneNodes()
+    assert after != before[0]
+    cmds.undo()
+    assert (sceneNodes(), arm.positions(), arm.spline.arcLength.get(),
+            arm.spline.cvs.getArrayIndices()) == before
+    cmds.redo()
+    assert sceneNodes() == after
+
+
+# (call, exception, message; a message in a regular expression where the host's text is part of it)
+REFUSALS = [
+    (lambda arm: api().createJointSocketAndJoint(boneAxis="w"), "TendrixBadArgumentsError",
+     "w is not a valid bone axis"),
+    (lambda arm: api().createJointSocketAndJoint(boneAxis=("x", "y")), "TendrixBadArgumentsError",
+     "('x', 'y') is not a valid bone axis"),
+    (lambda arm: api().createJointSocketAndJoint(boneAxis=None), "TendrixBadArgumentsError",
+     "None is not a valid bone axis"),
+    (lambda arm: api().createJointSocketAndJoint(translation="abc", boneAxis="q"), "TendrixBadArgumentsError",
+     "q is not a valid bone axis"),
+    (lambda arm: api().createJointSocketAndJoint(translation="abc"), "TendrixBadArgumentsError",
+     re.compile(r"Could not set joint socket translation to: abc \(\S.*\S\)")),
+    (lambda arm: api().createJointSocketAndJoint(translation=(1, 2)), "TendrixBadArgumentsError",
+     re.compile(r"Could not set joint socket translation to: \(1, 2\) \(\S.*\S\)")),
+    (lambda arm: api().createJointSocketAndJoint(rotation="abc"), "TendrixBadArgumentsError",
+     re.compile(r"Could not set joint socket rotation to: abc \(\S.*\S\)")),
+    (lambda arm: api().createJointSocketAndJoint(rotation=(1, 2, 3, 4)), "TendrixBadArgumentsError",
+     re.compile(r"Could not set joint socket rotation to: \(1, 2, 3, 4\) \(\S.*\S\)")),
+    (lambda arm: api().createJointSocketAndJoint(parent=arm.spline), "TendrixBadArgumentsError",
+     "%(spline)s is not a transform"),
+    (lambda arm: api().createJointInChain(arm.b0), "TendrixBadArgumentsError", "%(b0)s is not a Tendrix joint"),
+    (lambda arm: api().createJointInChain(arm.socket), "TendrixBadArgumentsError",
+     "%(socket)s is not a Tendrix joint"),
+    (lambda arm: api().deleteJointInChain(arm.b1), "TendrixBadArgumentsError", "%(b1)s is not a Tendrix joint"),
+    (lambda arm: api().createBoneCV(arm.socket), "TendrixBadArgumentsError",
+     "%(socket)s is not a Tendrix joint or bone CV"),
+    (lambda arm: api().createBoneCV(arm.j2), "TendrixBadArgumentsError", "%(j2)s is the last joint of its chain"),
+    (lambda arm: api().deleteBoneCV(arm.j1), "TendrixBadArgumentsError", "%(j1)s is not a Tendrix bone CV"),
+    (lambda arm: api().duplicateJointChain(arm.j0), "TendrixBadArgumentsError",
+     "%(j0)s is not a Tendrix joint socket"),
+    (lambda arm: api().deleteJointInChain(arm.lone), "TendrixBadArgumentsError",
+     "%(lone)s is the only joint of its chain"),
+    (lambda arm: api().createJointInChain(arm.cut), "TendrixDegenerateSceneGraphError",
+     "The chain of %(cutSocket)s has no spline"),
+]
+
+
+@pytest.fixture
+def refusalArm(arm):
+    import pymel.core as pm
+    arm.loneSocket, arm.lone = api().createJointSocketAndJoint(translation=(0, 9, 0))
+    arm.cutSocket, arm.cut = api().createJointSocketAndJoint(translation=(0, -9, 0))
+    pm.delete(spline(arm.cutSocket))
+    return arm
+
+
+@pytest.mark.parametrize("call, errorName, message", REFUSALS,
+                         ids=lambda v: None if callable(v) or not isinstance(v, str) else v[:40])
+def test_refusals_name_the_fault_and_leave_nothing(refusalArm, call, errorName, message):
+    from Tendrixlib.scripts import exceptions
+    arm = refusalArm
+    names = {k: getattr(arm, k).nodeName() for k in ("spline", "b0", "b1", "j0", "j1", "j2", "socket", "lone",
+                                                      "cutSocket")}
+    before = sceneNodes()
+    with pytest.raises(getattr(exceptions, errorName)) as caught:
+        call(arm)
+    if isinstance(message, str):
+        assert str(caught.value) == message % names
+    else:
+        assert message.fullmatch(str(caught.value)), str(caught.value)
+    assert sceneNodes() == before
