@@ -129,21 +129,6 @@ SCRIPTDESK_NAMES = [
 ]
 
 
-# Every package module scriptdesk's api imports; they land one by one.
-API_MODULES = ["binding", "TendrixScriptUtils", "fieldConstraint", "splineConstraint", "weighting", "ik", "aim",
-               "autoRig", "nodes", "connections", "mirror", "userRebind"]
-
-
-def scripting_modules_present():
-    try:
-        run("python3", "import " + ", ".join("Tendrixlib.scripts." + m for m in API_MODULES))
-    except AssertionError:
-        return False
-    return True
-
-
-@pytest.mark.skipif(not scripting_modules_present(),
-                    reason="a module scriptdesk's api imports cannot be imported yet")
 @pytest.mark.parametrize("runner", RUNNERS)
 def test_scriptdesk_is_the_package_carrying_its_api(runner):
     out = run(runner, f"""
@@ -154,6 +139,8 @@ def test_scriptdesk_is_the_package_carrying_its_api(runner):
         assert scriptdesk.__path__ and scriptdesk.__file__.endswith({SUFFIX!r})
         for name in {SCRIPTDESK_NAMES!r}:
             assert getattr(scriptdesk, name) is getattr(api, name), name
-        print(len({SCRIPTDESK_NAMES!r}))
+            assert callable(getattr(api, name)) and getattr(api, name).__doc__, name
+        # The package carries the public functions and nothing else of its own.
+        print(sorted(n for n in vars(scriptdesk) if not n.startswith("_")))
         """)
-    assert out == "25\n"
+    assert out == str(sorted(SCRIPTDESK_NAMES + ["absolute_import", "api"])) + "\n"
