@@ -32,15 +32,23 @@ int solve_component(double* weights, double* rhs, int vertex, int component, con
     return solve_linear_system(weights, rhs, pose_count, kernel);
 }
 
-// Every touched vertex's x, y and z weights from one factorisation of the kernel: system
-// 3i + c holds component c of vertex touched[i]'s delta in every pose.
+// Bytes of the triple array that heads a record's one block, rounded up so that the weights
+// after it stay aligned for doubles.
+size_t triple_bytes(int vertex_count)
+{
+    const size_t bytes = sizeof(C_RBF_VERTEX_WEIGHTS) * static_cast<size_t>(vertex_count);
+    return (bytes + alignof(double) - 1) / alignof(double) * alignof(double);
+}
+
+// Every touched vertex's x, y and z weights from one factorisation of the kernel, solved in
+// place in the record's block: system 3i + c holds component c of vertex touched[i]'s delta in
+// every pose, and becomes that component's weights, so the triples point straight at them.
 int solve_touched_vertices(C_RBF_WEIGHTS* weights, const int32_t* touched, int count, const C_DELTA_SET* sets,
                            int pose_count, const double* kernel)
 {
     const size_t n = static_cast<size_t>(pose_count);
-    const size_t systems = 3 * static_cast<size_t>(count);
-    double* table = static_cast<double*>(malloc(sizeof(double) * systems * n));
-    if (!table) return MEMORY_ALLOCATION_ERROR;
+    double* table = reinterpret_cast<double*>(reinterpret_cast<char*>(weights->vertex_weights) +
+                                              triple_bytes(weights->size));
     for (int i = 0; i < count; ++i) {
         double* x = table + 3 * i * n;
         double* y = x + n;
@@ -52,29 +60,17 @@ int solve_touched_vertices(C_RBF_WEIGHTS* weights, const int32_t* touched, int c
             z[k] = d.z;
         }
     }
-    int code = solve_linear_systems(table, table, pose_count, static_cast<int>(systems), kernel);
-    const size_t bytes = sizeof(double) * n;
-    // The list stays ended where the copy has got to, so a failure frees only what was made.
-    for (int i = 0; i < count && code == TENDRIX_NO_ERROR; ++i) {
-        const int v = touched[i];
-        C_RBF_VERTEX_WEIGHTS* vw = &weights->vertex_weights[v];
-        vw->x_weights = static_cast<double*>(malloc(bytes));
-        vw->y_weights = static_cast<double*>(malloc(bytes));
-        vw->z_weights = static_cast<double*>(malloc(bytes));
-        if (!vw->x_weights || !vw->y_weights || !vw->z_weights) {
-            release_vertex_weights(vw);
-            code = MEMORY_ALLOCATION_ERROR;
-            break;
-        }
-        const double* solved = table + 3 * i * n;
-        memcpy(vw->x_weights, solved, bytes);
-        memcpy(vw->y_weights, solved + n, bytes);
-        memcpy(vw->z_weights, solved + 2 * n, bytes);
-        weights->vertex_indices[i] = v;
-        if (i + 1 < weights->size) weights->vertex_indices[i + 1] = -1;
+    const int code = solve_linear_systems(table, table, pose_count, 3 * count, kernel);
+    if (code != TENDRIX_NO_ERROR) return code;
+    for (int i = 0; i < count; ++i) {
+        C_RBF_VERTEX_WEIGHTS* vw = &weights->vertex_weights[touched[i]];
+        vw->x_weights = table + 3 * i * n;
+        vw->y_weights = vw->x_weights + n;
+        vw->z_weights = vw->y_weights + n;
+        weights->vertex_indices[i] = touched[i];
     }
-    free(table);
-    return code;
+    if (count < weights->size) weights->vertex_indices[count] = -1;
+    return TENDRIX_NO_ERROR;
 }
 
 }  // namespace
@@ -88,10 +84,7 @@ void init_rbf_weights(C_RBF_WEIGHTS* weights)
 
 void free_rbf_weights(C_RBF_WEIGHTS* weights)
 {
-    if (weights->vertex_indices && weights->vertex_weights) {
-        for (int i = 0; i < weights->size && weights->vertex_indices[i] != -1; ++i)
-            release_vertex_weights(&weights->vertex_weights[weights->vertex_indices[i]]);
-    }
+    // The triples and every weight they point at share one block.
     free(weights->vertex_indices);
     free(weights->vertex_weights);
     init_rbf_weights(weights);
@@ -122,20 +115,30 @@ int solve_vertex_rbf_weights(C_RBF_VERTEX_WEIGHTS* vertex_weights, int vertex, c
 int solve_rbf_weights(C_RBF_WEIGHTS* weights, const C_DELTA_SET* sets, int pose_count, int vertex_count,
                       const double* kernel)
 {
-    weights->size = vertex_count;
-    // Zeroed, so the triples of vertices that are never solved hold null arrays.
-    weights->vertex_weights = static_cast<C_RBF_VERTEX_WEIGHTS*>(calloc(vertex_count, sizeof(C_RBF_VERTEX_WEIGHTS)));
-    weights->vertex_indices = static_cast<int32_t*>(malloc(sizeof(int32_t) * vertex_count));
+    init_rbf_weights(weights);
+    if (vertex_count <= 0) {
+        weights->size = vertex_count;
+        return TENDRIX_NO_ERROR;
+    }
     int32_t* touched = static_cast<int32_t*>(malloc(sizeof(int32_t) * vertex_count));
     int count = 0;
-    int code = TENDRIX_NO_ERROR;
-    if (vertex_count > 0 && (!weights->vertex_weights || !weights->vertex_indices || !touched))
-        code = MEMORY_ALLOCATION_ERROR;
-    // The list stays ended where the solve has got to, so a failure frees only what was solved.
-    if (vertex_count > 0 && weights->vertex_indices) weights->vertex_indices[0] = -1;
-    if (code == TENDRIX_NO_ERROR) code = collect_delta_set_vertices(touched, &count, sets, pose_count, vertex_count);
-    if (code != TENDRIX_NO_ERROR) count = 0;
-
+    int code = touched ? collect_delta_set_vertices(touched, &count, sets, pose_count, vertex_count)
+                       : MEMORY_ALLOCATION_ERROR;
+    // One block: a triple per vertex of the mesh (null arrays for vertices never solved), then
+    // the weights of every touched vertex, x, y and z in turn.
+    const size_t heads = triple_bytes(vertex_count);
+    const size_t values = sizeof(double) * 3 * static_cast<size_t>(count) * static_cast<size_t>(pose_count);
+    if (code == TENDRIX_NO_ERROR) {
+        weights->size = vertex_count;
+        weights->vertex_indices = static_cast<int32_t*>(malloc(sizeof(int32_t) * vertex_count));
+        weights->vertex_weights = static_cast<C_RBF_VERTEX_WEIGHTS*>(malloc(heads + values));
+        if (!weights->vertex_indices || !weights->vertex_weights)
+            code = MEMORY_ALLOCATION_ERROR;
+        else {
+            memset(weights->vertex_weights, 0, heads);
+            weights->vertex_indices[0] = -1;
+        }
+    }
     if (code == TENDRIX_NO_ERROR && count > 0)
         code = solve_touched_vertices(weights, touched, count, sets, pose_count, kernel);
     free(touched);

@@ -37,11 +37,15 @@ static_assert(sizeof(C_RBF_WEIGHTS) == 24 && offsetof(C_RBF_WEIGHTS, vertex_weig
               "C_RBF_WEIGHTS layout");
 
 void init_rbf_weights(C_RBF_WEIGHTS* weights);
+// Releases what solve_rbf_weights made: the vertex list and the one block that holds the
+// triples together with every weight array they point at.
 void free_rbf_weights(C_RBF_WEIGHTS* weights);
 
 // Solves the weights of every vertex listed by any of the pose_count sets against the
 // row-major pose_count x pose_count kernel matrix. 0; 1 when an allocation fails; the solve's
 // code (21 for a singular matrix) when a solve fails. On failure the weights are left empty.
+// The kernel is factorised once and every vertex and component solved in one call; the
+// weights are solved in place in one block with the triples, so nothing is allocated per vertex.
 int solve_rbf_weights(C_RBF_WEIGHTS* weights, const C_DELTA_SET* sets, int pose_count, int vertex_count,
                       const double* kernel);
 // Allocates and solves one vertex's x, y and z weights; on failure releases them again.
