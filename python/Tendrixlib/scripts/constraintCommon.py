@@ -34,5 +34,10 @@ def createConstraintNode(typeName, transform):
 
 
 def driveTransform(constraint, transform):
+    # A channel keeps its last driven value when its connection goes. Setting the channels to
+    # what they hold first puts their own values on the undo queue, so undoing the constraint
+    # gives the transform its place back.
+    for channel in (transform.translate, transform.rotate):
+        channel.set(channel.get())
     constraint.constraintTranslate.connect(transform.translate)
     constraint.constraintRotate.connect(transform.rotate)
