@@ -242,21 +242,35 @@ def setWeightsForVertex(deformer, vertex, weights, normalize=True, influenceCoun
         writeVertexRow(deformer, vertex, row, previous)
 
 
+def meshVertexIndices(mesh, vertices):
+    """The vertex indices of a mesh's vertices given as indices or as PyMEL mesh vertices of
+    that mesh (None: every vertex); TendrixBadArgumentsError for anything else, a vertex of
+    another mesh or an index out of range."""
+    if vertices is None:
+        return list(range(mesh.numVertices()))
+    indices = []
+    for vertex in vertices:
+        if isinstance(vertex, pm.MeshVertex):
+            if vertex.node() != mesh:
+                raise TendrixBadArgumentsError("%s is not a vertex of %s" % (vertex, mesh))
+            indices.extend(vertex.indices())
+        elif isinstance(vertex, int) and not isinstance(vertex, bool):
+            indices.append(vertex)
+        else:
+            raise TendrixBadArgumentsError("%r is not a vertex index or a vertex of %s" % (vertex, mesh))
+    count = mesh.numVertices()
+    for v in indices:
+        if not 0 <= v < count:
+            raise TendrixBadArgumentsError("%s has no vertex %d" % (mesh, v))
+    return indices
+
+
 def weightHammer(mesh, vertices):
     """Sets each vertex's weights to the mean of those of its connected vertices, all read
     before any is written. One undo step."""
     mesh = getMeshFromShapeTransformOrDeformer(mesh)
     deformer = meshDeformer(mesh)
-    indices = []
-    for vertex in vertices:
-        if isinstance(vertex, pm.MeshVertex):
-            indices.extend(vertex.indices())
-        else:
-            indices.append(int(vertex))
-    count = mesh.numVertices()
-    for index in indices:
-        if not 0 <= index < count:
-            raise TendrixBadArgumentsError("%s has no vertex %d" % (mesh, index))
+    indices = meshVertexIndices(mesh, vertices)
     influenceCount = _influenceCount(deformer)
     store = TendrixDeformer.weightStoreForPyNode(deformer)
     neighbours = dict((v, mesh.vtx[v].connectedVertices().indices()) for v in indices)

@@ -11,6 +11,7 @@ import pymel.core as pm
 from maya import cmds
 
 from Tendrixlib.nodes import nodeIds
+from Tendrixlib.pxlib.miscutils import isTransform
 from Tendrixlib.scripts import TendrixScriptUtils as utils
 from Tendrixlib.scripts import connections, fields
 from Tendrixlib.scripts.exceptions import (TendrixBadArgumentsError, TendrixMeshAlreadyBoundError,
@@ -63,7 +64,7 @@ def _checkBindable(node):
     if nodeIds.isJointSocket(node):
         _checkChain(node)
         return
-    if cmds.nodeType(node.name()) in nodeIds.PLUGIN_NODE_TYPES or not node.hasAttr("worldMatrix"):
+    if cmds.nodeType(node.name()) in nodeIds.PLUGIN_NODE_TYPES or not isTransform(node):
         raise TendrixUnbindableInfluenceError("%s cannot be bound: it is not a transform" % node)
     if _isSingular(node.worldMatrix[0].get()):
         raise TendrixUnbindableInfluenceError("%s cannot be bound: its world matrix is singular" % node)
@@ -172,9 +173,16 @@ def addInfluencesToDeformer(deformer, influences):
     _checkUnique(present + influences)
     for node in influences:
         _checkBindable(node)
+    vertexCount = deformer.artWeightList.evaluateNumElements()
+    added = range(len(present), len(present) + len(influences))
     with pm.UndoChunk():
-        for offset, node in enumerate(influences):
-            _connect(deformer, len(present) + offset, node)
+        for index, node in zip(added, influences):
+            _connect(deformer, index, node)
+        # Every vertex gets an element for the new influences, so a later write changes a
+        # value (which undo puts back) rather than bringing an element into being.
+        for v in range(vertexCount):
+            for i in added:
+                cmds.setAttr("%s.artWeightList[%d].artWeights[%d]" % (deformer.name(), v, i), 0.0)
 
 
 def removeInfluencesFromDeformer(deformer, influences):

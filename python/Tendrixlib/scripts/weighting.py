@@ -21,6 +21,9 @@ _PLANE_TOLERANCE = 1e-6
 _WORD_PAIRS = [("left", "right"), ("Left", "Right"), ("LEFT", "RIGHT")]
 _LETTER_PAIRS = [("L", "R"), ("l", "r")]
 _LETTER_PLACES = (r"^(%s)_", r"_(%s)$", r"_(%s)_")
+# Prefixes that pair a right influence with a left one whatever spelling each side uses.
+_RIGHT_PREFIXES = ("right_", "right", "r_")
+_LEFT_PREFIXES = ("left_", "left", "l_")
 
 
 def _state(mesh):
@@ -32,23 +35,7 @@ def _state(mesh):
 
 
 def _vertexIndices(mesh, vertices):
-    if vertices is None:
-        return list(range(mesh.numVertices()))
-    indices = []
-    for vertex in vertices:
-        if isinstance(vertex, pm.MeshVertex):
-            if vertex.node() != mesh:
-                raise TendrixBadArgumentsError("%s is not a vertex of %s" % (vertex, mesh))
-            indices.extend(vertex.indices())
-        elif isinstance(vertex, int) and not isinstance(vertex, bool):
-            indices.append(vertex)
-        else:
-            raise TendrixBadArgumentsError("%r is not a vertex index or a vertex of %s" % (vertex, mesh))
-    count = mesh.numVertices()
-    for v in indices:
-        if not 0 <= v < count:
-            raise TendrixBadArgumentsError("%s has no vertex %d" % (mesh, v))
-    return indices
+    return utils.meshVertexIndices(mesh, vertices)
 
 
 class _Grid(object):
@@ -208,6 +195,19 @@ def sideSwappedNames(name):
     return sorted(found - {name})
 
 
+def _prefixPaired(name, other):
+    """Whether one name starts with a right prefix and the other with a left prefix (or the
+    reverse) and the two are equal after their prefixes."""
+    for ones, others in ((_RIGHT_PREFIXES, _LEFT_PREFIXES), (_LEFT_PREFIXES, _RIGHT_PREFIXES)):
+        for one in ones:
+            if not name.startswith(one):
+                continue
+            for partner in others:
+                if other.startswith(partner) and other[len(partner):] == name[len(one):]:
+                    return True
+    return False
+
+
 def mirrorWeightsByInfluenceName(mesh, axis, negativeToPositive=True, quiet=True, destVertices=None):
     """Mirrors weights across a world axis, each influence's weight going to its left/right
     partner by name (an influence without one keeps its weight)."""
@@ -215,7 +215,9 @@ def mirrorWeightsByInfluenceName(mesh, axis, negativeToPositive=True, quiet=True
         names = [utils.deformerInfluenceAtIndex(deformer, i).nodeName() for i in range(count)]
         mapping = []
         for i, name in enumerate(names):
-            partners = [j for j, other in enumerate(names) if other in sideSwappedNames(name)]
+            swapped = sideSwappedNames(name)
+            partners = [j for j, other in enumerate(names)
+                        if j != i and (other in swapped or _prefixPaired(name, other))]
             if len(partners) > 1:
                 raise TendrixAmbiguousNameAssociationError(
                     "%s pairs with more than one influence: %s" % (name, ", ".join(names[j] for j in partners)))

@@ -1,0 +1,112 @@
+"""Copying, mirroring, pruning and smoothing weights through the scripting API, on a cylinder
+symmetric about x = 0 bound to a left/right pair of transforms, each call one undo step."""
+import pytest
+
+from api_scene import assertRowsSumToOne, assertSameWeights, flatRows, pair, scene, weightsOf  # noqa: F401 (fixtures)
+
+
+def uneven(cmds, mesh="body"):
+    """Paints the mesh with weights that follow no symmetry (vertex by vertex), and returns
+    them."""
+    import pymel.core as pm
+    import Tendrixlib.scriptdesk.api as api
+
+    count = pm.PyNode(mesh).getShape().numVertices()
+    api.setWeights(mesh, dict((v, {0: 0.05 + 0.9 * ((v * 7) % 11) / 10.0}) for v in range(count)))
+    return weightsOf(mesh)
+
+
+def mirrorPartners(mesh):
+    """Each vertex on the negative side of x with the vertex at its mirror image."""
+    from Tendrixlib.scripts import TendrixScriptUtils
+
+    points = [tuple(round(c, 6) for c in p) for p in TendrixScriptUtils.meshWorldPoints(mesh)]
+    where = dict((p, v) for v, p in enumerate(points))
+    return dict((v, where[(-p[0], p[1], p[2])]) for v, p in enumerate(points) if p[0] < 0)
+
+
+@pytest.mark.parametrize("association", ["closest_influence", "equivalent_name"])
+def test_mirror_gives_mirrored_vertices_swapped_weights(pair, association):
+    import pymel.core as pm
+    import Tendrixlib.scriptdesk.api as api
+
+    painted = uneven(pair)
+    api.mirrorWeights("body", association=association)
+    weights = weightsOf("body")
+    partners = mirrorPartners(pm.PyNode("bodyShape"))
+    assert partners
+    for v, row in weights.items():
+        if v in partners:
+            source = painted[partners[v]]
+            assert row == pytest.approx({0: source[1], 1: source[0]}), v
+        else:
+            # The source side and the vertices on the plane keep theirs.
+            assert row == painted[v], v
+
+
+@pytest.mark.parametrize("association", ["closest_influence", "same_influence"])
+def test_copy_onto_an_identical_mesh(pair, association):
+    import Tendrixlib.scriptdesk.api as api
+
+    painted = uneven(pair)
+    assert flatRows(weightsOf("twin"))[1] != pytest.approx(flatRows(painted)[1])
+    api.copyWeights("body", "twinShape", association=association)
+    assertSameWeights(weightsOf("twin"), painted)
+
+
+def test_prune_leaves_no_weight_below_the_threshold(pair):
+    import Tendrixlib.scriptdesk.api as api
+
+    before = weightsOf("body")
+    assert any(0 < w < 0.3 for row in before.values() for w in row.values())
+    api.pruneSmallWeights("body", 0.3)
+    weights = weightsOf("body")
+    assertRowsSumToOne(weights)
+    for v, row in weights.items():
+        assert all(w == 0.0 or w >= 0.3 for w in row.values()), v
+        if min(before[v].values()) >= 0.3:
+            assert row == before[v]
+
+
+def test_weight_hammer_gives_the_mean_of_the_neighbours(pair):
+    import pymel.core as pm
+    import Tendrixlib.scriptdesk.api as api
+
+    painted = uneven(pair)
+    mesh = pm.PyNode("bodyShape")
+    # Two neighbours smoothed together: each takes the mean of the weights before the call.
+    first = 8
+    second = mesh.vtx[first].connectedVertices().indices()[0]
+    api.weightHammer("body", [first, mesh.vtx[second]])
+    weights = weightsOf("body")
+    for v in (first, second):
+        around = mesh.vtx[v].connectedVertices().indices()
+        mean = dict((i, sum(painted[n][i] for n in around) / len(around)) for i in (0, 1))
+        assert weights[v] == pytest.approx(mean)
+    assert dict((v, row) for v, row in weights.items() if v not in (first, second)) == \
+        dict((v, row) for v, row in painted.items() if v not in (first, second))
+
+
+WRITES = [
+    ("setWeights", lambda api: api.setWeights("body", {0: {1: 0.7}, 3: {0: 0.2}})),
+    ("setWeights unnormalised", lambda api: api.setWeights("body", {0: {0: 0.7, 1: 0.7}}, normalize=False)),
+    ("mirrorWeights", lambda api: api.mirrorWeights("body", negativeToPositive=True)),
+    ("mirrorWeights by name", lambda api: api.mirrorWeights("body", association="equivalent_name")),
+    ("copyWeights", lambda api: api.copyWeights("body", "twin")),
+    ("copyWeights by same influence", lambda api: api.copyWeights("twin", "body", association="same_influence")),
+    ("pruneSmallWeights", lambda api: api.pruneSmallWeights("bodyShape", 0.3)),
+    ("weightHammer", lambda api: api.weightHammer("body", range(12))),
+    ("removeInfluencesFromDeformer", lambda api: api.removeInfluencesFromDeformer("twin", ["right_arm"])),
+]
+
+
+@pytest.mark.parametrize("name, write", WRITES, ids=[w[0] for w in WRITES])
+def test_each_write_is_one_undo_step(pair, name, write):
+    import Tendrixlib.scriptdesk.api as api
+
+    uneven(pair)
+    before = (weightsOf("body"), weightsOf("twin"))
+    write(api)
+    assert (weightsOf("body"), weightsOf("twin")) != before
+    pair.undo()
+    assert (weightsOf("body"), weightsOf("twin")) == before
