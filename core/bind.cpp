@@ -184,8 +184,9 @@ int bind_point_to_deform_field(C_POINT_BINDING* binding, const C_POINT* point, c
                                double slide)
 {
     if (binding == nullptr || point == nullptr || !fields_valid(field, 1)) return MISSING_DATA_ERROR;
-    if (!point_is_finite(point)) {
-        // Nowhere to bind it; the binding is still left defined (the first cell, no offset).
+    // A point that is not finite has nowhere to bind, and a lattice of one cross section has
+    // no cell to walk; the binding is still left defined (the first cell, no offset).
+    if (!point_is_finite(point) || field->cross_sections < 2) {
         std::memset(binding, 0, sizeof *binding);
         return PARAMETER_OUT_OF_RANGE_ERROR;
     }

@@ -47,7 +47,9 @@ enum {
 
 /* Exported */
 
-// Binds one point (world space) to one field; the bone param is moved by slide.
+// Binds one point (world space) to one field; the bone param is moved by slide. 0; 3 for a
+// point that is not finite or a field of fewer than two cross sections (no cell to bind to),
+// the binding then left defined; 39 without a binding, a point or a built field.
 TENDRIX_EXPORT int bind_point_to_deform_field(C_POINT_BINDING* binding, const C_POINT* point,
                                               const Ostreval_Cylinder* field, double slide);
 // Every point, mapped by matrix, bound to every field: point-major table. The points are

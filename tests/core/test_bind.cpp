@@ -132,6 +132,33 @@ TEST(BindPoint, SlideMovesTheBindingAndStaysOnTheChain)
     }
 }
 
+// A lattice placed at given params may have one cross section: it has no cell, so a point is
+// refused rather than walked into a cell past the nodes' end, alone or in a whole table.
+TEST(BindPoint, AFieldOfOneCrossSectionIsRefused)
+{
+    fixtures::TestSpline chain(fixtures::straight3(), fixtures::straight_chain_cvs());
+    ASSERT_EQ(chain.code, 0);
+    Ostreval_Cylinder field;
+    init_deform_field(&field);
+    const double bone_params[] = {0.5};
+    ASSERT_EQ(build_deform_field_lattice(&field, &chain.spline, 2.0, 1, 4, 0, bone_params), 0);
+    C_POINT_BINDING zero;
+    std::memset(&zero, 0, sizeof zero);
+    const C_POINT points[] = {point(1.5, 0.5, 0), point(1.0, -0.3, 0.4)};
+    for (const C_POINT& p : points) {
+        C_POINT_BINDING b;
+        std::memset(&b, 0xA5, sizeof b);
+        EXPECT_EQ(bind_point_to_deform_field(&b, &p, &field, 0.0), PARAMETER_OUT_OF_RANGE_ERROR) << p.x;
+        EXPECT_TRUE(same_binding(b, zero)) << p.x;
+    }
+    std::vector<C_POINT_BINDING> table(2);
+    std::memset(table.data(), 0xA5, table.size() * sizeof(C_POINT_BINDING));
+    const C_AFFINE_TRANSFORMATION identity = chain.spline.world_matrix;
+    bind_points_to_deform_fields(table.data(), points, 2, &field, 1, &identity);
+    for (const C_POINT_BINDING& b : table) EXPECT_TRUE(same_binding(b, zero));
+    free_deform_field(&field);
+}
+
 TEST(BindPoint, BentFieldBindsEveryPointToACellItLiesIn)
 {
     TestField f(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs(), 1.5, 16, 8);
