@@ -228,8 +228,12 @@ int get_twisted_frame(C_FRAME* out, const Ostreval_Cylinder* field, double splin
     // A failing query leaves its output unspecified: start from "no twist change".
     double twist = twist_offset;
     get_deform_field_twist(&twist, field, bone_param, spline_param);
+    // A NaN or infinite twist (a binding or frame data a foreign caller made) has no angle to
+    // turn by: the frame stays the spline's, untwisted, and the twist is refused.
+    const double turn = twist - twist_offset;
+    if (!std::isfinite(turn)) return PARAMETER_OUT_OF_RANGE_ERROR;
     C_VECTOR axis = out->tangent;
-    rotate_frame_about_axis(out, out, &axis, twist - twist_offset);
+    rotate_frame_about_axis(out, out, &axis, turn);
     return TENDRIX_NO_ERROR;
 }
 
@@ -237,7 +241,8 @@ int deform_frame_binding_offset(C_VECTOR* out, const C_POINT_BINDING* binding, c
                                 double spline_param)
 {
     C_FRAME frame;
-    get_twisted_frame(&frame, field, spline_param, binding->bone_param, binding->twist);
+    const int code = get_twisted_frame(&frame, field, spline_param, binding->bone_param, binding->twist);
+    if (code != TENDRIX_NO_ERROR) return code;
     carry_between_frames(out, &frame, &binding->frame, &binding->offset);
     return TENDRIX_NO_ERROR;
 }

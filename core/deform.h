@@ -39,7 +39,8 @@ static_assert(sizeof(C_INFLUENCE) == 320 && offsetof(C_INFLUENCE, field) == 8 &&
 
 TENDRIX_EXPORT int is_lattice_binding(const C_POINT_BINDING* binding);
 // The spline frame at spline_param turned about its tangent by the field's twist there
-// minus twist_offset (not turned at bone param 0).
+// minus twist_offset (not turned at bone param 0). 0; 39 without an output, a field or its
+// spline's segments; 3 when that twist change is not finite, the frame then left untwisted.
 TENDRIX_EXPORT int get_twisted_frame(C_FRAME* out, const Ostreval_Cylinder* field, double spline_param,
                                      double bone_param, double twist_offset);
 // 0; 39 without an output, a binding or a built field; 3 for a lattice binding whose cell the

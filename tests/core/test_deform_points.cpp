@@ -321,6 +321,30 @@ TEST(TwistedFrame, TurnsAboutTheTangentExceptAtBoneParamZero)
     EXPECT_NEAR(frame.normal.y, 1.0, 1e-12);
 }
 
+// A twist that is not a number, on the frame query or on a frame binding near the chain's
+// end, is refused: the frame stays the untwisted spline frame and no NaN point comes out.
+TEST(TwistedFrame, TwistsThatAreNotFiniteAreRefused)
+{
+    TestField f(fixtures::straight3(), fixtures::straight_chain_cvs(M_PI / 2), 2.0, 8, 4);
+    ASSERT_EQ(f.code, 0);
+    const C_POINT near_end = fixtures::point(2.999, 0.0, 0.5);
+    C_POINT_BINDING bound;
+    ASSERT_EQ(bind_point_to_deform_field(&bound, &near_end, &f.field, 0.0), 0);
+    ASSERT_FALSE(is_lattice_binding(&bound));
+    for (const double twist : {std::nan(""), INF, -INF}) {
+        C_FRAME frame;
+        EXPECT_EQ(get_twisted_frame(&frame, &f.field, 0.5, 0.5, twist), PARAMETER_OUT_OF_RANGE_ERROR) << twist;
+        EXPECT_NEAR(frame.normal.y, 1.0, 1e-9) << twist;
+        EXPECT_NEAR(frame.binormal.z, 1.0, 1e-9) << twist;
+
+        C_POINT_BINDING b = bound;
+        b.twist = twist;
+        C_POINT out = fixtures::point(7, 7, 7);
+        EXPECT_EQ(deform_bound_point(&out, &b, &f.field), PARAMETER_OUT_OF_RANGE_ERROR) << twist;
+        expect_point_near(out, fixtures::point(7, 7, 7), 0.0, "left as it was");
+    }
+}
+
 TEST(DeformPoints, TransformInfluencesBlendByWeight)
 {
     // Bind transformation first (a quarter turn), then the current one (a shift).
