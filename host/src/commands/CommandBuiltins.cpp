@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 namespace host {
@@ -444,7 +445,9 @@ private:
         if (text == "false" || text == "off" || text == "no") return value = 0.0, MStatus(MS::kSuccess);
         char* end = nullptr;
         value = std::strtod(text.c_str(), &end);
-        return end && *end == '\0' && !text.empty() ? MStatus(MS::kSuccess) : MStatus(MS::kInvalidParameter, "Invalid value '" + text + "'");
+        // "nan", "inf" and numbers beyond the doubles are refused, as a structured call's are.
+        const bool whole = end && *end == '\0' && !text.empty();
+        return whole && std::isfinite(value) ? MStatus(MS::kSuccess) : MStatus(MS::kInvalidParameter, "Invalid value '" + text + "'");
     }
 
     // Whether a typed or generic attribute holds data of this type.

@@ -300,17 +300,29 @@ TEST_F(DeformerNodeTest, WeightsThatAreNoNumbersAreRefusedAtThePlugs)
                        .elementByLogicalIndex(0);
     ASSERT_EQ(weight.setValue(0.25), MS::kSuccess);
     ASSERT_EQ(scene_.pose(1, 0.5), MS::kSuccess);
+    // A plug write reaches the node, which refuses it with its message; setAttr fails on the
+    // value before it reaches the node.
     const std::string refused = "limbDeformer cannot take a weight that is not a finite number (vertex 3, influence 0).";
-    const std::function<MStatus()> edits[] = {
-        [&] { return weight.setValue(std::nan("")); },
-        [&] { return weight.setValue(-INFINITY); },
-        [&] { return host::runCommand("setAttr limbDeformer.artWeightList[3].artWeights[0] nan"); },
-        [&] { return host::runCommand("setAttr limbDeformer.artWeightList[3].artWeights[0] inf"); },
+    const struct {
+        std::function<MStatus()> edit;
+        std::string error;
+        bool fails;
+    } edits[] = {
+        {[&] { return weight.setValue(std::nan("")); }, refused, false},
+        {[&] { return weight.setValue(-INFINITY); }, refused, false},
+        {[&] { return host::runCommand("setAttr limbDeformer.artWeightList[3].artWeights[0] nan"); }, "Invalid value 'nan'",
+         true},
+        {[&] { return host::runCommand("setAttr limbDeformer.artWeightList[3].artWeights[0] inf"); }, "Invalid value 'inf'",
+         true},
     };
-    for (const auto& edit : edits) {
+    for (const auto& e : edits) {
         host::clearMessageLog();
-        edit();
-        EXPECT_EQ(errors(), std::vector<std::string>({refused}));
+        const MStatus status = e.edit();
+        if (e.fails) {
+            EXPECT_FALSE(status) << e.error;
+        }
+        ASSERT_EQ(errors().size(), 1u) << e.error;
+        EXPECT_NE(errors()[0].find(e.error), std::string::npos) << errors()[0];
         EXPECT_EQ(node()->weightStore()->weight(3, 0), 0.25);
         EXPECT_EQ(weight.asDouble(), 0.25);
         const MPointArray points = scene_.points();
