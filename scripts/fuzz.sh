@@ -53,8 +53,4 @@ run() {
   fi
 }
 run triangle_reader 4096 -dict="$root/tests/fuzz/triangle_reader.dict"
-# The C-ABI target finds a heap use after free in the deform-field build within seconds; until
-# that is mended it runs only when asked (FUZZ_SPLINE_ABI=1), so CI stays a check of what holds.
-if [ "${FUZZ_SPLINE_ABI:-0}" = 1 ]; then
-  run spline_abi 512
-fi
+run spline_abi 512
