@@ -303,9 +303,12 @@ int build_attr_twist_spline(C_PIECEWISE_SPLINE* curve, const C_PIECEWISE_SPLINE*
     return code;
 }
 
-/* Twist queries */
+namespace {
 
-int get_joint_adjustment_twist(double* out, C_PIECEWISE_SPLINE* spline, double bone_param, double spline_param)
+// get_joint_adjustment_twist, with the bone parameter of every frame data's param given
+// (null: computed here).
+int joint_adjustment_twist(double* out, C_PIECEWISE_SPLINE* spline, double bone_param, double spline_param,
+                           const double* frame_bone_params)
 {
     const int adjustments = joint_adjustment_count(spline);
     if (doubles_equal(spline_param, 0.0)) {
@@ -329,8 +332,10 @@ int get_joint_adjustment_twist(double* out, C_PIECEWISE_SPLINE* spline, double b
         ++position;
         if (position >= adjustments) break;
         if (fd[previous].param <= spline_param && spline_param <= fd[k].param) {
-            const double b_previous = get_bone_param_from_spline_param(spline, fd[previous].param);
-            const double b_current = get_bone_param_from_spline_param(spline, fd[k].param);
+            const double b_previous = frame_bone_params ? frame_bone_params[previous]
+                                                        : get_bone_param_from_spline_param(spline, fd[previous].param);
+            const double b_current =
+                frame_bone_params ? frame_bone_params[k] : get_bone_param_from_spline_param(spline, fd[k].param);
             const double t = (bone_param - b_previous) / (b_current - b_previous);
             *out = lerp(spline->joint_frame_adjustments[previous_position], spline->joint_frame_adjustments[position],
                         t);
@@ -342,12 +347,27 @@ int get_joint_adjustment_twist(double* out, C_PIECEWISE_SPLINE* spline, double b
     return PARAMETER_OUT_OF_RANGE_ERROR;
 }
 
+}  // namespace
+
+/* Twist queries */
+
+int get_joint_adjustment_twist(double* out, C_PIECEWISE_SPLINE* spline, double bone_param, double spline_param)
+{
+    return joint_adjustment_twist(out, spline, bone_param, spline_param, NULL);
+}
+
 int get_frame_data_twist(double* out, C_PIECEWISE_SPLINE* spline, double bone_param, double spline_param)
 {
-    int code = get_joint_adjustment_twist(out, spline, bone_param, spline_param);
+    return get_frame_data_twist_with_bone_params(out, spline, bone_param, spline_param, NULL);
+}
+
+int get_frame_data_twist_with_bone_params(double* out, C_PIECEWISE_SPLINE* spline, double bone_param,
+                                          double spline_param, const double* frame_bone_params)
+{
+    int code = joint_adjustment_twist(out, spline, bone_param, spline_param, frame_bone_params);
     if (code != TENDRIX_NO_ERROR) return code;
     double twist = 0.0;
-    code = get_twist_at_param(&twist, spline, bone_param, spline_param);
+    code = get_twist_at_param_with_bone_params(&twist, spline, bone_param, spline_param, frame_bone_params);
     if (code != TENDRIX_NO_ERROR) return code;
     *out += twist;
     return TENDRIX_NO_ERROR;

@@ -114,6 +114,10 @@ int get_twist_from_curves(double* out, C_PIECEWISE_SPLINE* spline, C_PIECEWISE_S
 int sum_twist_curves_at_param(double* out, C_PIECEWISE_SPLINE* spline, C_PIECEWISE_SPLINE* joint_twist_curve,
                               C_PIECEWISE_SPLINE* attr_twist_curve, double spline_param);
 int get_frame_data_twist(double* out, C_PIECEWISE_SPLINE* spline, double bone_param, double spline_param);
+// The same with the bone parameter of every frame data's param given (null: computed here),
+// so that a caller asking for many points works them out once.
+int get_frame_data_twist_with_bone_params(double* out, C_PIECEWISE_SPLINE* spline, double bone_param,
+                                          double spline_param, const double* frame_bone_params);
 int get_joint_adjustment_twist(double* out, C_PIECEWISE_SPLINE* spline, double bone_param, double spline_param);
 
 void print_deform_field(FILE* stream, const Ostreval_Cylinder* field, const char* prefix);

@@ -4,6 +4,7 @@
 #include "bind.h"
 #include "parallel.h"
 #include "spline.h"
+#include "spline_frames.h"
 #include "vecmath.h"
 
 #include <algorithm>
@@ -92,9 +93,11 @@ void curve_value(const CurveSegment& s, double x, double* t, double* y, double* 
 
 inline double hermite(const double* pair, double step, double r) { return deform_table_hermite(pair, step, r); }
 
-// The segments of the three curves covering one interval.
+// The segments of the three curves covering one interval; without curve twist (a Linear
+// field) only the bulge curve's.
 struct IntervalSegments {
     CurveSegment curve[CURVE_COUNT];
+    bool curve_twist;
 };
 
 struct IntervalBuild {
@@ -106,8 +109,8 @@ struct IntervalBuild {
 // Twist (joint plus attribute) and bulge with their slopes at x.
 void exact_values(const IntervalSegments& seg, double x, double t[CURVE_COUNT], double out[4])
 {
-    double y[CURVE_COUNT], m[CURVE_COUNT];
-    for (int c = 0; c < CURVE_COUNT; ++c) curve_value(seg.curve[c], x, &t[c], &y[c], &m[c]);
+    double y[CURVE_COUNT] = {0.0, 0.0, 0.0}, m[CURVE_COUNT] = {0.0, 0.0, 0.0};
+    for (int c = 0; c < (seg.curve_twist ? CURVE_COUNT : 1); ++c) curve_value(seg.curve[c], x, &t[c], &y[c], &m[c]);
     out[0] = y[CURVE_JOINT_TWIST] + y[CURVE_ATTR_TWIST];
     out[1] = m[CURVE_JOINT_TWIST] + m[CURVE_ATTR_TWIST];
     out[2] = y[CURVE_BULGE];
@@ -220,7 +223,9 @@ void free_intervals(C_DEFORM_FIELD_TABLE* table)
 
 bool same_inputs(const C_DEFORM_FIELD_TABLE* table, const Ostreval_Cylinder* field)
 {
-    if (table->radial_sections != field->radial_sections || table->radius != field->radius) return false;
+    if (table->radial_sections != field->radial_sections || table->radius != field->radius ||
+        table->twist_type != field->twist_interpolation_type)
+        return false;
     for (int c = 0; c < CURVE_COUNT; ++c) {
         const C_PIECEWISE_SPLINE* curve = field_curve(field, c);
         const int n = curve->beziers ? curve->num_beziers : 0;
@@ -238,6 +243,7 @@ bool remember_inputs(C_DEFORM_FIELD_TABLE* table, const Ostreval_Cylinder* field
 {
     table->radial_sections = field->radial_sections;
     table->radius = field->radius;
+    table->twist_type = field->twist_interpolation_type;
     for (int c = 0; c < CURVE_COUNT; ++c) {
         const C_PIECEWISE_SPLINE* curve = field_curve(field, c);
         const int n = curve->beziers ? curve->num_beziers : 0;
@@ -265,14 +271,16 @@ int segment_at(const C_PIECEWISE_SPLINE* curve, double x)
     return -1;
 }
 
-// The twist and bulge tables of a field whose twist comes from its curves. false leaves the
-// table unusable.
+// The twist and bulge tables of a field; a Linear field's twist comes from its frame data
+// (refresh_frames), so its tables hold the bulge alone. false leaves the table unusable.
 bool build_curve_tables(C_DEFORM_FIELD_TABLE* table, const Ostreval_Cylinder* field)
 {
-    if (field->twist_interpolation_type == TWIST_INTERPOLATION_LINEAR) return false;
+    const bool curve_twist = field->twist_interpolation_type != TWIST_INTERPOLATION_LINEAR;
+    const int curves = curve_twist ? CURVE_COUNT : 1;
+    table->linear_twist = curve_twist ? 0 : 1;
     double lo = -INFINITY, hi = INFINITY;
     int knot_room = 2;
-    for (int c = 0; c < CURVE_COUNT; ++c) {
+    for (int c = 0; c < curves; ++c) {
         const C_PIECEWISE_SPLINE* curve = field_curve(field, c);
         if (!curve->beziers || curve->num_beziers < 1) return false;
         lo = std::max(lo, curve->beziers[0].p1.x);
@@ -288,7 +296,7 @@ bool build_curve_tables(C_DEFORM_FIELD_TABLE* table, const Ostreval_Cylinder* fi
     int count = 0;
     knots[count++] = lo;
     knots[count++] = hi;
-    for (int c = 0; c < CURVE_COUNT; ++c) {
+    for (int c = 0; c < curves; ++c) {
         const C_PIECEWISE_SPLINE* curve = field_curve(field, c);
         for (int i = 0; i < curve->num_beziers; ++i)
             for (double x : {curve->beziers[i].p1.x, curve->beziers[i].p4.x})
@@ -312,7 +320,8 @@ bool build_curve_tables(C_DEFORM_FIELD_TABLE* table, const Ostreval_Cylinder* fi
     }
     for (int k = 0; k < table->interval_count; ++k) {
         const double middle = 0.5 * (knots[k] + knots[k + 1]);
-        for (int c = 0; c < CURVE_COUNT; ++c) {
+        segments[k].curve_twist = curve_twist;
+        for (int c = 0; c < curves; ++c) {
             const C_PIECEWISE_SPLINE* curve = field_curve(field, c);
             const int i = segment_at(curve, middle);
             if (i < 0) {
@@ -326,6 +335,22 @@ bool build_curve_tables(C_DEFORM_FIELD_TABLE* table, const Ostreval_Cylinder* fi
     parallelFor(0, table->interval_count, &build, interval_task);
     free(segments);
     return build.failed == 0;
+}
+
+// A Linear field's twist is linear in the bone param between frame data: the bone param of
+// each frame data's param, what every point's twist query would work out again, is found once.
+bool refresh_frames(C_DEFORM_FIELD_TABLE* table, C_PIECEWISE_SPLINE* spline)
+{
+    const int frames = spline->frame_data_list != NULL && spline->num_frame_data > 0 ? spline->num_frame_data : 0;
+    if (frames != table->frames) {
+        free(table->frame_bone_params);
+        table->frame_bone_params = frames > 0 ? static_cast<double*>(malloc(sizeof(double) * frames)) : NULL;
+        table->frames = table->frame_bone_params ? frames : 0;
+        if (frames > 0 && !table->frame_bone_params) return false;
+    }
+    for (int i = 0; i < table->frames; ++i)
+        table->frame_bone_params[i] = get_bone_param_from_spline_param(spline, spline->frame_data_list[i].param);
+    return true;
 }
 
 void refresh_bones(C_DEFORM_FIELD_TABLE* table, C_PIECEWISE_SPLINE* spline)
@@ -347,6 +372,7 @@ void refresh_bones(C_DEFORM_FIELD_TABLE* table, C_PIECEWISE_SPLINE* spline)
         ready = b->reverse_length_cache != NULL && b->reverse_length_cache_size >= 2 && b->length_ > 0.0;
     }
     table->spline_ready = ready ? 1 : 0;
+    if (table->linear_twist && !refresh_frames(table, spline)) table->usable = 0;
     for (int b = 0; b < table->bones; ++b) {
         // As get_spline_param_from_bone_param computes them, so the params agree to the bit.
         table->bone_fractions[2 * b] = get_spline_length_at_param_cached(spline, spline->bone_start_params[b]) / total;
@@ -395,6 +421,7 @@ void free_deform_field_table(C_DEFORM_FIELD_TABLE* table)
     for (int c = 0; c < CURVE_COUNT; ++c) free(table->curves[c]);
     free(table->gap);
     free(table->bone_fractions);
+    free(table->frame_bone_params);
     std::memset(table, 0, sizeof *table);
 }
 

@@ -26,6 +26,7 @@ struct C_DEFORM_FIELD_TABLE {
     // What the tables were built from, so that an unchanged field keeps them.
     int32_t radial_sections;
     double radius;
+    int32_t twist_type;
     int32_t curve_beziers[3];
     C_CUBIC_BEZIER* curves[3];  // copies of the bulge, joint-twist and attribute-twist segments
     // Twist and bulge over [x_lo, x_hi], the arc lengths all three curves cover.
@@ -43,6 +44,11 @@ struct C_DEFORM_FIELD_TABLE {
     int32_t bones;
     double* bone_fractions;  // 2 per bone
     double total_length;     // the spline's, from its length cache
+    // Linear twist: the twist comes from the frame data, whose params' bone params are
+    // refreshed with the bones; the curve tables then hold the bulge alone (twist 0).
+    int32_t linear_twist;
+    int32_t frames;
+    double* frame_bone_params;  // one per frame data of the current spline
     // The spline has every cache the tabled path reads (point, length and reverse length
     // caches, points taken from the cache); otherwise its points take the exact path.
     int32_t spline_ready;

@@ -209,6 +209,12 @@ int get_spline_param_at_x(double* out, C_PIECEWISE_SPLINE* spline, double x, dou
 
 int get_twist_at_param(double* out, C_PIECEWISE_SPLINE* spline, double bone_param, double u)
 {
+    return get_twist_at_param_with_bone_params(out, spline, bone_param, u, NULL);
+}
+
+int get_twist_at_param_with_bone_params(double* out, C_PIECEWISE_SPLINE* spline, double bone_param, double u,
+                                        const double* frame_bone_params)
+{
     const C_FRAME_DATA* fd = spline->frame_data_list;
     const int n = fd != NULL ? spline->num_frame_data : 0;
     if (n < 1) return PARAMETER_OUT_OF_RANGE_ERROR;
@@ -219,8 +225,10 @@ int get_twist_at_param(double* out, C_PIECEWISE_SPLINE* spline, double bone_para
         }
         if (u < fd[i].param) {
             if (i == 0) return PARAMETER_OUT_OF_RANGE_ERROR;
-            const double b0 = get_bone_param_from_spline_param(spline, fd[i - 1].param);
-            const double b1 = get_bone_param_from_spline_param(spline, fd[i].param);
+            const double b0 = frame_bone_params ? frame_bone_params[i - 1]
+                                                : get_bone_param_from_spline_param(spline, fd[i - 1].param);
+            const double b1 =
+                frame_bone_params ? frame_bone_params[i] : get_bone_param_from_spline_param(spline, fd[i].param);
             *out = lerp(fd[i - 1].twist, fd[i].twist, inverse_lerp(b0, b1, bone_param));
             return TENDRIX_NO_ERROR;
         }

@@ -23,6 +23,9 @@ int init_spline_through_points(C_PIECEWISE_SPLINE* spline, const C_POINT* points
 int get_spline_param_at_x(double* out, C_PIECEWISE_SPLINE* spline, double x, double tol);
 // Twist at u interpolated between the CVs by bone parameter; 0 or 3.
 int get_twist_at_param(double* out, C_PIECEWISE_SPLINE* spline, double bone_param, double u);
+// The same with the bone parameter of every frame data's param given (null: computed here).
+int get_twist_at_param_with_bone_params(double* out, C_PIECEWISE_SPLINE* spline, double bone_param, double u,
+                                        const double* frame_bone_params);
 
 // first receives the part before u, second the part after; only their segment arrays and
 // counts are written. 0 or 1.

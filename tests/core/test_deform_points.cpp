@@ -517,67 +517,100 @@ std::vector<C_FRAME_DATA> twisted_bulged_cvs()
 TEST(DeformTables, TabledPointsStayWithin1e9OfTheRadiusOfTheExactPath)
 {
     const double radius = 1.5;
-    TestField bind(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs(), radius, 24, 8);
-    TestField current(posed_bent_chain_beziers(), twisted_bulged_cvs(), radius, 24, 8);
-    ASSERT_EQ(bind.code, 0);
-    ASSERT_EQ(current.code, 0);
+    // Twist from the curves and twist linear between the frame data; points bound in the
+    // lattice and, past either end, to frames.
+    for (const int type : {TWIST_INTERPOLATION_SPLINE, TWIST_INTERPOLATION_LINEAR}) {
+        SCOPED_TRACE(type == TWIST_INTERPOLATION_LINEAR ? "Linear twist" : "Spline twist");
+        TestField bind(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs(), radius, 24, 8, type);
+        TestField current(posed_bent_chain_beziers(), twisted_bulged_cvs(), radius, 24, 8, type);
+        ASSERT_EQ(bind.code, 0);
+        ASSERT_EQ(current.code, 0);
+        C_DEFORM_TABLES tables;
+        init_deform_tables(&tables);
+        const Ostreval_Cylinder* field = &current.field;
+        ASSERT_EQ(update_deform_tables(&tables, &field, 1), 0);
+        ASSERT_EQ(tables.tables[0].usable, 1);
+
+        int lattice = 0, frames = 0, points = 0;
+        double worst = 0.0;
+        for (int i = 0; i < 4000; ++i) {
+            // Round the whole chain, inside and outside the lattice, past both ends too.
+            const double s = -0.05 + 1.1 * ((i * 7919) % 4000) / 4000.0, a = 2.399963 * i;
+            const double r = 0.1 + 2.2 * ((i * 104729) % 1000) / 1000.0;
+            C_POINT p = point(0, 0, 0), c;
+            C_FRAME f;
+            const double u = std::min(1.0, std::max(0.0, s));
+            get_spline_point(&c, bind.field.spline, u);
+            get_spline_frame(&f, bind.field.spline, u);
+            p = point(c.x + f.tangent.x * (s - u) * 4 + r * (std::cos(a) * f.normal.x + std::sin(a) * f.binormal.x),
+                      c.y + f.tangent.y * (s - u) * 4 + r * (std::cos(a) * f.normal.y + std::sin(a) * f.binormal.y),
+                      c.z + f.tangent.z * (s - u) * 4 + r * (std::cos(a) * f.normal.z + std::sin(a) * f.binormal.z));
+            C_POINT_BINDING b;
+            ASSERT_EQ(bind_point_to_deform_field(&b, &p, &bind.field, 0.0), 0);
+            C_POINT exact, tabled;
+            const int code = deform_bound_point(&exact, &b, &current.field);
+            ASSERT_EQ(deform_bound_point_tabled(&tabled, &b, &current.field, &tables.tables[0]), code) << i;
+            if (code != 0) continue;
+            ++points;
+            (is_lattice_binding(&b) ? lattice : frames) += 1;
+            worst = std::max(worst, std::sqrt(point_distance_squared(&exact, &tabled)));
+            ASSERT_LE(std::sqrt(point_distance_squared(&exact, &tabled)), 1e-9 * radius) << i;
+        }
+        EXPECT_GT(lattice, points / 2);
+        EXPECT_GT(frames, 0);
+        EXPECT_GT(points, 3000);
+        RecordProperty(type == TWIST_INTERPOLATION_LINEAR ? "worst_distance_linear" : "worst_distance",
+                       std::to_string(worst));
+
+        // A field whose curves did not change keeps its tables.
+        const double* kept = tables.tables[0].intervals[0].bulge;
+        ASSERT_EQ(update_deform_tables(&tables, &field, 1), 0);
+        EXPECT_EQ(tables.tables[0].intervals[0].bulge, kept);
+        free_deform_tables(&tables);
+    }
+}
+
+TEST(DeformTables, ChangingTheTwistInterpolationRebuildsTheTables)
+{
+    TestField spline_twist(posed_bent_chain_beziers(), twisted_bulged_cvs(), 1.5, 16, 8);
+    ASSERT_EQ(spline_twist.code, 0);
     C_DEFORM_TABLES tables;
     init_deform_tables(&tables);
-    const Ostreval_Cylinder* field = &current.field;
+    const Ostreval_Cylinder* field = &spline_twist.field;
     ASSERT_EQ(update_deform_tables(&tables, &field, 1), 0);
-    ASSERT_EQ(tables.tables[0].usable, 1);
-
-    int lattice = 0, points = 0;
-    double worst = 0.0;
-    for (int i = 0; i < 4000; ++i) {
-        // Round the whole chain, inside and outside the lattice, past both ends too.
-        const double s = -0.05 + 1.1 * ((i * 7919) % 4000) / 4000.0, a = 2.399963 * i;
-        const double r = 0.1 + 2.2 * ((i * 104729) % 1000) / 1000.0;
-        C_POINT p = point(0, 0, 0), c;
-        C_FRAME f;
-        const double u = std::min(1.0, std::max(0.0, s));
-        get_spline_point(&c, bind.field.spline, u);
-        get_spline_frame(&f, bind.field.spline, u);
-        p = point(c.x + f.tangent.x * (s - u) * 4 + r * (std::cos(a) * f.normal.x + std::sin(a) * f.binormal.x),
-                  c.y + f.tangent.y * (s - u) * 4 + r * (std::cos(a) * f.normal.y + std::sin(a) * f.binormal.y),
-                  c.z + f.tangent.z * (s - u) * 4 + r * (std::cos(a) * f.normal.z + std::sin(a) * f.binormal.z));
-        C_POINT_BINDING b;
-        ASSERT_EQ(bind_point_to_deform_field(&b, &p, &bind.field, 0.0), 0);
-        C_POINT exact, tabled;
-        const int code = deform_bound_point(&exact, &b, &current.field);
-        ASSERT_EQ(deform_bound_point_tabled(&tabled, &b, &current.field, &tables.tables[0]), code) << i;
-        if (code != 0) continue;
-        ++points;
-        lattice += is_lattice_binding(&b);
-        worst = std::max(worst, std::sqrt(point_distance_squared(&exact, &tabled)));
-        ASSERT_LE(std::sqrt(point_distance_squared(&exact, &tabled)), 1e-9 * radius) << i;
-    }
-    EXPECT_GT(lattice, points / 2);
-    EXPECT_GT(points, 3000);
-    RecordProperty("worst_distance", std::to_string(worst));
-
-    // A field whose curves did not change keeps its tables.
-    const double* kept = tables.tables[0].intervals[0].twist;
+    ASSERT_EQ(tables.tables[0].linear_twist, 0);
+    // The same curves read with Linear twist: the tables must not keep serving curve twist.
+    spline_twist.field.twist_interpolation_type = TWIST_INTERPOLATION_LINEAR;
     ASSERT_EQ(update_deform_tables(&tables, &field, 1), 0);
-    EXPECT_EQ(tables.tables[0].intervals[0].twist, kept);
+    EXPECT_EQ(tables.tables[0].linear_twist, 1);
+    C_POINT_BINDING b;
+    const C_POINT p = point(3.5, 0.4, 0.3);
+    ASSERT_EQ(bind_point_to_deform_field(&b, &p, &spline_twist.field, 0.0), 0);
+    C_POINT exact = point(0, 0, 0), tabled = point(0, 0, 0);
+    ASSERT_EQ(deform_bound_point(&exact, &b, &spline_twist.field), 0);
+    ASSERT_EQ(deform_bound_point_tabled(&tabled, &b, &spline_twist.field, &tables.tables[0]), 0);
+    EXPECT_LE(std::sqrt(point_distance_squared(&exact, &tabled)), 1e-9 * 1.5);
     free_deform_tables(&tables);
 }
 
 TEST(DeformTables, FieldsTheTablesCannotServeTakeTheExactPath)
 {
-    TestField linear(fixtures::bent_chain_beziers(), twisted_bulged_cvs(), 1.5, 16, 8, TWIST_INTERPOLATION_LINEAR);
-    ASSERT_EQ(linear.code, 0);
+    TestField folded(fixtures::bent_chain_beziers(), twisted_bulged_cvs(), 1.5, 16, 8);
+    ASSERT_EQ(folded.code, 0);
+    // A bulge curve whose x runs back on itself near its start has no single y per arc length.
+    C_CUBIC_BEZIER* first = &folded.field.bulge_spline.beziers[0];
+    first->p2.x = first->p1.x - 0.5;
     C_DEFORM_TABLES tables;
     init_deform_tables(&tables);
-    const Ostreval_Cylinder* field = &linear.field;
+    const Ostreval_Cylinder* field = &folded.field;
     ASSERT_EQ(update_deform_tables(&tables, &field, 1), 0);
     EXPECT_EQ(tables.tables[0].usable, 0);
     C_POINT_BINDING b;
     const C_POINT p = point(3.5, 0.4, 0.3);
-    ASSERT_EQ(bind_point_to_deform_field(&b, &p, &linear.field, 0.0), 0);
+    ASSERT_EQ(bind_point_to_deform_field(&b, &p, &folded.field, 0.0), 0);
     C_POINT exact = point(0, 0, 0), tabled = point(0, 0, 0);
-    ASSERT_EQ(deform_bound_point(&exact, &b, &linear.field), 0);
-    ASSERT_EQ(deform_bound_point_tabled(&tabled, &b, &linear.field, &tables.tables[0]), 0);
+    const int code = deform_bound_point(&exact, &b, &folded.field);
+    ASSERT_EQ(deform_bound_point_tabled(&tabled, &b, &folded.field, &tables.tables[0]), code);
     EXPECT_EQ(exact.x, tabled.x);
     EXPECT_EQ(exact.y, tabled.y);
     EXPECT_EQ(exact.z, tabled.z);
