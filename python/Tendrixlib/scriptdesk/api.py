@@ -137,7 +137,7 @@ def createJointSocketAndJoint(translation=pa.dt.Vector(0, 0, 0), rotation=pa.dt.
                 jointSocket.boneAxis.set(boneAxisEnumVal)
                 joint = createJoint(parent=jointSocket, name=jointName)
                 conn.createTendrixSplineForChain(jointSocket)
-            except Exception:
+            except BaseException:
                 # No half-made chain: the socket takes its joint and spline along.
                 if jointSocket.exists():
                     pa.delete(jointSocket)
@@ -168,6 +168,7 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: previousJoint is not a Tendrix joint.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+        RuntimeError: the host refuses a name or a value; the chain is left as it was.
     """
 
     def _createJointInChain(previousJoint, boneLength, jointOrient, jointName, boneName):
@@ -176,14 +177,19 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
             raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (previousJointNode,))
         with pa.UndoChunk():
             bone, joint = conn.createJointInChain(previousJointNode)
-            if boneName is not None:
-                bone.rename(boneName)
-            if jointName is not None:
-                joint.rename(jointName)
-            if boneLength is not None:
-                bone.length.set(boneLength)
-            if jointOrient is not None:
-                bone.nextJointOrient.set(jointOrient)
+            try:
+                if boneName is not None:
+                    bone.rename(boneName)
+                if jointName is not None:
+                    joint.rename(jointName)
+                if boneLength is not None:
+                    bone.length.set(boneLength)
+                if jointOrient is not None:
+                    bone.nextJointOrient.set(jointOrient)
+            except BaseException:
+                # A refused name or value leaves no half-made joint in the chain.
+                conn.takeBackJointInChain(bone, joint)
+                raise
         return (joint, bone)
 
     return _requiresPluginLoaded(_createJointInChain)(previousJoint, boneLength, jointOrient, jointName, boneName)

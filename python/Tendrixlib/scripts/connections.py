@@ -193,6 +193,19 @@ def createJointInChain(joint):
         return bone, newJoint
 
 
+def takeBackJointInChain(bone, newJoint):
+    """Takes back what createJointInChain made: the bone and bone CV sockets that moved below
+    the new joint go back below the joint before the new bone, the new bone and joint go, and
+    the spline is rewired as it was."""
+    joint = bone.getParent()
+    socket = jointSocketOf(joint)
+    with pm.UndoChunk():
+        for child in _childrenOfType(newJoint, nodeIds.BONE) + _childrenOfType(newJoint, nodeIds.BONE_CV_SOCKET):
+            pm.parent(child, joint)
+        pm.delete(bone)
+        refreshChain(socket)
+
+
 def _setBoneCVSocketInputs(cvSocket, socket, bone, distance):
     axis = boneAxisVector(socket)
     socket.boneAxis.connect(cvSocket.boneAxis)

@@ -145,6 +145,8 @@ REFUSALS = [
      re.compile(r"Could not set joint socket translation to: abc \(\S.*\S\)")),
     (lambda arm: api().createJointSocketAndJoint(translation=(1, 2)), "TendrixBadArgumentsError",
      re.compile(r"Could not set joint socket translation to: \(1, 2\) \(\S.*\S\)")),
+    (lambda arm: api().createJointSocketAndJoint(translation=(0, float("nan"), 0)), "TendrixBadArgumentsError",
+     re.compile(r"Could not set joint socket translation to: \(0, nan, 0\) \(\S.*\S\)")),
     (lambda arm: api().createJointSocketAndJoint(rotation="abc"), "TendrixBadArgumentsError",
      re.compile(r"Could not set joint socket rotation to: abc \(\S.*\S\)")),
     (lambda arm: api().createJointSocketAndJoint(rotation=(1, 2, 3, 4)), "TendrixBadArgumentsError",
@@ -192,3 +194,25 @@ def test_refusals_name_the_fault_and_leave_nothing(refusalArm, call, errorName, 
     else:
         assert message.fullmatch(str(caught.value)), str(caught.value)
     assert sceneNodes() == before
+
+
+def _chainState(arm):
+    from maya import cmds
+    wiring = sorted(cmds.listConnections(str(arm.spline), source=True, destination=False, plugs=True,
+                                         connections=True) or [])
+    return sceneNodes(), arm.positions(), arm.spline.arcLength.get(), wiring, [b.getParent() for b in (arm.b0, arm.b1)]
+
+
+@pytest.mark.parametrize("where", ["end", "middle"])
+@pytest.mark.parametrize("kwargs", [
+    {"jointName": "a b"}, {"boneName": "a|b"}, {"boneLength": "long"}, {"boneLength": float("nan")},
+    {"jointOrient": "x"}, {"jointOrient": (1, 2)}, {"jointName": "ok", "jointOrient": (0, 0, float("inf"))},
+], ids=["jointName", "boneName", "lengthText", "lengthNaN", "orientText", "orientPair", "orientInf"])
+def test_a_refused_name_or_value_leaves_the_chain_as_it_was(arm, where, kwargs):
+    """The host refuses the value once the bone and joint exist: they go again."""
+    arm.boneCV = api().createBoneCV(arm.j0)
+    before = _chainState(arm)
+    with pytest.raises(RuntimeError):
+        api().createJointInChain(arm.j2 if where == "end" else arm.j0, **kwargs)
+    assert _chainState(arm) == before
+    assert worldPosition(arm.boneCV) == (2.5, 0, 0)
