@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,11 @@ Registry& registry()
 }
 
 uint64_t handleValue(const void* store) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(store)); }
+
+// The ids get_weight_store_vertex_count counted on this thread, by store handle. The reader of
+// the ids that follows it writes exactly those, so that a writer on another thread between the
+// two calls cannot make it write past a buffer sized by the count.
+thread_local std::unordered_map<uint64_t, std::vector<int>> countedIndices;
 
 // Runs op on the store a handle names, under the registry's lock; fallback when the handle
 // names no live store.
@@ -210,7 +216,16 @@ void get_weights_for_vertex(double* out, void* store, int vertex, int count)
 
 int get_weight_store_vertex_count(void* store)
 {
-    return withStore(store, 0, [](WeightStore& s) { return s.vertexCount(); });
+    const uint64_t handle = handleValue(store);
+    countedIndices.erase(handle);
+    return withStore(store, 0, [&](WeightStore& s) {
+        std::vector<int>& ids = countedIndices[handle];
+        s.read([&](const WeightStore::VertexWeights& weights) {
+            ids.reserve(weights.size());
+            for (const auto& entry : weights) ids.push_back(entry.first);
+        });
+        return static_cast<int>(ids.size());
+    });
 }
 
 void get_influence_weights(void* out, void* store, int influence, int count)
@@ -221,7 +236,16 @@ void get_influence_weights(void* out, void* store, int influence, int count)
 
 void get_weight_store_vertex_indices(int* out, void* store)
 {
-    withStore(store, [&](WeightStore& s) { s.vertexIndices(out); });
+    if (out == nullptr) return;
+    withStore(store, [&](WeightStore& s) {
+        auto counted = countedIndices.find(handleValue(store));
+        if (counted == countedIndices.end()) {
+            s.vertexIndices(out);
+            return;
+        }
+        std::copy(counted->second.begin(), counted->second.end(), out);
+        countedIndices.erase(counted);
+    });
 }
 
 void get_weights_for_vertices(double* out, void* store, int influenceCount, const int* vertices, int count)

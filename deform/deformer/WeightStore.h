@@ -100,7 +100,9 @@ private:
 // - get_weights_for_vertex: `count` doubles;
 // - get_influence_weights: the address of a host double array; at most its length of the
 //   first `count` vertices is written;
-// - get_weight_store_vertex_indices: get_weight_store_vertex_count() ints;
+// - get_weight_store_vertex_indices: get_weight_store_vertex_count() ints. The ids written
+//   are those the last count on the calling thread counted (the current ones when there was
+//   none since the last read), so writes from other threads in between change neither;
 // - get_weights_for_vertices: (largest listed id + 1) x influenceCount doubles, one row per
 //   vertex id. Listed ids outside the store's vertex range (see vertexRange) write no row,
 //   so a table sized for the deformer's geometry is never written past its end.

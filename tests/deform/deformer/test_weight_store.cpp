@@ -70,6 +70,29 @@ TEST_F(WeightStoreTest, VertexIndicesAscendWhateverTheWriteOrder)
     EXPECT_EQ(ids, (std::vector<int>{-3, 2, 7, 9}));
 }
 
+// A reader sizes its buffer by the count, then reads the ids; a writer on another thread may
+// add vertices in between. The ids read are the ones counted, never more than the buffer holds.
+TEST_F(WeightStoreTest, VertexIndicesReadAfterACountAreTheOnesCounted)
+{
+    set_weight(s, 4, 0, 0.5);
+    set_weight(s, 1, 0, 0.5);
+    const int count = get_weight_store_vertex_count(s);
+    ASSERT_EQ(count, 2);
+    std::thread writer([&] {
+        for (int v : {0, 2, 9}) set_weight(s, v, 1, 0.25);
+    });
+    writer.join();
+    std::vector<int> ids(static_cast<size_t>(count) + 1, -1);
+    get_weight_store_vertex_indices(ids.data(), s);
+    EXPECT_EQ(ids, std::vector<int>({1, 4, -1}));
+
+    // Read once, the count is spent: without a new count the ids are the current ones.
+    std::vector<int> all(6, -1);
+    get_weight_store_vertex_indices(all.data(), s);
+    EXPECT_EQ(all, std::vector<int>({0, 1, 2, 4, 9, -1}));
+    EXPECT_EQ(get_weight_store_vertex_count(s), 5);
+}
+
 TEST_F(WeightStoreTest, VertexWeightsFollowTheReadRule)
 {
     set_weight(s, 1, 2, 0.75);
