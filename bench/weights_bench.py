@@ -43,6 +43,10 @@ def main():
                 utils.setWeightsForVertex(deformer, v, {0: rows[v][1], 1: rows[v][0]}, normalize=False,
                                           influenceCount=4)
     timed("set every vertex", setAll)
+    import Tendrixlib.scriptdesk.api as api
+    weights = api.getWeightsUsingInfluenceIndices(deformer)
+    timed("get every vertex (API)", lambda: api.getWeightsUsingInfluenceIndices(deformer))
+    timed("set every vertex (API)", lambda: api.setWeights(deformer, weights))
     timed("mirror by proximity", lambda: weighting.mirrorWeightsByProximity(mesh, "x"))
     timed("undo of the mirror", cmds.undo)
 

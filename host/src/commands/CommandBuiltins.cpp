@@ -408,6 +408,54 @@ public:
                 quotedValue = quotedValue || args.isQuoted(i);
             }
         }
+        // "a.list[2:5]" sets elements 2 to 5 of an array of single values, one value each, as
+        // one step.
+        std::string base;
+        int first = 0, last = 0;
+        if (elementRange(plugName, base, first, last)) {
+            if (first > last) {
+                error("setAttr", "Invalid element range in '" + plugName + "'");
+                return MS::kInvalidParameter;
+            }
+            if (values.size() != static_cast<size_t>(last - first) + 1) {
+                error("setAttr", "One value per element of '" + plugName + "' is needed");
+                return MS::kInvalidParameter;
+            }
+            for (int i = first; i <= last; ++i) {
+                MStatus status = queue(base + "[" + std::to_string(i) + "]", type,
+                                       {values[static_cast<size_t>(i - first)]}, quotedValue);
+                if (!status) return status;
+            }
+            return commit();
+        }
+        MStatus status = queue(plugName, type, values, quotedValue);
+        return status ? commit() : status;
+    }
+
+private:
+    // Splits "plug[first:last]" into "plug" and the two indices; false for any other name.
+    static bool elementRange(const std::string& plugName, std::string& base, int& first, int& last)
+    {
+        const size_t open = plugName.rfind('[');
+        const size_t colon = plugName.find(':', open == std::string::npos ? 0 : open);
+        if (open == std::string::npos || colon == std::string::npos || plugName.back() != ']') return false;
+        const std::string from = plugName.substr(open + 1, colon - open - 1);
+        const std::string to = plugName.substr(colon + 1, plugName.size() - colon - 2);
+        auto digits = [](const std::string& t) {
+            return !t.empty() && t.size() < 10 &&
+                   std::all_of(t.begin(), t.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+        };
+        if (!digits(from) || !digits(to)) return false;
+        base = plugName.substr(0, open);
+        first = std::atoi(from.c_str());
+        last = std::atoi(to.c_str());
+        return true;
+    }
+
+    // Adds the setting of one plug to the modifier; reports and returns the failure.
+    MStatus queue(const std::string& plugName, const std::string& type, const std::vector<std::string>& values,
+                  bool quotedValue)
+    {
         std::shared_ptr<NodeImpl> node;
         PlugPath path;
         MStatus status = resolvePlug(plugName, node, path);
@@ -435,7 +483,7 @@ public:
             return status;
         }
         host::queueSetValue(modifier_, node, path, value);
-        return commit();
+        return MS::kSuccess;
     }
 
 private:

@@ -7,6 +7,7 @@ deformer's weight plugs (see Tendrixlib.scripts.TendrixScriptUtils) so that they
 and the store follows them."""
 import ctypes
 
+import maya.api.OpenMaya as om2
 import pymel.core as pm
 
 import wrapper
@@ -85,7 +86,11 @@ class TendrixDeformer(object):
         node = pm.PyNode(deformer)
         if node.nodeType() != NODE_TYPE:
             raise TendrixBadArgumentsError("%s is not a %s" % (node.name(), NODE_TYPE))
-        address = _parseAddress(node.attr(ADDRESS_ATTRIBUTE).get())
+        # Read from the plug itself, not by a command: writers look the store up per vertex.
+        selection = om2.MSelectionList()
+        selection.add(node.name())
+        plug = om2.MFnDependencyNode(selection.getDependNode(0)).findPlug(ADDRESS_ATTRIBUTE, False)
+        address = _parseAddress(plug.asString())
         if address is None:
             raise TendrixBadArgumentsError("%s has no weight store" % node.name())
         return WeightStore(address)

@@ -170,9 +170,27 @@ def isDeformerRigidInfluence(node):
     return bool(rigidInfluenceDeformers(node))
 
 
+def _dependencyNode(node):
+    selection = om2.MSelectionList()
+    selection.add(node.name())
+    return om2.MFnDependencyNode(selection.getDependNode(0))
+
+
+# The position of influenceHeld among the children of an influences element, found once.
+_HELD_CHILD = []
+
+
 def _heldInfluences(deformer, influenceCount):
-    return [i for i in range(influenceCount)
-            if cmds.getAttr("%s.influences[%d].influenceHeld" % (deformer.name(), i))]
+    """The held influence indices, read from the plugs themselves: this runs once per vertex
+    written, where a command per influence would cost more than the write."""
+    if not influenceCount:
+        return []
+    influences = _dependencyNode(deformer).findPlug("influences", False)
+    if not _HELD_CHILD:
+        element = influences.elementByLogicalIndex(0)
+        _HELD_CHILD.append(next(c for c in range(element.numChildren())
+                                if element.child(c).partialName(useLongNames=True).endswith("influenceHeld")))
+    return [i for i in range(influenceCount) if influences.elementByLogicalIndex(i).child(_HELD_CHILD[0]).asBool()]
 
 
 def _checkedWeight(vertex, influence, weight):
@@ -203,11 +221,17 @@ def normalizedRow(row, held):
 
 
 def writeVertexRow(deformer, vertex, row, previous=None):
-    """Writes a vertex's weights through the deformer's plugs, only the values that change."""
-    base = "%s.artWeightList[%d].artWeights" % (deformer.name(), vertex)
-    for i, weight in enumerate(row):
-        if previous is None or previous[i] != weight:
-            cmds.setAttr("%s[%d]" % (base, i), weight)
+    """Writes a vertex's weights through the deformer's plugs in one command: the run of
+    influences from the first value that changes to the last."""
+    changed = [i for i, weight in enumerate(row) if previous is None or previous[i] != weight]
+    if not changed:
+        return
+    first, last = changed[0], changed[-1]
+    if first == last:
+        cmds.setAttr("%s.artWeightList[%d].artWeights[%d]" % (deformer.name(), vertex, first), row[first])
+    else:
+        cmds.setAttr("%s.artWeightList[%d].artWeights[%d:%d]" % (deformer.name(), vertex, first, last),
+                     *row[first:last + 1])
 
 
 def setWeightsForVertex(deformer, vertex, weights, normalize=True, influenceCount=None):
@@ -238,8 +262,8 @@ def setWeightsForVertex(deformer, vertex, weights, normalize=True, influenceCoun
         if held or set(given) != set(range(influenceCount)):
             held = sorted(set(held) | set(given))
         row = normalizedRow(row, held)
-    with pm.UndoChunk():
-        writeVertexRow(deformer, vertex, row, previous)
+    # One command, so one undo step.
+    writeVertexRow(deformer, vertex, row, previous)
 
 
 def meshVertexIndices(mesh, vertices):

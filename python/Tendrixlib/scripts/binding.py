@@ -128,10 +128,9 @@ def _proximityRow(point, influenceSegments):
     return [w / total for w in inverse]
 
 
-def _writeRows(deformer, rows, count):
+def _writeRows(deformer, rows):
     for v, row in enumerate(rows):
-        for i in range(count):
-            cmds.setAttr("%s.artWeightList[%d].artWeights[%d]" % (deformer.name(), v, i), row[i])
+        utils.writeVertexRow(deformer, v, row)
 
 
 def bindMeshAndInfluencesToTendrixDeformer(mesh, influences):
@@ -157,7 +156,7 @@ def bindMeshAndInfluencesToTendrixDeformer(mesh, influences):
         deformer = pm.PyNode(name)
         for index, node in enumerate(influences):
             _connect(deformer, index, node)
-        _writeRows(deformer, rows, len(influences))
+        _writeRows(deformer, rows)
     return deformer
 
 
@@ -175,14 +174,16 @@ def addInfluencesToDeformer(deformer, influences):
         _checkBindable(node)
     vertexCount = deformer.artWeightList.evaluateNumElements()
     added = range(len(present), len(present) + len(influences))
+    if not added:
+        return
     with pm.UndoChunk():
         for index, node in zip(added, influences):
             _connect(deformer, index, node)
         # Every vertex gets an element for the new influences, so a later write changes a
         # value (which undo puts back) rather than bringing an element into being.
+        columns = "artWeights[%d:%d]" % (added[0], added[-1])
         for v in range(vertexCount):
-            for i in added:
-                cmds.setAttr("%s.artWeightList[%d].artWeights[%d]" % (deformer.name(), v, i), 0.0)
+            cmds.setAttr("%s.artWeightList[%d].%s" % (deformer.name(), v, columns), *([0.0] * len(added)))
 
 
 def removeInfluencesFromDeformer(deformer, influences):

@@ -16,6 +16,8 @@ from Tendrixlib.scripts.exceptions import (TendrixAmbiguousNameAssociationError,
 AXES = {"x": 0, "y": 1, "z": 2}
 # Vertices this close to the mirror plane are left as they are.
 _PLANE_TOLERANCE = 1e-6
+# Points equal to this many decimals are taken as the same point.
+_EXACT_DIGITS = 9
 # Left/right spellings riggers use: whole words, and single letters as a prefix, suffix or
 # infix set off by underscores.
 _WORD_PAIRS = [("left", "right"), ("Left", "Right"), ("LEFT", "RIGHT")]
@@ -72,6 +74,10 @@ class _Grid(object):
                             if bestD2 is None or d2 < bestD2:
                                 best, bestD2 = i, d2
         return best
+
+
+def _exactKey(point):
+    return tuple(round(c, _EXACT_DIGITS) for c in point)
 
 
 def _influencePositions(deformer, count):
@@ -150,12 +156,20 @@ def _mirror(mesh, axis, negativeToPositive, destVertices, influenceMap):
     points = utils.meshWorldPoints(mesh)
     sign = 1.0 if negativeToPositive else -1.0
     destination = [v for v in _vertexIndices(mesh, destVertices) if points[v][k] * sign > _PLANE_TOLERANCE]
-    grid = _Grid(points)
+    # A symmetric mesh has a vertex right at each mirror image; only the others are searched.
+    exact = {}
+    for v, p in enumerate(points):
+        exact.setdefault(_exactKey(p), v)
+    grid = None
     sources = {}
     for v in destination:
         mirrored = list(points[v])
         mirrored[k] = -mirrored[k]
-        sources[v] = grid.closest(tuple(mirrored))
+        source = exact.get(_exactKey(mirrored))
+        if source is None:
+            grid = grid or _Grid(points)
+            source = grid.closest(tuple(mirrored))
+        sources[v] = source
     needed = sorted(set(destination) | set(sources.values()))
     snapshot = dict(zip(needed, store.getWeightsForVertices(needed, count)))
     rows = {}

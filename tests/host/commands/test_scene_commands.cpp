@@ -156,6 +156,7 @@ TEST_F(SceneCommands, UndoableCommandsAreTakenBackAndRedone)
         {"duplicate -n copy a", "ls \"copy*\"", "", "copy"},
         {"spaceLocator -n loc -p 1 2 3", "ls -type locator", "aShape", "aShape locShape"},
         {"setAttr a.rotate 90 0 0", "getAttr a.rotateX", "0", "90"},
+        {"setAttr d3.values[1:3] 1 2 3", "getAttr d3.values", "", "1 2 3"},
         {"xform -t 1 2 3 c", "getAttr c.translate", "0 0 0", "1 2 3"},
         {"xform -ro 0 45 0 c", "getAttr c.rotate", "0 0 0", "0 45 0"},
         {"xform -t 1 2 3 c", "xform -q -t c", "0 0 0", "1 2 3"},
@@ -353,6 +354,10 @@ TEST_F(SceneCommands, BadInputFailsWithAClearErrorAndChangesNothing)
         {"setAttr a.tx 1e999", "Invalid value '1e999'"},
         {"setAttr a.rotate 1 inf 2", "Invalid value 'inf'"},
         {"setAttr a.rotate 1 2", "One value per child"},
+        {"setAttr d1.values[0:2] 1 2", "One value per element of 'd1.values[0:2]'"},
+        {"setAttr d1.values[2:0] 1 2 3", "Invalid element range"},
+        {"setAttr d1.values[0:1] 1 abc", "Invalid value 'abc'"},
+        {"setAttr a.tx[0:1] 1 2", "'tx' is not an array attribute"},
         {"getAttr a.bogus", "bogus"},
         {"duplicate nobody", "No object matches name: nobody"},
         {"spaceLocator -n \"a b\"", "Invalid name 'a b'"},
@@ -377,6 +382,7 @@ TEST_F(SceneCommands, BadInputFailsWithAClearErrorAndChangesNothing)
     }
     EXPECT_EQ(host::nodeNames(), names);
     EXPECT_EQ(run("getAttr a.tx"), "1");
+    EXPECT_EQ(run("getAttr -size d1.values"), "0");
     EXPECT_EQ(run("ls -sl"), "d1");
     EXPECT_EQ(run("currentUnit -q -a"), "deg");
     EXPECT_EQ(host::undoQueueLength(), 0u);
