@@ -181,6 +181,11 @@ void bindMeshFunctions(py::module_& m)
             return list;
         },
         py::arg("target"), py::arg("space") = static_cast<int>(MSpace::kObject));
+    m.def("mesh_vertices", [](const Target& t) {
+        MIntArray counts, connects;
+        check(meshOf(t).getVertices(counts, connects), "getVertices");
+        return std::make_pair(intList(counts), intList(connects));
+    });
     m.def("mesh_connected_vertices", [](const Target& t, int vertex) {
         if (vertex < 0 || vertex >= meshOf(t).numVertices()) throw py::index_error("vertex index out of range");
         MItMeshVertex it = vertexIt(t);

@@ -221,6 +221,8 @@ def check_meshes_in_both_apis():
     assert (mesh.numVertices, mesh.numPolygons) == (4, 1)
     assert sorted(p.y for p in mesh.getPoints(om2.MSpace.kWorld)) == [5.0] * 4
     assert sorted(p.y for p in mesh.getPoints()) == [0.0] * 4
+    counts, connects = mesh.getVertices()
+    assert list(counts) == [4] and sorted(connects) == [0, 1, 2, 3]
     vertices = om2.MItMeshVertex(path)
     vertices.setIndex(0)
     assert sorted(vertices.getConnectedVertices()) == [1, 2]

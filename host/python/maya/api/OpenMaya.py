@@ -523,6 +523,11 @@ class MFnMesh(MFnDagNode):
     def getPoints(self, space=MSpace.kObject):
         return MPointArray(MPoint(*p) for p in _host.mesh_points(self._target(), space))
 
+    def getVertices(self):
+        """(vertex count of each polygon, the polygons' vertex indices one after another)."""
+        counts, connects = _host.mesh_vertices(self._target())
+        return MIntArray(counts), MIntArray(connects)
+
     def getPoint(self, index, space=MSpace.kObject):
         points = _host.mesh_points(self._target(), space)
         if not 0 <= index < len(points):
