@@ -44,6 +44,34 @@ def test_mirror_gives_mirrored_vertices_swapped_weights(pair, association):
             assert row == painted[v], v
 
 
+@pytest.mark.parametrize("left, right", [("left_arm", "right_arm"), ("L_arm", "R_arm"), ("arm_l", "arm_r"),
+                                         ("l_arm", "right_arm")])
+def test_mirror_by_name_pairs_what_riggers_name_as_sides(scene, left, right):
+    import pymel.core as pm
+    import Tendrixlib.scriptdesk.api as api
+
+    # Both sides stand at the origin, so only their names can pair them.
+    for name in (left, right):
+        scene.createNode("transform", n=name)
+    scene.polyCylinder(n="body", r=0.5, h=4, sx=6, sy=4, ax=(1, 0, 0))
+    api.bindMeshToDeformer("body", [left, right])
+    painted = uneven(scene)
+    api.mirrorWeights("body", association="equivalent_name")
+    weights = weightsOf("body")
+    for v, source in mirrorPartners(pm.PyNode("bodyShape")).items():
+        assert weights[v] == pytest.approx({0: painted[source][1], 1: painted[source][0]}), v
+
+
+def test_queries_take_any_iterable_once(pair):
+    import Tendrixlib.scriptdesk.api as api
+
+    painted = weightsOf("body")
+    assert api.getWeightsUsingInfluenceIndices("body", iter([3, 1, 3]), (i for i in [1])) == \
+        {3: {1: painted[3][1]}, 1: {1: painted[1][1]}}
+    assert api.getWeightsUsingInfluenceNames("body", iter([2]), iter(["right_arm"])) == \
+        {2: {"right_arm": painted[2][1]}}
+
+
 @pytest.mark.parametrize("association", ["closest_influence", "same_influence"])
 def test_copy_onto_an_identical_mesh(pair, association):
     import Tendrixlib.scriptdesk.api as api
@@ -66,6 +94,15 @@ def test_prune_leaves_no_weight_below_the_threshold(pair):
         assert all(w == 0.0 or w >= 0.3 for w in row.values()), v
         if min(before[v].values()) >= 0.3:
             assert row == before[v]
+
+
+@pytest.mark.parametrize("threshold", [0, -1.0])
+def test_prune_with_no_positive_threshold_changes_nothing(pair, threshold):
+    import Tendrixlib.scriptdesk.api as api
+
+    before = weightsOf("body")
+    api.pruneSmallWeights("body", threshold)
+    assert weightsOf("body") == before
 
 
 def test_weight_hammer_gives_the_mean_of_the_neighbours(pair):
