@@ -59,20 +59,26 @@ def _ensurePyNode(val):
         if not val.exists():
             raise TendrixBadArgumentsError("Expected an existing node, got a deleted %s"
                                            % (type(val).__name__,))
-        return val
-    if isinstance(val, tendrixsix.string_types):
-        return pa.PyNode(val)
-    if isinstance(val, om.MObject):
+        node = val
+    elif isinstance(val, tendrixsix.string_types):
+        node = pa.PyNode(val)
+    elif isinstance(val, om.MObject):
         try:
             return pa.PyNode(val)
         except Exception:
             raise TendrixBadArgumentsError("Failed to convert MObject to PyNode")
-    if isinstance(val, om2.MObject):
+    elif isinstance(val, om2.MObject):
         try:
             return pa.PyNode(_getOpenMaya2NodeFullPathName(val))
         except Exception:
             raise TendrixBadArgumentsError("Failed to convert MObject to PyNode")
-    raise TendrixBadArgumentsError("Expected string, PyNode, or MObject, got %s" % (type(val).__name__,))
+    else:
+        raise TendrixBadArgumentsError("Expected string, PyNode, or MObject, got %s" % (type(val).__name__,))
+    # PyMEL's attributes and components are PyNodes too, and a name such as "joint1.tx" gives
+    # one; what the package functions take is the node.
+    if not isinstance(node, pa.nt.DependNode):
+        raise TendrixBadArgumentsError("%s is not a node" % (node,))
+    return node
 
 
 def _ensurePyNodeOrNone(val):

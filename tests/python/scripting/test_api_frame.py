@@ -235,6 +235,28 @@ def test_values_that_are_no_node_are_refused(scene, make, message):
     assert sceneNodes() == before
 
 
+@pytest.mark.parametrize("value, name", [
+    (lambda arm: "%s.tx" % arm.j0, "%(j0)s.translateX"),
+    (lambda arm: arm.j0.attr("translate"), "%(j0)s.translate"),
+    (lambda arm: arm.j0.translateX, "%(j0)s.translateX"),
+    (lambda arm: "limbShape.vtx[3]", "limbShape.vtx[3]"),
+], ids=["attributeName", "attribute", "childAttribute", "vertexName"])
+def test_attributes_and_components_are_no_nodes(scene, value, name):
+    """A name of a joint's attribute would pass a test of the node's type and reach the
+    package as an attribute."""
+    from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
+    arm = Arm()
+    scene.polyCylinder(name="limb")
+    before = sceneNodes()
+    message = "%s is not a node" % (name % {"j0": arm.j0.nodeName()})
+    for call in (lambda v: api()._ensurePyNode(v), lambda v: api().createJointInChain(v),
+                 lambda v: api().createAimHandle(v), lambda v: api().createBoneCV(v)):
+        with pytest.raises(TendrixBadArgumentsError) as caught:
+            call(value(arm))
+        assert str(caught.value) == message
+    assert sceneNodes() == before
+
+
 def test_a_name_that_matches_no_node_raises_the_hosts_error(scene):
     import pymel.core as pm
     with pytest.raises(pm.MayaNodeError):
