@@ -189,3 +189,21 @@ def test_removing_the_locator_keeps_the_indices_contiguous(bound, scene):
     scene.undo()  # the removal
     assert weightsOf(arm.mesh) == before
     assert api.getWeightsUsingInfluenceNames("limb", [0])[0] == {"arm": 0.0, "handle": 0.0, "spare": 1.0}
+
+
+def test_a_chain_moved_down_by_a_removal_still_deforms(arm, scene):
+    import Tendrixlib.scriptdesk.api as api
+
+    deformer = api.bindMeshToDeformer("limb", ["handle", arm.socket])
+    api.setWeights("limb", dict((v, {1: 1.0}) for v in range(arm.mesh.numVertices())))
+    rest = arm.points()
+    api.removeInfluencesFromDeformer("limb", ["handle"])
+    assert deformer.influences.getArrayIndices() == [0]
+    assert api.getWeightsUsingInfluenceNames("limb", [0]) == {0: {"arm": 1.0}}
+    arm.handle.translateY.set(5.0)
+    assert not moved(rest, arm.points())
+    arm.bendElbow(90)
+    wrist = [v for v, p in enumerate(rest) if p[0] >= 10.0 - 1e-6]
+    for v in wrist:
+        p = rest[v]
+        assert arm.points()[v] == pytest.approx((5.0 - p[1], p[0] - 5.0, p[2]), abs=1e-3)
