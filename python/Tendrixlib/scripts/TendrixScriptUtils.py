@@ -180,7 +180,7 @@ def _dependencyNode(node):
 _HELD_CHILD = []
 
 
-def _heldInfluences(deformer, influenceCount):
+def heldInfluences(deformer, influenceCount):
     """The held influence indices, read from the plugs themselves: this runs once per vertex
     written, where a command per influence would cost more than the write."""
     if not influenceCount:
@@ -256,7 +256,7 @@ def setWeightsForVertex(deformer, vertex, weights, normalize=True, influenceCoun
     for i, w in given.items():
         row[i] = w
     if normalize and influenceCount:
-        held = _heldInfluences(deformer, influenceCount)
+        held = heldInfluences(deformer, influenceCount)
         # A whole row given with nothing held is scaled as a whole; otherwise what is given
         # stays as given and the rest makes room for it.
         if held or set(given) != set(range(influenceCount)):

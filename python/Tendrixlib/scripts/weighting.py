@@ -11,7 +11,9 @@ import pymel.core as pm
 from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
 from Tendrixlib.scripts import TendrixScriptUtils as utils
 from Tendrixlib.scripts.exceptions import (TendrixAmbiguousNameAssociationError, TendrixBadArgumentsError,
-                                           TendrixNoCorrespondingInfluenceError)
+                                           TendrixHeldInfluencesPreventNormalizationError,
+                                           TendrixNoCorrespondingInfluenceError,
+                                           TendrixNoUnheldInfluencesWithNonzeroWeightError)
 
 AXES = {"x": 0, "y": 1, "z": 2}
 # Vertices this close to the mirror plane are left as they are.
@@ -241,8 +243,9 @@ def mirrorWeightsByInfluenceName(mesh, axis, negativeToPositive=True, quiet=True
 
 
 def pruneSmallWeights(deformer, minimumWeight=0.01):
-    """Sets every weight below minimumWeight to 0 and normalises what is left; a vertex with
-    nothing left keeps its weights, and a threshold of 0 or less changes nothing."""
+    """Sets every unheld weight below minimumWeight to 0 and normalises the unheld weights
+    around the held ones; a vertex that cannot be normalised so (nothing unheld left, or held
+    weights above 1) keeps its weights, and a threshold of 0 or less changes nothing."""
     deformer = utils.ensureDeformerGivenMeshOrDeformer(deformer)
     if not minimumWeight > 0:
         return
@@ -250,10 +253,14 @@ def pruneSmallWeights(deformer, minimumWeight=0.01):
     vertices = list(range(deformer.artWeightList.evaluateNumElements()))
     store = TendrixDeformer.weightStoreForPyNode(deformer)
     snapshot = dict(zip(vertices, store.getWeightsForVertices(vertices, count)))
+    held = utils.heldInfluences(deformer, count)
     rows = {}
     for v, row in snapshot.items():
-        kept = [w if w >= minimumWeight else 0.0 for w in row]
-        total = sum(kept)
-        if total > 0 and kept != row:
-            rows[v] = [w / total for w in kept]
+        kept = [w if w >= minimumWeight or i in held else 0.0 for i, w in enumerate(row)]
+        if kept == row:
+            continue
+        try:
+            rows[v] = utils.normalizedRow(kept, held)
+        except (TendrixHeldInfluencesPreventNormalizationError, TendrixNoUnheldInfluencesWithNonzeroWeightError):
+            continue
     _write(deformer, rows, snapshot)

@@ -96,6 +96,25 @@ def test_prune_leaves_no_weight_below_the_threshold(pair):
             assert row == before[v]
 
 
+def test_prune_keeps_held_weights_and_leaves_what_it_cannot_normalise(pair):
+    import Tendrixlib.scriptdesk.api as api
+    from Tendrixlib.scripts import TendrixScriptUtils
+
+    pair.createNode("transform", n="spine")
+    api.addInfluencesToDeformer("body", ["spine"])
+    api.setWeights("body", {0: {0: 0.9, 1: 0.1, 2: 0.0}, 1: {0: 0.2, 1: 0.8, 2: 0.0}, 2: {0: 0.4, 1: 0.5, 2: 0.1}},
+                   normalize=False)
+    TendrixScriptUtils.meshDeformer("body").influences[0].influenceHeld.set(True)
+    api.pruneSmallWeights("body", 0.3)
+    weights = api.getWeightsUsingInfluenceIndices("body", [0, 1, 2])
+    # Nothing unheld would be left to normalise: kept as it was.
+    assert weights[0] == {0: 0.9, 1: 0.1, 2: 0.0}
+    # A held weight stays, however small.
+    assert weights[1] == {0: 0.2, 1: 0.8, 2: 0.0}
+    # The unheld ones make room around the held one.
+    assert weights[2] == pytest.approx({0: 0.4, 1: 0.6, 2: 0.0})
+
+
 @pytest.mark.parametrize("threshold", [0, -1.0])
 def test_prune_with_no_positive_threshold_changes_nothing(pair, threshold):
     import Tendrixlib.scriptdesk.api as api
