@@ -198,11 +198,12 @@ void regularGrid(LatticeDataImpl& lattice, unsigned int s, unsigned int t, unsig
     lattice.divisions[0] = s;
     lattice.divisions[1] = t;
     lattice.divisions[2] = u;
-    lattice.points.clear();
+    MPointArray& points = lattice.points.edit();
+    points.clear();
     for (unsigned int k = 0; k < u; ++k) {
         for (unsigned int j = 0; j < t; ++j) {
             for (unsigned int i = 0; i < s; ++i) {
-                lattice.points.append(MPoint(static_cast<double>(i) / (s - 1) - 0.5,
+                points.append(MPoint(static_cast<double>(i) / (s - 1) - 0.5,
                                              static_cast<double>(j) / (t - 1) - 0.5,
                                              static_cast<double>(k) / (u - 1) - 0.5));
             }
@@ -274,7 +275,7 @@ MPoint& MFnLattice::point(unsigned int s, unsigned int t, unsigned int u, MStatu
         return spare;
     }
     setStatus(ReturnStatus, MS::kSuccess);
-    return lattice->points[s + lattice->divisions[0] * (t + lattice->divisions[1] * u)];
+    return lattice->points.edit()[s + lattice->divisions[0] * (t + lattice->divisions[1] * u)];
 }
 
 // ---------------------------------------------------------------------------------------
@@ -346,7 +347,7 @@ MPoint MItGeometry::position(MSpace::Space space, MStatus* ReturnStatus) const
 MStatus MItGeometry::setPosition(const MPoint& point, MSpace::Space space)
 {
     if (isDone() || !validSpace(space)) return MS::kFailure;
-    geometry_->points[current_] = point;
+    geometry_->points.edit()[current_] = point;
     return MS::kSuccess;
 }
 

@@ -166,7 +166,8 @@ void orient(MeshDataImpl& mesh, const MVector& axis)
 {
     if (axis.length() == 0.0) return;
     const MMatrix turn = MQuaternion(MVector::yAxis, axis).asMatrix();
-    for (unsigned int i = 0; i < mesh.points.length(); ++i) mesh.points[i] = mesh.points[i] * turn;
+    MPointArray& points = mesh.points.edit();
+    for (unsigned int i = 0; i < points.length(); ++i) points[i] = points[i] * turn;
 }
 
 // The area vector of a polygon (Newell's method): its length is twice the area.
@@ -259,18 +260,21 @@ std::shared_ptr<MeshDataImpl> planeMesh(double width, double height, int subdivi
                                         const MVector& axis)
 {
     auto mesh = std::make_shared<MeshDataImpl>();
+    MPointArray& points = mesh->points.edit();
+    std::vector<int>& counts = mesh->polygonCounts.edit();
+    std::vector<int>& connects = mesh->polygonConnects.edit();
     const int sx = std::max(1, subdivisionsWidth);
     const int sy = std::max(1, subdivisionsHeight);
     for (int j = 0; j <= sy; ++j) {
         for (int i = 0; i <= sx; ++i) {
-            mesh->points.append(MPoint(-0.5 * width + width * i / sx, 0.0, 0.5 * height - height * j / sy));
+            points.append(MPoint(-0.5 * width + width * i / sx, 0.0, 0.5 * height - height * j / sy));
         }
     }
     for (int j = 0; j < sy; ++j) {
         for (int i = 0; i < sx; ++i) {
             const int v = j * (sx + 1) + i;
-            mesh->polygonCounts.push_back(4);
-            mesh->polygonConnects.insert(mesh->polygonConnects.end(), {v, v + 1, v + sx + 2, v + sx + 1});
+            counts.push_back(4);
+            connects.insert(connects.end(), {v, v + 1, v + sx + 2, v + sx + 1});
         }
     }
     orient(*mesh, axis);
@@ -281,40 +285,43 @@ std::shared_ptr<MeshDataImpl> cylinderMesh(double radius, double height, int sub
                                            int subdivisionsCaps, const MVector& axis)
 {
     auto mesh = std::make_shared<MeshDataImpl>();
+    MPointArray& points = mesh->points.edit();
+    std::vector<int>& counts = mesh->polygonCounts.edit();
+    std::vector<int>& connects = mesh->polygonConnects.edit();
     const int sa = std::max(3, subdivisionsAxis);
     const int sh = std::max(1, subdivisionsHeight);
     for (int j = 0; j <= sh; ++j) {
         const double y = -0.5 * height + height * j / sh;
         for (int i = 0; i < sa; ++i) {
             const double angle = 2.0 * kPi * i / sa;
-            mesh->points.append(MPoint(radius * std::cos(angle), y, -radius * std::sin(angle)));
+            points.append(MPoint(radius * std::cos(angle), y, -radius * std::sin(angle)));
         }
     }
     for (int j = 0; j < sh; ++j) {
         for (int i = 0; i < sa; ++i) {
             const int v = j * sa + i;
             const int next = j * sa + (i + 1) % sa;
-            mesh->polygonCounts.push_back(4);
-            mesh->polygonConnects.insert(mesh->polygonConnects.end(), {v, next, next + sa, v + sa});
+            counts.push_back(4);
+            connects.insert(connects.end(), {v, next, next + sa, v + sa});
         }
     }
     const int top = sh * sa;
     if (subdivisionsCaps <= 0) {
-        mesh->polygonCounts.push_back(sa);
-        for (int i = sa - 1; i >= 0; --i) mesh->polygonConnects.push_back(i);
-        mesh->polygonCounts.push_back(sa);
-        for (int i = 0; i < sa; ++i) mesh->polygonConnects.push_back(top + i);
+        counts.push_back(sa);
+        for (int i = sa - 1; i >= 0; --i) connects.push_back(i);
+        counts.push_back(sa);
+        for (int i = 0; i < sa; ++i) connects.push_back(top + i);
     } else {
-        const int bottomCentre = static_cast<int>(mesh->points.length());
-        mesh->points.append(MPoint(0.0, -0.5 * height, 0.0));
-        mesh->points.append(MPoint(0.0, 0.5 * height, 0.0));
+        const int bottomCentre = static_cast<int>(points.length());
+        points.append(MPoint(0.0, -0.5 * height, 0.0));
+        points.append(MPoint(0.0, 0.5 * height, 0.0));
         for (int i = 0; i < sa; ++i) {
-            mesh->polygonCounts.push_back(3);
-            mesh->polygonConnects.insert(mesh->polygonConnects.end(), {bottomCentre, (i + 1) % sa, i});
+            counts.push_back(3);
+            connects.insert(connects.end(), {bottomCentre, (i + 1) % sa, i});
         }
         for (int i = 0; i < sa; ++i) {
-            mesh->polygonCounts.push_back(3);
-            mesh->polygonConnects.insert(mesh->polygonConnects.end(),
+            counts.push_back(3);
+            connects.insert(connects.end(),
                                          {bottomCentre + 1, top + i, top + (i + 1) % sa});
         }
     }
@@ -445,9 +452,10 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MPointArray& ver
         return fail("one polygon count per polygon is needed");
     }
     auto mesh = std::make_shared<MeshDataImpl>();
-    for (int i = 0; i < numVertices; ++i) mesh->points.append(vertexArray[static_cast<unsigned int>(i)]);
-    for (unsigned int i = 0; i < polygonCounts.length(); ++i) mesh->polygonCounts.push_back(polygonCounts[i]);
-    for (unsigned int i = 0; i < polygonConnects.length(); ++i) mesh->polygonConnects.push_back(polygonConnects[i]);
+    for (int i = 0; i < numVertices; ++i) mesh->points.edit().append(vertexArray[static_cast<unsigned int>(i)]);
+    for (unsigned int i = 0; i < polygonCounts.length(); ++i) mesh->polygonCounts.edit().push_back(polygonCounts[i]);
+    for (unsigned int i = 0; i < polygonConnects.length(); ++i)
+        mesh->polygonConnects.edit().push_back(polygonConnects[i]);
     std::string why;
     if (!host::validTopology(numVertices, mesh->polygonCounts, mesh->polygonConnects, &why)) return fail(why);
 

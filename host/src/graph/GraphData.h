@@ -61,10 +61,47 @@ std::shared_ptr<PluginDataImpl> createPluginData(MTypeId id, MStatus* status);
 // The data object that owns `data`; a value the host has not seen yet is adopted.
 std::shared_ptr<PluginDataImpl> adoptPluginData(MPxData* data);
 
+// A value the copies of one data object share until one of them changes it: passing
+// geometry on (every evaluation copies the data it hands downstream) then copies no points
+// and no topology. Reads see the shared value; edit() first gives the caller its own.
+template <class T>
+class CopyOnWrite {
+public:
+    CopyOnWrite() : value_(std::make_shared<T>()) {}
+    CopyOnWrite& operator=(const T& value)
+    {
+        if (value_.use_count() == 1)
+            *value_ = value;
+        else
+            value_ = std::make_shared<T>(value);
+        return *this;
+    }
+    operator const T&() const { return *value_; }
+    const T& get() const { return *value_; }
+    T& edit()
+    {
+        if (value_.use_count() != 1) value_ = std::make_shared<T>(*value_);
+        return *value_;
+    }
+    template <class Index>
+    const auto& operator[](Index i) const
+    {
+        return (*value_)[i];
+    }
+    unsigned int length() const { return value_->length(); }
+    size_t size() const { return value_->size(); }
+    bool empty() const { return value_->empty(); }
+    auto begin() const { return value_->cbegin(); }
+    auto end() const { return value_->cend(); }
+
+private:
+    std::shared_ptr<T> value_;
+};
+
 // Geometry: control points in object space.
 class GeometryDataImpl : public DataImpl {
 public:
-    MPointArray points;
+    CopyOnWrite<MPointArray> points;
 };
 
 class MeshDataImpl : public GeometryDataImpl {
@@ -72,8 +109,8 @@ public:
     MFn::Type apiType() const override { return MFn::kMeshData; }
     MFnData::Type dataType() const override { return MFnData::kMesh; }
     std::shared_ptr<DataImpl> clone() const override { return std::make_shared<MeshDataImpl>(*this); }
-    std::vector<int> polygonCounts;
-    std::vector<int> polygonConnects;
+    CopyOnWrite<std::vector<int>> polygonCounts;
+    CopyOnWrite<std::vector<int>> polygonConnects;
 };
 
 class NurbsCurveDataImpl : public GeometryDataImpl {

@@ -318,6 +318,70 @@ TEST_F(DagTest, GeometryIteratorsWalkDataInIndexOrder)
     EXPECT_EQ(none.exactCount(), 0);
 }
 
+TEST_F(DagTest, CopiesOfMeshDataKeepTheirOwnPointsAndPolygonsWhicheverChanges)
+{
+    // Every way of changing mesh data in place: a copy handed on (to a plug, downstream) must
+    // not see the change, nor the data it was copied from see a change to the copy.
+    struct Change {
+        const char* name;
+        void (*apply)(MObject& data);
+    };
+    const Change changes[] = {
+        {"MFnMesh::setPoints", [](MObject& d) {
+             MPointArray moved = squarePoints();
+             moved[1] = MPoint(9, 9, 9);
+             ASSERT_EQ(MFnMesh(d).setPoints(moved), MS::kSuccess);
+         }},
+        {"MItGeometry::setPosition", [](MObject& d) {
+             MItGeometry it(d);
+             it.next();
+             ASSERT_EQ(it.setPosition(MPoint(9, 9, 9)), MS::kSuccess);
+         }},
+        {"MItGeometry::setAllPositions", [](MObject& d) {
+             MPointArray moved = squarePoints();
+             moved[1] = MPoint(9, 9, 9);
+             ASSERT_EQ(MItGeometry(d).setAllPositions(moved), MS::kSuccess);
+         }},
+        {"MFnMesh::create into the data", [](MObject& d) {
+             MPointArray points = squarePoints();
+             points[1] = MPoint(9, 9, 9);
+             MFnMesh().create(4, 2, points, ints({3, 3}), ints({0, 1, 2, 0, 2, 3}), d);
+         }},
+    };
+    auto pointOne = [](const MObject& d) {
+        MPoint p;
+        MFnMesh(d).getPoint(1, p);
+        return p;
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        MFnMeshData dataFn;
+        MObject data = dataFn.create();
+        MFnMesh(data).create(4, 1, squarePoints(), ints({4}), ints({0, 1, 2, 3}), data);
+        MFnMesh fn;
+        fn.create(4, 1, squarePoints(), ints({4}), ints({0, 1, 2, 3}));
+        MObject shape = fn.object();
+        ASSERT_EQ(plug(shape, "inMesh").setValue(data), MS::kSuccess);
+        const MObject held = plug(shape, "inMesh").asMObject();
+        const MObject out = plug(shape, "outMesh").asMObject();
+
+        // The original changes: what the plug took and passed on keeps the square.
+        change.apply(data);
+        EXPECT_TRUE(pointOne(data).isEquivalent(MPoint(9, 9, 9)));
+        for (const MObject& copy : {held, out}) {
+            EXPECT_TRUE(pointOne(copy).isEquivalent(MPoint(1, 0, 0)));
+            EXPECT_EQ(MFnMesh(copy).numPolygons(), 1);
+        }
+        EXPECT_TRUE(pointsOf(shape)[1].isEquivalent(MPoint(1, 0, 0)));
+
+        // A copy passed downstream changes: the data upstream of it keeps its points.
+        MObject downstream = out;
+        change.apply(downstream);
+        EXPECT_TRUE(pointOne(held).isEquivalent(MPoint(1, 0, 0)));
+        EXPECT_EQ(MFnMesh(held).numPolygons(), 1);
+    }
+}
+
 TEST_F(DagTest, CurveSurfaceAndLatticeDataHoldTheirPoints)
 {
     MStatus status;
