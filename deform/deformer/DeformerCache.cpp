@@ -7,8 +7,10 @@
 #include "deform/deformer/WeightStore.h"
 #include "plugin/shell/HostConversions.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -41,15 +43,35 @@ struct DeformMeshTask {
     const C_AFFINE_TRANSFORMATION* toWorld;
     const C_AFFINE_TRANSFORMATION* toObject;
     double envelope;
+    // Rows of the position cache whose fields were rebuilt: each point clears its own entry.
+    const int* rebuiltRows;
+    int rebuiltRowCount;
     int code;
 };
+
+// transform_point's arithmetic, inline in the per-point pass.
+inline void mapPoint(C_POINT* out, const C_AFFINE_TRANSFORMATION* m, const C_POINT& p)
+{
+    const double* a = m->matrix.matrix;
+    const double x = a[0] * p.x + a[1] * p.y + a[2] * p.z;
+    const double y = a[3] * p.x + a[4] * p.y + a[5] * p.z;
+    const double z = a[6] * p.x + a[7] * p.y + a[8] * p.z;
+    out->x = x + m->translation.x;
+    out->y = y + m->translation.y;
+    out->z = z + m->translation.z;
+}
 
 void deformMeshTask(int index, void* data, void* mutex, ParallelForLockFn lock, ParallelForLockFn unlock)
 {
     DeformMeshTask* task = static_cast<DeformMeshTask*>(data);
+    const size_t n = static_cast<size_t>(task->core.point_count);
+    for (int k = 0; k < task->rebuiltRowCount; ++k) {
+        C_POINT* cached = &task->core.cached_positions[static_cast<size_t>(task->rebuiltRows[k]) * n + index];
+        cached->x = cached->y = cached->z = INFINITY;
+    }
     const C_POINT input = task->core.in[index];
     C_POINT world = input, deformed = input;
-    transform_point(&world, task->toWorld, &input);
+    mapPoint(&world, task->toWorld, input);
     const int code = deform_point_with_influences_at(&task->core, index, &world, &deformed);
     if (code != TENDRIX_NO_ERROR) {
         lock(mutex);
@@ -58,10 +80,12 @@ void deformMeshTask(int index, void* data, void* mutex, ParallelForLockFn lock, 
         return;
     }
     C_POINT* out = &task->core.out[index];
-    transform_point(out, task->toObject, &deformed);
+    mapPoint(out, task->toObject, deformed);
     if (task->envelope < 1.0) {
-        deformed = *out;
-        lerp_point(out, &input, &deformed, task->envelope);
+        const double t = task->envelope;
+        out->x = (out->x - input.x) * t + input.x;
+        out->y = (out->y - input.y) * t + input.y;
+        out->z = (out->z - input.z) * t + input.z;
     }
 }
 
@@ -188,9 +212,11 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
         if (positionCache) fill_points_infinite(positionCache, static_cast<int>(tableSize));
     }
     // A rebuilt field moved every point it deforms: no position cached under the field it
-    // replaced may be carried by a later placement.
+    // replaced may be carried by a later placement. Each point clears its own entries in the
+    // parallel pass (before it deforms), or here when the pass does not run.
+    std::vector<int> rebuiltRows;
     for (int k = 0; k < fieldCount; ++k)
-        if (pass->influences[pass->fieldInfluences[k]].rebuilt != 0) fill_point_row_infinite(positionCache, k, n);
+        if (pass->influences[pass->fieldInfluences[k]].rebuilt != 0) rebuiltRows.push_back(k);
 
     C_INFLUENCE* influences = allocateRecords<C_INFLUENCE>(static_cast<size_t>(pass->influenceCount), &failed);
     if (!failed) {
@@ -201,6 +227,7 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
         }
     }
     if (failed) {
+        for (int k : rebuiltRows) fill_point_row_infinite(positionCache, k, n);
         std::free(influences);
         std::free(newPositionCache);
         return MEMORY_ALLOCATION_ERROR;
@@ -236,11 +263,14 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
         task.toWorld = &pass->toWorld;
         task.toObject = &pass->toObject;
         task.envelope = pass->envelope;
+        task.rebuiltRows = rebuiltRows.data();
+        task.rebuiltRowCount = static_cast<int>(rebuiltRows.size());
         task.code = TENDRIX_NO_ERROR;
         parallelFor(0, n, &task, deformMeshTask);
         code = task.code;
     }
     if (code != TENDRIX_NO_ERROR) {
+        for (int k : rebuiltRows) fill_point_row_infinite(positionCache, k, n);
         std::free(newBindings);
         std::free(influences);
         std::free(newPositionCache);
