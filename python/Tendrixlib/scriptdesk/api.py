@@ -125,26 +125,27 @@ def createJointSocketAndJoint(translation=pa.dt.Vector(0, 0, 0), rotation=pa.dt.
         with pa.UndoChunk():
             jointSocket = createJointSocket(parent=parentNode, name=jointSocketName)
             try:
-                jointSocket.t.set(translation)
-            except Exception as e:
-                pa.refresh()
-                pa.delete(jointSocket)
-                raise TendrixBadArgumentsError("Could not set joint socket translation to: %s (%s)"
-                                               % (translation, str(e).strip()))
-            try:
-                value = rotation.asEulerRotation() if isinstance(rotation, pa.dt.Quaternion) else rotation
-                jointSocket.r.set(value)
-            except Exception as e:
-                pa.refresh()
-                pa.delete(jointSocket)
-                raise TendrixBadArgumentsError("Could not set joint socket rotation to: %s (%s)"
-                                               % (rotation, str(e).strip()))
-            try:
+                try:
+                    jointSocket.t.set(translation)
+                except Exception as e:
+                    pa.refresh()
+                    pa.delete(jointSocket)
+                    raise TendrixBadArgumentsError("Could not set joint socket translation to: %s (%s)"
+                                                   % (translation, str(e).strip()))
+                try:
+                    value = rotation.asEulerRotation() if isinstance(rotation, pa.dt.Quaternion) else rotation
+                    jointSocket.r.set(value)
+                except Exception as e:
+                    pa.refresh()
+                    pa.delete(jointSocket)
+                    raise TendrixBadArgumentsError("Could not set joint socket rotation to: %s (%s)"
+                                                   % (rotation, str(e).strip()))
                 jointSocket.boneAxis.set(boneAxisEnumVal)
                 joint = createJoint(parent=jointSocket, name=jointName)
                 conn.createTendrixSplineForChain(jointSocket)
             except BaseException:
-                # No half-made chain: the socket takes its joint and spline along.
+                # No half-made chain, whatever stopped the call (an interrupt included): the
+                # socket takes its joint and spline along.
                 if jointSocket.exists():
                     pa.delete(jointSocket)
                 raise

@@ -216,3 +216,36 @@ def test_a_refused_name_or_value_leaves_the_chain_as_it_was(arm, where, kwargs):
         api().createJointInChain(arm.j2 if where == "end" else arm.j0, **kwargs)
     assert _chainState(arm) == before
     assert worldPosition(arm.boneCV) == (2.5, 0, 0)
+
+
+class _Interrupting(object):
+    """A vector whose reading is interrupted, as by Ctrl-C."""
+
+    @property
+    def x(self):
+        raise KeyboardInterrupt()
+
+    y = z = x
+
+
+def _failing(error):
+    def fail(*args, **kwargs):
+        raise error
+    return fail
+
+
+@pytest.mark.parametrize("kwargs, patch, error", [
+    ({"translation": _Interrupting()}, None, KeyboardInterrupt),
+    ({"rotation": _Interrupting()}, None, KeyboardInterrupt),
+    ({}, ("createJoint", _failing(KeyboardInterrupt())), KeyboardInterrupt),
+    ({}, ("createJoint", _failing(RuntimeError("no joint"))), RuntimeError),
+    ({"jointName": "a b"}, None, RuntimeError),
+], ids=["translation", "rotation", "jointInterrupted", "jointFailed", "jointName"])
+def test_a_socket_call_stopped_halfway_leaves_no_socket(scene, monkeypatch, kwargs, patch, error):
+    sd = api()
+    if patch:
+        monkeypatch.setattr(sd, *patch)
+    before = sceneNodes()
+    with pytest.raises(error):
+        sd.createJointSocketAndJoint(**kwargs)
+    assert sceneNodes() == before
