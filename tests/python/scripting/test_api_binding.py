@@ -207,3 +207,28 @@ def test_a_chain_moved_down_by_a_removal_still_deforms(arm, scene):
     for v in wrist:
         p = rest[v]
         assert arm.points()[v] == pytest.approx((5.0 - p[1], p[0] - 5.0, p[2]), abs=1e-3)
+
+
+def test_reset_bind_reaches_every_deformer_of_a_locator_and_the_chain_through_its_spline(bound, scene):
+    import Tendrixlib.scriptdesk.api as api
+    from Tendrixlib.scripts import TendrixScriptUtils
+
+    arm = bound
+    api.addInfluencesToDeformer("limb", ["handle"])
+    scene.polyCylinder(n="sleeve")
+    sleeve = api.bindMeshToDeformer("sleeve", ["handle"])
+    arm.handle.translate.set((2.0, 3.0, 4.0))
+    arm.bendElbow(30)
+    api.resetBind("handle")
+    inverse = flat(arm.handle.worldMatrix[0].get().inverse())
+    # Each deformer at its own index: 1 on the limb, 0 on the sleeve.
+    assert flat(arm.deformer.influences[1].bindTransformInf.get()) == pytest.approx(inverse)
+    assert flat(sleeve.influences[0].bindTransformInf.get()) == pytest.approx(inverse)
+
+    api.resetBind(TendrixScriptUtils.jointSocketSpline(arm.socket).name())
+    api.setWeights("limb", dict((v, {0: 1.0}) for v in range(arm.mesh.numVertices())))
+    rest = arm.points()
+    arm.bendElbow(0)
+    assert moved(rest, arm.points(), 1e-3)
+    arm.bendElbow(30)
+    assert flat(arm.points()) == pytest.approx(flat(rest), abs=1e-6)
