@@ -215,3 +215,18 @@ def test_refusals_name_the_fault_and_leave_nothing(refusalArm, call, errorName, 
         call(arm)
     assert str(caught.value) == message % names
     assert sceneNodes() == before
+
+
+@pytest.mark.parametrize("call", [lambda a: api().createAimHandle(a.j1, True),
+                                  lambda a: api().createOrient(a.loose, a.j1)], ids=["aim", "orient"])
+def test_without_the_matrix_nodes_plugin_nothing_is_made(arm, monkeypatch, call):
+    from Tendrixlib.scripts import aim, autoRig
+    from Tendrixlib.scripts.exceptions import TendrixMayaPluginNotFoundError
+    arm.loose = _locator((7, 2, 0))
+    for module in (aim, autoRig):
+        monkeypatch.setattr(module, "MATRIX_NODES_PLUGIN", "noSuchMatrixNodes")
+    before = sceneNodes()
+    with pytest.raises(TendrixMayaPluginNotFoundError) as caught:
+        call(arm)
+    assert str(caught.value).startswith("Could not load the noSuchMatrixNodes plug-in")
+    assert sceneNodes() == before
