@@ -76,6 +76,27 @@ def _checkCollinear(first, second, third):
     return p1, p2, p3
 
 
+def _drivenPlugs(first, second, third, bones, useOverride, createConstraint):
+    """The plugs of the chain that the system would drive, as createIK connects them."""
+    plugs = []
+    for joint in (first, second):
+        plugs.append("%s.%s" % (joint, "overrideRotation" if useOverride and nodeIds.isJoint(joint) else "rotate"))
+    for bone in bones:
+        plugs.append("%s.%s" % (bone, "overrideStretch" if useOverride else "stretch"))
+    if createConstraint:
+        plugs.append("%s.rotate" % (third,))
+    return plugs
+
+
+def _checkConnectable(plugs):
+    """Refuses, before anything is made, a plug (or a child of it) that something drives."""
+    for plug in plugs:
+        attribute = pm.PyNode(plug)
+        for part in [attribute] + list(attribute.getChildren()):
+            if cmds.listConnections(part.name(), source=True, destination=False):
+                raise TendrixIKNodeNotConnectableError("%s is already connected" % (part.name(),))
+
+
 def _connect(source, destination):
     if cmds.listConnections(destination, source=True, destination=False):
         raise TendrixIKNodeNotConnectableError("%s is already connected" % (destination,))
@@ -107,7 +128,9 @@ def createIK(first, second, third, ikHandle=None, poleVector=None, useOverride=T
              allowUnstretchableTransforms=True, suppressWarnings=False):
     """Builds the IK system of the three transforms and returns (IK handle, pole vector, solver).
     A handle or pole vector that is None is made as a locator (at the third joint, and on the
-    bend side of the second joint)."""
+    bend side of the second joint). A plug of the chain that the system would drive and that
+    something drives already is refused with TendrixIKNodeNotConnectableError before anything
+    is made."""
     _checkNodes(first, second, third, ikHandle, poleVector)
     firstToSecond, secondToThird = _between(first, second), _between(second, third)
     if not allowUnstretchableTransforms:
@@ -116,6 +139,8 @@ def createIK(first, second, third, ikHandle=None, poleVector=None, useOverride=T
                 raise TendrixIKUnstretchableTransformError(
                     "%s has a translation that IK stretch cannot scale" % (node,))
     p1, p2, p3 = _checkCollinear(first, second, third)
+    bones = [n for n in firstToSecond + secondToThird if nodeIds.isBone(n)]
+    _checkConnectable(_drivenPlugs(first, second, third, bones, useOverride, createConstraint))
     with pm.UndoChunk():
         if ikHandle is None:
             ikHandle = pm.spaceLocator(name=third.nodeName() + "_ikHandle")

@@ -230,3 +230,34 @@ def test_without_the_matrix_nodes_plugin_nothing_is_made(arm, monkeypatch, call)
         call(arm)
     assert str(caught.value).startswith("Could not load the noSuchMatrixNodes plug-in")
     assert sceneNodes() == before
+
+
+@pytest.mark.parametrize("driven, source, refused, kwargs", [
+    ("j1.overrideRotation", "rotate", "j1.overrideRotation", {}),
+    ("b1.overrideStretch", "scaleX", "b1.overrideStretch", {}),
+    ("j2.rotate", "rotate", "j2.rotate", {}),
+    ("j2.rotateY", "rotateY", "j2.rotate", {}),
+    ("j0.rotate", "rotate", "j0.rotate", {"useOverride": False}),
+    ("b0.stretch", "scaleX", "b0.stretch", {"useOverride": False}),
+], ids=["jointOverride", "boneOverride", "constrained", "constrainedChild", "jointRotate", "boneStretch"])
+def test_ik_refuses_a_driven_plug_before_making_anything(bentArm, driven, source, refused, kwargs):
+    """A plug the system would drive that something drives already: no half-built system."""
+    from maya import cmds
+    from Tendrixlib.scripts.exceptions import TendrixIKNodeNotConnectableError
+    arm = bentArm
+
+    def plug(name):
+        node, attribute = name.split(".")
+        return "%s.%s" % (getattr(arm, node), attribute)
+
+    driver = _locator((0, 0, 0))
+    cmds.connectAttr("%s.%s" % (driver, source), plug(driven))
+
+    def state():
+        return sceneNodes(), arm.positions(), [n.overrideBlend.get() for n in (arm.j0, arm.j1, arm.b0, arm.b1)]
+
+    before = state()
+    with pytest.raises(TendrixIKNodeNotConnectableError) as caught:
+        api().createIKSystem(arm.j0, arm.j1, arm.j2, **kwargs)
+    assert str(caught.value) == "%s is already connected" % (plug(refused),)
+    assert state() == before
