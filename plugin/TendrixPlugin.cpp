@@ -12,6 +12,7 @@
 #include "deform/deformer/TendrixDeformer.h"
 #include "deform/ik/TendrixIKSolver.h"
 #include "deform/deformer/TendrixInternalPaintUndo.h"
+#include "deform/deformer/WeightStore.h"
 #include "deform/posespace/TendrixJointPose.h"
 #include "deform/posespace/TendrixPSDeformer.h"
 #include "deform/posespace/TendrixPose.h"
@@ -336,6 +337,9 @@ PLUGIN_EXPORT MStatus uninitializePlugin(MObject object)
         status = plugin.deregisterData(d.id);
         if (!status) return deregistrationFailure(status, d.report);
     }
+    // The host deleted every deformer before unloading: their stores' registry goes with the
+    // library instead of being left unreachable once it closes.
+    WeightStore::releaseRegistry();
 
     MGlobal::executePythonCommandOnIdle(kUninitializeOnIdle, false);
     return MStatus::kSuccess;

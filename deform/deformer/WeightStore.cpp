@@ -3,11 +3,16 @@
 #include <maya/MDoubleArray.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,25 +22,34 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::unordered_map<uint64_t, WeightStore*> stores;
-    uint64_t lastHandle = 0;
+    // The ids get_weight_store_vertex_count counted, by calling thread and store handle. The
+    // reader of the ids that follows it writes exactly those, so that a writer on another
+    // thread between the two calls cannot make it write past a buffer sized by the count.
+    std::map<std::pair<std::thread::id, uint64_t>, std::vector<int>> counted;
 };
 
-// Never destroyed, so that a deformer freed during process exit still finds it.
+// Made with the first store and released when the plug-in unloads with none left
+// (WeightStore::releaseRegistry). Never destroyed at process exit, so that a deformer freed
+// then still finds it.
+std::atomic<Registry*> liveRegistry{nullptr};
+// Kept apart from the registry, so that no handle is given out twice in the process even
+// when the registry is released and made anew.
+std::atomic<uint64_t> lastHandle{0};
+
 Registry& registry()
 {
-    static Registry* instance = new Registry();
-    return *instance;
+    Registry* r = liveRegistry.load(std::memory_order_acquire);
+    if (r != nullptr) return *r;
+    Registry* made = new Registry();
+    if (liveRegistry.compare_exchange_strong(r, made, std::memory_order_acq_rel)) return *made;
+    delete made;
+    return *r;
 }
 
 uint64_t handleValue(const void* store) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(store)); }
 
-// The ids get_weight_store_vertex_count counted on this thread, by store handle. The reader of
-// the ids that follows it writes exactly those, so that a writer on another thread between the
-// two calls cannot make it write past a buffer sized by the count.
-thread_local std::unordered_map<uint64_t, std::vector<int>> countedIndices;
-
-// Runs op on the store a handle names, under the registry's lock; fallback when the handle
-// names no live store.
+// Runs op on the registry and the store a handle names, under the registry's lock; fallback
+// when the handle names no live store.
 template <typename Result, typename Op>
 Result withStore(const void* handle, Result fallback, Op op)
 {
@@ -43,13 +57,13 @@ Result withStore(const void* handle, Result fallback, Op op)
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.stores.find(handleValue(handle));
     if (it == r.stores.end()) return fallback;
-    return op(*it->second);
+    return op(*it->second, r);
 }
 
 template <typename Op>
 void withStore(const void* handle, Op op)
 {
-    withStore(handle, 0, [&](WeightStore& store) {
+    withStore(handle, 0, [&](WeightStore& store, Registry&) {
         op(store);
         return 0;
     });
@@ -62,7 +76,7 @@ WeightStore* WeightStore::create()
     WeightStore* store = new WeightStore();
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    store->handle_ = ++r.lastHandle;
+    store->handle_ = ++lastHandle;
     r.stores.emplace(store->handle_, store);
     return store;
 }
@@ -74,8 +88,23 @@ void WeightStore::destroy(WeightStore* store)
         Registry& r = registry();
         std::lock_guard<std::mutex> lock(r.mutex);
         r.stores.erase(store->handle_);
+        for (auto it = r.counted.begin(); it != r.counted.end();)
+            it = it->first.second == store->handle_ ? r.counted.erase(it) : std::next(it);
     }
     delete store;
+}
+
+bool WeightStore::releaseRegistry()
+{
+    Registry* r = liveRegistry.load(std::memory_order_acquire);
+    if (r == nullptr) return true;
+    {
+        std::lock_guard<std::mutex> lock(r->mutex);
+        if (!r->stores.empty()) return false;
+    }
+    if (!liveRegistry.compare_exchange_strong(r, nullptr, std::memory_order_acq_rel)) return false;
+    delete r;
+    return true;
 }
 
 MString WeightStore::formatHandle(uint64_t handle)
@@ -196,7 +225,7 @@ void set_weight_store_changed(void* store, bool changed)
 
 bool get_weight_store_changed(void* store)
 {
-    return withStore(store, false, [](WeightStore& s) { return s.changed(); });
+    return withStore(store, false, [](WeightStore& s, Registry&) { return s.changed(); });
 }
 
 void set_weight(void* store, int vertex, int influence, double weight)
@@ -206,7 +235,7 @@ void set_weight(void* store, int vertex, int influence, double weight)
 
 double get_weight(void* store, int vertex, int influence)
 {
-    return withStore(store, 0.0, [&](WeightStore& s) { return s.weight(vertex, influence); });
+    return withStore(store, 0.0, [&](WeightStore& s, Registry&) { return s.weight(vertex, influence); });
 }
 
 void get_weights_for_vertex(double* out, void* store, int vertex, int count)
@@ -216,10 +245,9 @@ void get_weights_for_vertex(double* out, void* store, int vertex, int count)
 
 int get_weight_store_vertex_count(void* store)
 {
-    const uint64_t handle = handleValue(store);
-    countedIndices.erase(handle);
-    return withStore(store, 0, [&](WeightStore& s) {
-        std::vector<int>& ids = countedIndices[handle];
+    return withStore(store, 0, [&](WeightStore& s, Registry& r) {
+        std::vector<int>& ids = r.counted[{std::this_thread::get_id(), s.handle()}];
+        ids.clear();
         s.read([&](const WeightStore::VertexWeights& weights) {
             ids.reserve(weights.size());
             for (const auto& entry : weights) ids.push_back(entry.first);
@@ -237,14 +265,15 @@ void get_influence_weights(void* out, void* store, int influence, int count)
 void get_weight_store_vertex_indices(int* out, void* store)
 {
     if (out == nullptr) return;
-    withStore(store, [&](WeightStore& s) {
-        auto counted = countedIndices.find(handleValue(store));
-        if (counted == countedIndices.end()) {
+    withStore(store, 0, [&](WeightStore& s, Registry& r) {
+        auto counted = r.counted.find({std::this_thread::get_id(), s.handle()});
+        if (counted == r.counted.end()) {
             s.vertexIndices(out);
-            return;
+            return 0;
         }
         std::copy(counted->second.begin(), counted->second.end(), out);
-        countedIndices.erase(counted);
+        r.counted.erase(counted);
+        return 0;
     });
 }
 

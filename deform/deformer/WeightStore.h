@@ -28,6 +28,9 @@ public:
     // destructor; the store is registered under a new handle for exactly that time.
     static WeightStore* create();
     static void destroy(WeightStore* store);
+    // Frees the registry of live stores when none is left (the plug-in unloads); false when
+    // stores remain, which keep it. The next store made registers anew, never reusing a handle.
+    static bool releaseRegistry();
 
     // The handle the exported functions take, never 0 and never reused in the process.
     uint64_t handle() const { return handle_; }

@@ -235,6 +235,29 @@ TEST(WeightStoreHandle, UnknownOrFreedHandlesDoNothing)
     WeightStore::destroy(live);
 }
 
+// The registry is released only once no store is left, and a store made after that gets a
+// handle never given out before; the handles of the released registry's stores find nothing.
+TEST(WeightStoreHandle, TheRegistryIsReleasedOnlyWhenEmptyAndHandlesStayUnique)
+{
+    WeightStore* kept = WeightStore::create();
+    set_weight(handleOf(kept), 2, 0, 0.5);
+    EXPECT_FALSE(WeightStore::releaseRegistry());
+    EXPECT_EQ(get_weight(handleOf(kept), 2, 0), 0.5);
+    const uint64_t keptHandle = kept->handle();
+    WeightStore::destroy(kept);
+    EXPECT_TRUE(WeightStore::releaseRegistry());
+    EXPECT_TRUE(WeightStore::releaseRegistry());
+
+    WeightStore* next = WeightStore::create();
+    EXPECT_GT(next->handle(), keptHandle);
+    void* stale = reinterpret_cast<void*>(static_cast<uintptr_t>(keptHandle));
+    set_weight(stale, 2, 0, 0.25);
+    EXPECT_EQ(get_weight_store_vertex_count(stale), 0);
+    set_weight(handleOf(next), 1, 1, 0.75);
+    EXPECT_EQ(get_weight(handleOf(next), 1, 1), 0.75);
+    WeightStore::destroy(next);
+}
+
 TEST(WeightStoreHandle, DestroyingAStoreWaitsForCallsThatFoundIt)
 {
     // Readers run long calls on a handle while its store is destroyed: each call sees either
