@@ -38,8 +38,10 @@ def createTendrixAimFromJoint(joint, upVector=False):
     if bone is None or not nodeIds.isBone(bone):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint with a bone above it" % (joint,))
     aiming = bone.getParent()
-    if cmds.listConnections("%s.overrideRotation" % (aiming,), source=True, destination=False):
-        raise TendrixBadArgumentsError("The rotation of %s is already overridden" % (aiming,))
+    # The aim drives the override and sets its blend: both must be free.
+    for attribute in ("overrideRotation", "overrideBlend"):
+        if cmds.listConnections("%s.%s" % (aiming, attribute), source=True, destination=False):
+            raise TendrixBadArgumentsError("The rotation of %s is already overridden" % (aiming,))
     ensureMayaPlugin(MATRIX_NODES_PLUGIN)
     axis = connections.boneAxisVector(connections.jointSocketOf(joint))
     up = _upAxis(axis)

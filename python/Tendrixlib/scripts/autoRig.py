@@ -40,8 +40,10 @@ def createTendrixOrient(driver, joint):
         raise TendrixBadArgumentsError("%s is not a transform" % (driver,))
     if not nodeIds.isJoint(joint):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (joint,))
-    if cmds.listConnections("%s.overrideRotation" % (joint,), source=True, destination=False):
-        raise TendrixBadArgumentsError("The rotation of %s is already overridden" % (joint,))
+    # The orient drives the override and sets its blend: both must be free.
+    for attribute in ("overrideRotation", "overrideBlend"):
+        if cmds.listConnections("%s.%s" % (joint, attribute), source=True, destination=False):
+            raise TendrixBadArgumentsError("The rotation of %s is already overridden" % (joint,))
     ensureMayaPlugin(MATRIX_NODES_PLUGIN)
     with pm.UndoChunk():
         mult = pm.createNode("multMatrix", name=joint.nodeName() + "_orientMultMatrix")

@@ -80,9 +80,15 @@ def _drivenPlugs(first, second, third, bones, useOverride, createConstraint):
     """The plugs of the chain that the system would drive, as createIK connects them."""
     plugs = []
     for joint in (first, second):
-        plugs.append("%s.%s" % (joint, "overrideRotation" if useOverride and nodeIds.isJoint(joint) else "rotate"))
+        if useOverride and nodeIds.isJoint(joint):
+            plugs += ["%s.overrideRotation" % (joint,), "%s.overrideBlend" % (joint,)]
+        else:
+            plugs.append("%s.rotate" % (joint,))
     for bone in bones:
-        plugs.append("%s.%s" % (bone, "overrideStretch" if useOverride else "stretch"))
+        if useOverride:
+            plugs += ["%s.overrideStretch" % (bone,), "%s.overrideBlend" % (bone,)]
+        else:
+            plugs.append("%s.stretch" % (bone,))
     if createConstraint:
         plugs.append("%s.rotate" % (third,))
     return plugs

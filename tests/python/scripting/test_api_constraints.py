@@ -239,7 +239,10 @@ def test_without_the_matrix_nodes_plugin_nothing_is_made(arm, monkeypatch, call)
     ("j2.rotateY", "rotateY", "j2.rotate", {}),
     ("j0.rotate", "rotate", "j0.rotate", {"useOverride": False}),
     ("b0.stretch", "scaleX", "b0.stretch", {"useOverride": False}),
-], ids=["jointOverride", "boneOverride", "constrained", "constrainedChild", "jointRotate", "boneStretch"])
+    ("j0.overrideBlend", "scaleX", "j0.overrideBlend", {}),
+    ("b1.overrideBlend", "scaleX", "b1.overrideBlend", {}),
+], ids=["jointOverride", "boneOverride", "constrained", "constrainedChild", "jointRotate", "boneStretch",
+        "jointBlend", "boneBlend"])
 def test_ik_refuses_a_driven_plug_before_making_anything(bentArm, driven, source, refused, kwargs):
     """A plug the system would drive that something drives already: no half-built system."""
     from maya import cmds
@@ -261,3 +264,20 @@ def test_ik_refuses_a_driven_plug_before_making_anything(bentArm, driven, source
         api().createIKSystem(arm.j0, arm.j1, arm.j2, **kwargs)
     assert str(caught.value) == "%s is already connected" % (plug(refused),)
     assert state() == before
+
+
+@pytest.mark.parametrize("driven", ["overrideRotation", "overrideBlend"])
+@pytest.mark.parametrize("call, joint", [(lambda a: api().createAimHandle(a.j1), "j0"),
+                                         (lambda a: api().createOrient(a.driver, a.j1), "j1")], ids=["aim", "orient"])
+def test_aim_and_orient_refuse_a_joint_whose_override_is_driven(arm, call, joint, driven):
+    from maya import cmds
+    from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
+    arm.driver = _locator((0, 0, 0))
+    target = getattr(arm, joint)
+    cmds.connectAttr("%s.%s" % (arm.driver, "rotate" if driven == "overrideRotation" else "scaleX"),
+                     "%s.%s" % (target, driven))
+    before = sceneNodes()
+    with pytest.raises(TendrixBadArgumentsError) as caught:
+        call(arm)
+    assert str(caught.value) == "The rotation of %s is already overridden" % (target,)
+    assert sceneNodes() == before
