@@ -340,33 +340,49 @@ int deform_bound_point(C_POINT* out, const C_POINT_BINDING* binding, const Ostre
 
 namespace {
 
-// The twist of a tabled field at bone param b and spline param s: the Linear field's from its
-// frame data with their bone params looked up, the others' from the curve tables. false when
-// the query fails (the exact path then decides what a failing query means).
-inline bool tabled_twist(const C_DEFORM_FIELD_TABLE* table, const Ostreval_Cylinder* field, double bone_param,
-                         double s, double curve_twist, double* twist)
+// A Linear field's twist at bone param b and spline param s, from its frame data with their
+// bone params looked up. false when the query fails: the exact path then decides what a
+// failing query means.
+bool tabled_linear_twist(const C_DEFORM_FIELD_TABLE* table, const Ostreval_Cylinder* field, double bone_param,
+                         double s, double* twist)
 {
-    if (!table->linear_twist) {
-        *twist = curve_twist;
-        return true;
-    }
     return table->frames == frame_data_count_of(field->spline) &&
            get_frame_data_twist_with_bone_params(twist, field->spline, bone_param, s, table->frame_bone_params) ==
                TENDRIX_NO_ERROR;
 }
 
-// A frame binding (a point past either end of the lattice) on the tables: the spline frame at
-// s, turned by the twist change, carries the bound offset.
-void tabled_frame_offset(C_VECTOR* out, const C_POINT_BINDING* binding, C_PIECEWISE_SPLINE* spline, double s,
-                         double twist)
+inline void map_to_world(C_POINT* out, const C_PIECEWISE_SPLINE* spline, const C_POINT& p, const C_VECTOR& offset,
+                         double bulge)
 {
+    const double x = p.x + offset.x * bulge, y = p.y + offset.y * bulge, z = p.z + offset.z * bulge;
+    const double* m = spline->world_matrix.matrix.matrix;
+    const C_VECTOR& t = spline->world_matrix.translation;
+    out->x = m[0] * x + m[1] * y + m[2] * z + t.x;
+    out->y = m[3] * x + m[4] * y + m[5] * z + t.y;
+    out->z = m[6] * x + m[7] * y + m[8] * z + t.z;
+}
+
+// A frame binding (a point past either end of the lattice) on the tables: the spline frame at
+// its place, turned by the twist change, carries the bound offset.
+int deform_frame_binding_tabled(C_POINT* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field,
+                                const C_DEFORM_FIELD_TABLE* table)
+{
+    C_PIECEWISE_SPLINE* spline = field->spline;
+    const double s = tabled_spline_param(table, spline, table->total_length, binding->bone_param);
+    double twist, bulge;
+    if (!table_twist_and_bulge(table, cached_length_at(spline, s), &twist, &bulge) ||
+        (table->linear_twist && !tabled_linear_twist(table, field, binding->bone_param, s, &twist)))
+        return deform_bound_point(out, binding, field);
     C_FRAME frame;
     get_spline_frame(&frame, spline, s);
     if (bone_param_twists(binding->bone_param)) {
         C_VECTOR axis = frame.tangent;
         rotate_frame_about_axis(&frame, &frame, &axis, twist - binding->twist);
     }
-    carry_between_frames(out, &frame, &binding->frame, &binding->offset);
+    C_VECTOR offset;
+    carry_between_frames(&offset, &frame, &binding->frame, &binding->offset);
+    map_to_world(out, spline, cached_point_at(spline, s), offset, bulge);
+    return TENDRIX_NO_ERROR;
 }
 
 }  // namespace
@@ -375,48 +391,40 @@ int deform_bound_point_tabled(C_POINT* out, const C_POINT_BINDING* binding, cons
                               const C_DEFORM_FIELD_TABLE* table)
 {
     // Whatever the tables do not cover takes the exact path.
-    if (table == NULL || !table->usable || !table->spline_ready || !binding_fits_field(binding, field))
-        return deform_bound_point(out, binding, field);
-    C_PIECEWISE_SPLINE* spline = field->spline;
+    if (table == NULL || !table->usable || !table->spline_ready) return deform_bound_point(out, binding, field);
+    const C_VECTOR& tangent = binding->frame.tangent;
+    if (!(near_zero(tangent.x) && near_zero(tangent.y) && near_zero(tangent.z)))
+        return deform_frame_binding_tabled(out, binding, field, table);
+    const C_PIECEWISE_SPLINE* spline = field->spline;
     const double s = tabled_spline_param(table, spline, table->total_length, binding->bone_param);
-    double curve_twist, bulge, twist;
-    if (!table_twist_and_bulge(table, cached_length_at(spline, s), &curve_twist, &bulge) ||
-        !tabled_twist(table, field, binding->bone_param, s, curve_twist, &twist))
+    double twist, bulge;
+    if (!table_twist_and_bulge(table, cached_length_at(spline, s), &twist, &bulge) ||
+        (table->linear_twist && !tabled_linear_twist(table, field, binding->bone_param, s, &twist)))
         return deform_bound_point(out, binding, field);
+
+    // The twisted radial position.
+    const int radial_sections = field->radial_sections;
+    const double change = (twist - binding->twist) * INV_TWO_PI;
+    if (!std::isfinite(change) || !binding_fits_field(binding, field)) return deform_bound_point(out, binding, field);
+    // fmod(change, 1), without the library call for any twist a rig makes.
+    double turns = std::fabs(change) < 1e15 ? change - static_cast<double>(static_cast<long long>(change))
+                                            : std::fmod(change, 1.0);
+    if (turns < 0.0) turns += 1.0;
+    const double lines = radial_sections * turns;
+    const int whole = static_cast<int>(lines);
+    double h = lines - whole + binding->u;
+    int line = binding->radial_line + whole;
+    if (h > 1.0) {
+        h -= 1.0;
+        ++line;
+    }
+    while (line >= radial_sections) line -= radial_sections;
+
+    const C_POINT cell = cell_point_at(field, line, binding->cross_section, h, binding->v);
     const C_POINT p = cached_point_at(spline, s);
     C_VECTOR offset;
-    const C_VECTOR& tangent = binding->frame.tangent;
-    if (!(near_zero(tangent.x) && near_zero(tangent.y) && near_zero(tangent.z))) {
-        tabled_frame_offset(&offset, binding, spline, s, twist);
-    } else {
-        // The twisted radial position.
-        const int radial_sections = field->radial_sections;
-        const double change = (twist - binding->twist) * INV_TWO_PI;
-        if (!std::isfinite(change)) return deform_bound_point(out, binding, field);
-        // fmod(change, 1), without the library call for any twist a rig makes.
-        double turns = std::fabs(change) < 1e15 ? change - static_cast<double>(static_cast<long long>(change))
-                                                : std::fmod(change, 1.0);
-        if (turns < 0.0) turns += 1.0;
-        const double lines = radial_sections * turns;
-        const int whole = static_cast<int>(lines);
-        double h = lines - whole + binding->u;
-        int line = binding->radial_line + whole;
-        if (h > 1.0) {
-            h -= 1.0;
-            ++line;
-        }
-        while (line >= radial_sections) line -= radial_sections;
-
-        const C_POINT cell = cell_point_at(field, line, binding->cross_section, h, binding->v);
-        turn_with_cell(&offset, binding, C_VECTOR{cell.x - p.x, cell.y - p.y, cell.z - p.z}, table_arc_gap(table, h));
-    }
-
-    const double x = p.x + offset.x * bulge, y = p.y + offset.y * bulge, z = p.z + offset.z * bulge;
-    const double* m = spline->world_matrix.matrix.matrix;
-    const C_VECTOR& t = spline->world_matrix.translation;
-    out->x = m[0] * x + m[1] * y + m[2] * z + t.x;
-    out->y = m[3] * x + m[4] * y + m[5] * z + t.y;
-    out->z = m[6] * x + m[7] * y + m[8] * z + t.z;
+    turn_with_cell(&offset, binding, C_VECTOR{cell.x - p.x, cell.y - p.y, cell.z - p.z}, table_arc_gap(table, h));
+    map_to_world(out, spline, p, offset, bulge);
     return TENDRIX_NO_ERROR;
 }
 
