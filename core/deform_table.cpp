@@ -285,7 +285,8 @@ bool build_curve_tables(C_DEFORM_FIELD_TABLE* table, const Ostreval_Cylinder* fi
         if (!curve->beziers || curve->num_beziers < 1) return false;
         lo = std::max(lo, curve->beziers[0].p1.x);
         hi = std::min(hi, curve->beziers[curve->num_beziers - 1].p4.x);
-        knot_room += curve->num_beziers + 1;
+        // Every segment may add both its ends: adjacent segments need not share their x.
+        knot_room += 2 * curve->num_beziers;
         for (int i = 0; i < curve->num_beziers; ++i)
             if (!rises(power_form(&curve->beziers[i]))) return false;
     }

@@ -570,6 +570,45 @@ TEST(DeformTables, TabledPointsStayWithin1e9OfTheRadiusOfTheExactPath)
     }
 }
 
+TEST(DeformTables, ChainsWithBoneCvsOnEveryBoneAreTabledAsTheExactPath)
+{
+    // Two bone CVs on each bone: each curve has more segments than the knots of a curve
+    // whose segments share their ends, so the knot list must make room for every end.
+    std::vector<C_FRAME_DATA> cvs = twisted_bulged_cvs();
+    const double h = std::sqrt(0.5);
+    const struct {
+        size_t at;
+        double param, twist, bulge;
+        C_VECTOR tangent, normal;
+    } added[] = {{1, 0.15, 0.2, 1.2, vector(1, 0, 0), vector(0, 1, 0)},
+                 {2, 0.35, 0.5, 0.8, vector(1, 0, 0), vector(0, 1, 0)},
+                 {4, 0.65, -0.4, 1.4, vector(h, h, 0), vector(-h, h, 0)},
+                 {5, 0.85, -1.2, 0.7, vector(0, 1, 0), vector(-1, 0, 0)}};
+    for (const auto& a : added) {
+        C_FRAME_DATA cv = fixtures::joint(a.param, a.tangent, a.normal, a.twist, a.bulge);
+        cv.is_joint = 0;
+        cv.use_transform_twist = 0;
+        cvs.insert(cvs.begin() + static_cast<std::ptrdiff_t>(a.at), cv);
+    }
+    TestField current(posed_bent_chain_beziers(), cvs, 1.5, 16, 8);
+    ASSERT_EQ(current.code, 0);
+    ASSERT_GE(current.field.bulge_spline.num_beziers, 4);
+    C_DEFORM_TABLES tables;
+    init_deform_tables(&tables);
+    const Ostreval_Cylinder* field = &current.field;
+    ASSERT_EQ(update_deform_tables(&tables, &field, 1), 0);
+    EXPECT_EQ(tables.tables[0].usable, 1);
+    for (const C_POINT& p : {point(1.0, 0.3, 0.2), point(3.5, 0.4, 0.3), point(4.2, 3.0, -0.4)}) {
+        C_POINT_BINDING b;
+        ASSERT_EQ(bind_point_to_deform_field(&b, &p, &current.field, 0.0), 0);
+        C_POINT exact = point(0, 0, 0), tabled = point(0, 0, 0);
+        const int code = deform_bound_point(&exact, &b, &current.field);
+        ASSERT_EQ(deform_bound_point_tabled(&tabled, &b, &current.field, &tables.tables[0]), code);
+        EXPECT_LE(std::sqrt(point_distance_squared(&exact, &tabled)), 1e-9 * 1.5) << p.x;
+    }
+    free_deform_tables(&tables);
+}
+
 TEST(DeformTables, ChangingTheTwistInterpolationRebuildsTheTables)
 {
     TestField spline_twist(posed_bent_chain_beziers(), twisted_bulged_cvs(), 1.5, 16, 8);

@@ -232,3 +232,47 @@ def test_reset_bind_reaches_every_deformer_of_a_locator_and_the_chain_through_it
     assert moved(rest, arm.points(), 1e-3)
     arm.bendElbow(30)
     assert flat(arm.points()) == pytest.approx(flat(rest), abs=1e-6)
+
+
+# An arm with bone CVs, bound and posed in a process of its own, which then ends: a fault in
+# memory shows at the latest when the process frees what it holds.
+BONE_CV_ARM = """
+import math, sys
+import maya.standalone
+from maya import _host, cmds
+import pymel.core as pm
+maya.standalone.initialize()
+_host.set_echo_messages(False)
+cmds.loadPlugin("Tendrix")
+import Tendrixlib.scriptdesk.api as api
+from Tendrixlib.scripts import TendrixScriptUtils
+socket, shoulder = api.createJointSocketAndJoint(jointSocketName="arm", jointName="shoulder")
+elbow, upper = api.createJointInChain(shoulder, boneLength=5.0, jointName="elbow")
+api.createJointInChain(elbow, boneLength=5.0, jointName="wrist")
+for joint, count in zip((shoulder, elbow), [int(c) for c in sys.argv[1:]]):
+    after = joint
+    for _ in range(count):
+        after = api.createBoneCV(after)
+cmds.polyCylinder(n="limb", r=0.5, h=10, sx=8, sy=10, ax=(1, 0, 0))
+cmds.setAttr("limb.translateX", 5.0)
+api.bindMeshToDeformer("limb", [socket])
+for degrees in (30, 90):
+    upper.nextJointOrient.set((0, 0, degrees))
+    points = TendrixScriptUtils.meshWorldPoints(pm.PyNode("limbShape"))
+    assert all(math.isfinite(c) for p in points for c in p)
+    # The wrist end turns about the elbow.
+    assert max(p[1] for p in points) > 4.0 * math.sin(math.radians(degrees))
+print("posed")
+"""
+
+
+@pytest.mark.parametrize("boneCVs", [(1, 0), (1, 1), (2, 2)], ids=["one bone", "each bone", "two on each bone"])
+def test_an_arm_with_bone_cvs_deforms_and_its_process_ends_cleanly(boneCVs):
+    import os
+    import subprocess
+    import sys
+
+    done = subprocess.run([sys.executable, "-c", BONE_CV_ARM] + [str(c) for c in boneCVs], env=dict(os.environ),
+                          capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert done.stdout.split() == ["posed"]
