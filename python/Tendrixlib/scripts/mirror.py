@@ -20,10 +20,30 @@ def duplicateHierarchyAndSetUpSplines(socket):
         below = cmds.listRelatives(str(root), allDescendents=True, fullPath=True,
                                    type=nodeIds.JOINT_SOCKET) or []
         sockets = [root] + [pm.PyNode(n) for n in reversed(below)]
+        _dropCopiedSystems(root)
         for copy in sockets:
             connections.wireChainNodes(copy)
             connections.createTendrixSplineForChain(copy)
         return sockets
+
+
+# The override each rig node blends in, and what drives it in an IK, aim or orient system.
+_OVERRIDES = ((nodeIds.JOINT, "overrideRotation"), (nodeIds.BONE, "overrideStretch"))
+
+
+def _dropCopiedSystems(root):
+    """A copy takes no IK system, aim, orient or constraint along: the constraint nodes copied
+    below it have lost their targets and go, and an override that nothing drives any more stops
+    blending, so the copy holds its own pose instead of a frozen one."""
+    below = cmds.listRelatives(str(root), allDescendents=True, fullPath=True) or []
+    constraints = [n for n in below if cmds.nodeType(n).endswith("Constraint")]
+    if constraints:
+        cmds.delete(*constraints)
+    for typeName, override in _OVERRIDES:
+        for node in cmds.listRelatives(str(root), allDescendents=True, fullPath=True, type=typeName) or []:
+            driven = cmds.listConnections("%s.%s" % (node, override), source=True, destination=False)
+            if not driven and cmds.getAttr(node + ".overrideBlend") != 0:
+                cmds.setAttr(node + ".overrideBlend", 0)
 
 
 def getTopLevelNodes(nodes):

@@ -249,3 +249,30 @@ def test_a_socket_call_stopped_halfway_leaves_no_socket(scene, monkeypatch, kwar
     with pytest.raises(error):
         sd.createJointSocketAndJoint(**kwargs)
     assert sceneNodes() == before
+
+
+def test_a_copy_takes_no_ik_system_or_constraint_along(arm):
+    """The copy of a chain under IK is a chain in its own pose: no frozen overrides, no
+    constraint that lost its targets; children of the user's own come along."""
+    from maya import cmds
+    import pymel.core as pm
+    from Tendrixlib.scripts.connections import chainJoints
+    sd = api()
+    arm.b0.nextJointOrient.set((0, 0, -20))
+    rest = arm.positions()
+    handle, pole, solver = sd.createIKSystem(arm.j0, arm.j1, arm.j2)
+    handle.translate.set((6, -3, 0))
+    prop = pm.createNode("transform", name="prop", parent=str(arm.b1))
+    before = sceneNodes()
+    copy = sd.duplicateJointChain(arm.socket)
+    below = cmds.listRelatives(str(copy), allDescendents=True, fullPath=True) or []
+    assert not [n for n in below if cmds.nodeType(n).endswith("Constraint")]
+    assert len([n for n in below if n.endswith("|prop1") or n.endswith("|prop")]) == 1
+    copied = [node for pair in chainJoints(copy) for node in pair if node is not None]
+    assert [n.overrideBlend.get() for n in copied] == [0] * 5
+    assert [worldPosition(j) for j, b in chainJoints(copy)] == rest
+    handle.translate.set((7, -2, 0))
+    assert close(worldPosition(arm.j2), (7, -2, 0)) and [worldPosition(j) for j, b in chainJoints(copy)] == rest
+    cmds.undo()  # the handle's move
+    cmds.undo()  # the copy
+    assert sceneNodes() == before
