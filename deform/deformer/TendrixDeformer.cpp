@@ -183,6 +183,16 @@ void TendrixDeformer::attributeChanged(MNodeMessage::AttributeMessage message, M
     if ((message & MNodeMessage::kAttributeSet) && (plug == weightProxyChainIndex || plug == weightProxy)) {
         self->paintAttributeSet(plug);
     }
+    // The store follows the weight elements: one that goes (an undo of the write that made
+    // it, removeMultiInstance) takes its weights out of the store with it.
+    if ((message & MNodeMessage::kAttributeArrayRemoved) && plug.isElement()) {
+        if (plug == artWeights) {
+            self->weightStore_->removeWeight(static_cast<int>(plug.array().parent().logicalIndex()),
+                                             static_cast<int>(plug.logicalIndex()));
+        } else if (plug == artWeightList) {
+            self->weightStore_->removeVertex(static_cast<int>(plug.logicalIndex()));
+        }
+    }
     if ((message & (MNodeMessage::kAttributeArrayAdded | MNodeMessage::kAttributeArrayRemoved)) &&
         plug == influences) {
         self->influenceCountKnown_ = true;

@@ -164,6 +164,25 @@ bool WeightStore::setWeight(int vertex, int influence, double weight)
     return true;
 }
 
+void WeightStore::removeWeight(int vertex, int influence)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto entries = weights_.find(vertex);
+    if (entries == weights_.end() || entries->second.erase(influence) == 0) return;
+    // A vertex left without entries reads as one never written.
+    if (entries->second.empty()) weights_.erase(entries);
+    changed_ = true;
+    ++revision_;
+}
+
+void WeightStore::removeVertex(int vertex)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (weights_.erase(vertex) == 0) return;
+    changed_ = true;
+    ++revision_;
+}
+
 int WeightStore::vertexRange() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

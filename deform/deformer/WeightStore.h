@@ -51,6 +51,11 @@ public:
     // Adds or overwrites one entry and marks the store changed. A weight that is not finite
     // (NaN or infinite) is refused: nothing changes and the result is false.
     bool setWeight(int vertex, int influence, double weight);
+    // Take entries out again, as the owner's weight elements go (an undo, a removed
+    // element): the store reads as the remaining elements would load. Each marks the store
+    // changed when it removed something.
+    void removeWeight(int vertex, int influence);
+    void removeVertex(int vertex);
 
     // out[i] = weight(vertex, i) for i < count.
     void weightsForVertex(double* out, int vertex, int count) const;

@@ -366,6 +366,10 @@ void propagateChange(NodeImpl& node, const PlugPath& path, bool fromConnection);
 // with `propagate` a new element dirties what its array affects.
 std::shared_ptr<Slot> ensurePlug(NodeImpl& node, const PlugPath& path, bool propagate = true);
 MStatus removeElement(NodeImpl& node, const PlugPath& path);
+// Hands the values of internal attributes in the plug's subtree to the node's
+// setInternalValue, as a set would: what an undo puts back reaches a node that keeps its own
+// copy of them.
+void deliverInternalValues(NodeImpl& node, const PlugPath& path);
 
 MStatus connect(NodeImpl& source, const PlugPath& sourcePath, NodeImpl& destination, const PlugPath& destinationPath);
 MStatus disconnect(NodeImpl& source, const PlugPath& sourcePath, NodeImpl& destination, const PlugPath& destinationPath,

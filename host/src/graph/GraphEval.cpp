@@ -563,6 +563,36 @@ MStatus setPlugValue(NodeImpl& node, const PlugPath& path, const std::shared_ptr
     return MS::kSuccess;
 }
 
+namespace {
+
+void deliverSlotValues(NodeImpl& node, const PlugPath& path, const std::shared_ptr<Slot>& slot)
+{
+    if (!slot || !slot->attr || !node.user) return;
+    if (slot->isArray) {
+        for (const auto& element : slot->elements) {
+            PlugPath elementPath = path;
+            elementPath.indices.back() = element.first;
+            deliverSlotValues(node, elementPath, element.second);
+        }
+    } else if (!slot->children.empty()) {
+        for (const auto& child : slot->children) {
+            if (!child || !child->attr) continue;
+            PlugPath childPath{sharedAttr(*node.cls, child->attr.get()), path.indices};
+            if (child->attr->array) childPath.indices.push_back(-1);
+            deliverSlotValues(node, childPath, child);
+        }
+    } else if (slot->attr->internal) {
+        node.user->setInternalValue(makePlug(node, path), MDataHandleAccess::make(slot));
+    }
+}
+
+}  // namespace
+
+void deliverInternalValues(NodeImpl& node, const PlugPath& path)
+{
+    deliverSlotValues(node, path, node.normal.find(path));
+}
+
 MStatus removeElement(NodeImpl& node, const PlugPath& path)
 {
     if (!path.isElement() || !path.isPlaced()) return MStatus(MS::kInvalidParameter, "not an element");

@@ -230,6 +230,7 @@ struct RemoveElementOp : ModifierOp {
     {
         std::shared_ptr<Slot> slot = ensurePlug(*node, path);
         if (slot && previous) copySlotValue(*previous, *slot);
+        if (slot && previous) deliverInternalValues(*node, path);
         restoreAll(connections);
         return MS::kSuccess;
     }

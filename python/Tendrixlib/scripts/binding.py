@@ -172,18 +172,14 @@ def addInfluencesToDeformer(deformer, influences):
     _checkUnique(present + influences)
     for node in influences:
         _checkBindable(node)
-    vertexCount = deformer.artWeightList.evaluateNumElements()
     added = range(len(present), len(present) + len(influences))
     if not added:
         return
+    # No weight elements for the new influences: a vertex with elements reads 0 on any
+    # influence it has none for, and the store follows elements that undo takes away.
     with pm.UndoChunk():
         for index, node in zip(added, influences):
             _connect(deformer, index, node)
-        # Every vertex gets an element for the new influences, so a later write changes a
-        # value (which undo puts back) rather than bringing an element into being.
-        columns = "artWeights[%d:%d]" % (added[0], added[-1])
-        for v in range(vertexCount):
-            cmds.setAttr("%s.artWeightList[%d].%s" % (deformer.name(), v, columns), *([0.0] * len(added)))
 
 
 def removeInfluencesFromDeformer(deformer, influences):

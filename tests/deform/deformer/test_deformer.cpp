@@ -331,6 +331,47 @@ TEST_F(DeformerNodeTest, WeightsThatAreNoNumbersAreRefusedAtThePlugs)
     }
 }
 
+// The store reads as the weight elements would load: an element that goes (removed, or
+// taken away by the undo of the write that made it) takes its weights out of the store, one
+// an undo brings back puts them back, and the mesh deforms by what the plugs hold.
+TEST_F(DeformerNodeTest, TheStoreFollowsTheWeightElementsThroughUndoAndRedo)
+{
+    ASSERT_EQ(scene_.pose(1, 0.5), MS::kSuccess);
+    ASSERT_EQ(host::runCommand("setAttr limbDeformer.artWeightList[4].artWeights[0] 0.5"), MS::kSuccess);
+    const struct {
+        const char* command;
+        int vertex;
+        std::vector<double> before, after;
+    } cases[] = {
+        {"setAttr limbDeformer.artWeightList[3].artWeights[1] 0.25", 3, {1.0, 0.0}, {0.0, 0.25}},
+        {"setAttr limbDeformer.artWeightList[4].artWeights[1] 0.25", 4, {0.5, 0.0}, {0.5, 0.25}},
+        {"setAttr limbDeformer.artWeightList[4].artWeights[0] 0.75", 4, {0.5, 0.0}, {0.75, 0.0}},
+        // A vertex left without weight elements reads as one never written.
+        {"removeMultiInstance limbDeformer.artWeightList[4].artWeights[0]", 4, {0.5, 0.0}, {1.0, 0.0}},
+        {"removeMultiInstance limbDeformer.artWeightList[4]", 4, {0.5, 0.0}, {1.0, 0.0}},
+    };
+    auto stored = [this](int vertex) {
+        std::vector<double> row(2);
+        node()->weightStore()->weightsForVertex(row.data(), vertex, 2);
+        return row;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const MPointArray posed = scene_.points();
+        ASSERT_EQ(stored(c.vertex), c.before);
+        ASSERT_EQ(host::runCommand(c.command), MS::kSuccess);
+        EXPECT_EQ(stored(c.vertex), c.after);
+        ASSERT_EQ(host::runCommand("undo"), MS::kSuccess);
+        EXPECT_EQ(stored(c.vertex), c.before);
+        const MPointArray undone = scene_.points();
+        for (unsigned int i = 0; i < posed.length(); ++i) ASSERT_LT(undone[i].distanceTo(posed[i]), 1e-12) << i;
+        ASSERT_EQ(host::runCommand("redo"), MS::kSuccess);
+        EXPECT_EQ(stored(c.vertex), c.after);
+        ASSERT_EQ(host::runCommand("undo"), MS::kSuccess);
+        EXPECT_EQ(stored(c.vertex), c.before);
+    }
+}
+
 // A node whose compute writes weights through the exported functions, as Python may at any
 // moment: here in the middle of the deformer's evaluation (it drives the envelope, which the
 // deformer reads after building its weight table).
