@@ -304,8 +304,9 @@ public:
 
     // Plugs being computed right now (a re-entrant read of one of them reads its value).
     std::vector<std::string> computing;
-    // Attributes dirtied since the node last evaluated (what preEvaluation is told).
-    std::vector<PlugPath> dirtiedSinceEvaluation;
+    // Attributes dirtied since the node last evaluated (what preEvaluation is told), each
+    // once: thousands of element writes between two evaluations name a handful of them.
+    std::vector<std::shared_ptr<AttributeImpl>> dirtiedSinceEvaluation;
 
     MObject object() { return MObject(shared_from_this()); }
     Block& block(const MDGContext& context);

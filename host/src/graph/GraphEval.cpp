@@ -320,7 +320,7 @@ void evaluate(NodeImpl& node, Block& block, const PlugPath& path)
     std::shared_ptr<NodeImpl> keep = node.shared_from_this();
     if (block.context.isNormal() && !node.dirtiedSinceEvaluation.empty()) {
         std::vector<MObject> dirtied;
-        for (const auto& p : node.dirtiedSinceEvaluation) dirtied.push_back(MObject(p.attr));
+        for (const auto& a : node.dirtiedSinceEvaluation) dirtied.push_back(MObject(a));
         node.dirtiedSinceEvaluation.clear();
         node.user->preEvaluation(block.context, MEvaluationNode(node.object(), std::move(dirtied)));
         if (!node.user) return;
@@ -367,60 +367,80 @@ PlugPath affectedPath(const NodeClass& cls, const PlugPath& changed, const Attri
 
 // Marks every existing slot the path stands for dirty (an index of -1 stands for every
 // element); with `ancestors` the slots on the way are flagged too.
-void markDirty(Block& block, const PlugPath& path, bool ancestors)
-{
-    std::vector<const AttributeImpl*> chain = path.attr->chain();
-    auto root = block.roots.find(chain.front());
-    if (root == block.roots.end()) return;
-    std::function<void(Slot&, size_t, size_t)> mark = [&](Slot& slot, size_t level, size_t arrayLevel) {
+struct DirtyMark {
+    const std::vector<const AttributeImpl*>& chain;
+    const PlugPath& path;
+    bool ancestors;
+
+    void mark(Slot& slot, size_t level, size_t arrayLevel) const
+    {
         const AttributeImpl* a = chain[level];
-        bool last = level + 1 == chain.size();
-        auto descend = [&](Slot& inner, size_t nextArrayLevel) {
-            if (last) {
-                inner.markSubtree(true);
-                return;
-            }
-            if (ancestors) inner.dirty = true;
-            int index = chain[level]->childIndex(chain[level + 1]);
-            if (index >= 0 && static_cast<size_t>(index) < inner.children.size()) {
-                mark(*inner.children[index], level + 1, nextArrayLevel);
-            }
-        };
+        const bool last = level + 1 == chain.size();
         if (!a->array) {
-            descend(slot, arrayLevel);
+            descend(slot, level, arrayLevel);
             return;
         }
-        int logical = arrayLevel < path.indices.size() ? path.indices[arrayLevel] : -1;
+        const int logical = arrayLevel < path.indices.size() ? path.indices[arrayLevel] : -1;
         if (last && logical < 0) {
             slot.markSubtree(true);
             return;
         }
         if (ancestors) slot.dirty = true;
         if (logical >= 0) {
-            if (std::shared_ptr<Slot> e = slot.element(logical)) descend(*e, arrayLevel + 1);
+            if (std::shared_ptr<Slot> e = slot.element(logical)) descend(*e, level, arrayLevel + 1);
             return;
         }
-        for (auto& e : slot.elements) descend(*e.second, arrayLevel + 1);
-    };
-    mark(*root->second, 0, 0);
+        for (auto& e : slot.elements) descend(*e.second, level, arrayLevel + 1);
+    }
+
+    void descend(Slot& inner, size_t level, size_t nextArrayLevel) const
+    {
+        if (level + 1 == chain.size()) {
+            inner.markSubtree(true);
+            return;
+        }
+        if (ancestors) inner.dirty = true;
+        const int index = chain[level]->childIndex(chain[level + 1]);
+        if (index >= 0 && static_cast<size_t>(index) < inner.children.size()) {
+            mark(*inner.children[static_cast<size_t>(index)], level + 1, nextArrayLevel);
+        }
+    }
+};
+
+void markDirty(Block& block, const PlugPath& path, bool ancestors)
+{
+    const std::vector<const AttributeImpl*> chain = path.attr->chain();
+    auto root = block.roots.find(chain.front());
+    if (root == block.roots.end()) return;
+    DirtyMark{chain, path, ancestors}.mark(*root->second, 0, 0);
+}
+
+void addDescendants(const AttributeImpl* a, std::vector<const AttributeImpl*>& out)
+{
+    for (const auto& child : a->children) {
+        out.push_back(child.get());
+        addDescendants(child.get(), out);
+    }
+}
+
+void noteDirtied(NodeImpl& node, const PlugPath& path)
+{
+    std::vector<std::shared_ptr<AttributeImpl>>& dirtied = node.dirtiedSinceEvaluation;
+    const AttributeImpl* a = path.attr.get();
+    if (std::none_of(dirtied.begin(), dirtied.end(), [a](const std::shared_ptr<AttributeImpl>& d) { return d.get() == a; }))
+        dirtied.push_back(path.attr);
 }
 
 void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& visited)
 {
     node.otherContexts.clear();
-    node.dirtiedSinceEvaluation.push_back(changed);
+    noteDirtied(node, changed);
 
     // Affects of the plug, of its ancestors (a compound's affects reach its children) and of
     // its descendants (setting a compound sets its children).
     std::vector<const AttributeImpl*> sources;
     for (const AttributeImpl* a = changed.attr.get(); a; a = a->parent) sources.push_back(a);
-    std::function<void(const AttributeImpl*)> addDescendants = [&](const AttributeImpl* a) {
-        for (const auto& child : a->children) {
-            sources.push_back(child.get());
-            addDescendants(child.get());
-        }
-    };
-    addDescendants(changed.attr.get());
+    addDescendants(changed.attr.get(), sources);
 
     std::vector<PlugPath> affected;
     for (const AttributeImpl* source : sources) {
@@ -457,7 +477,7 @@ void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& v
         std::string key = node.name + "." + p.key();
         if (!visited.insert(key).second) continue;
         markDirty(node.normal, p, true);
-        node.dirtiedSinceEvaluation.push_back(p);
+        noteDirtied(node, p);
         sendDirtyPlug(node, makePlug(node, p));
         outgoingFrom.push_back(p);
     }

@@ -1,6 +1,8 @@
 #include <maya/MString.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +17,18 @@ std::string MString::formatDouble(double value)
     }
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    // Prefer the shortest form that reads back to the same value.
-    for (int precision = 1; precision <= 17; ++precision) {
+    // Prefer the shortest form that reads back to the same value. No form with fewer
+    // significant digits than the shortest round trip's can read back, so the search starts
+    // there (it rarely takes a second step).
+    int shortest = 1;
+    char digits[40];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific);
+    if (written.ec == std::errc()) {
+        shortest = 0;
+        for (const char* c = digits; c < written.ptr && *c != 'e'; ++c) shortest += (*c >= '0' && *c <= '9') ? 1 : 0;
+        shortest = std::max(1, std::min(17, shortest));
+    }
+    for (int precision = shortest; precision <= 17; ++precision) {
         char shorter[40];
         std::snprintf(shorter, sizeof shorter, "%.*g", precision, value);
         if (std::strtod(shorter, nullptr) == value) return shorter;

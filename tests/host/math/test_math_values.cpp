@@ -5,10 +5,18 @@
 #include <maya/MDistance.h>
 #include <maya/MMatrix.h>
 #include <maya/MQuaternion.h>
+#include <maya/MString.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -70,3 +78,42 @@ TEST(Color, DefaultsToOpaqueBlack)
 }
 
 }  // namespace
+
+// Numbers as text (messages, command arguments from Python): the shortest %g form that reads
+// back to the same double.
+TEST(StringNumbers, ShortestFormThatReadsBack)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.1, "0.1"},          {-0.75, "-0.75"},   {1.0 / 3.0, "0.3333333333333333"},
+        {0.0001, "0.0001"},    {1e-05, "1e-05"},   {2.0, "2"},
+        {1e300, "1e+300"},     {5e-324, "5e-324"}, {123456789012345680000.0, "1.2345678901234568e+20"},
+        {0.30000000000000004, "0.30000000000000004"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MString::formatDouble(c.value), c.text) << c.text;
+
+    // No shorter form reads back, over values of every magnitude.
+    uint64_t state = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        double value = 0.0;
+        std::memcpy(&value, &state, sizeof value);
+        if (!std::isfinite(value)) continue;
+        const std::string text = MString::formatDouble(value);
+        ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+        if (value == std::floor(value) && std::fabs(value) < 1e15) continue;
+        // Significant digits: those from the first one that is not 0.
+        int digits = 0;
+        for (char ch : text.substr(0, text.find('e')))
+            if (std::isdigit(static_cast<unsigned char>(ch)) && (digits > 0 || ch != '0')) ++digits;
+        if (digits > 1) {
+            char shorter[400];
+            std::snprintf(shorter, sizeof shorter, "%.*g", digits - 1, value);
+            ASSERT_NE(std::strtod(shorter, nullptr), value) << text;
+        }
+    }
+}
