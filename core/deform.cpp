@@ -99,17 +99,19 @@ void turn_with_cell(C_VECTOR* out, const C_POINT_BINDING* binding, const C_VECTO
     const double d_length = std::sqrt(dot3(d, d));
     const double bound_length = std::sqrt(dot3(bound, bound));
     const double offset_length = std::sqrt(dot3(offset, offset));
-    const double lengths = bound_length * d_length;
-    const double cosine = dot3(bound, d) / lengths;
+    // One division for the cosine and the sine's three terms: the divider is the per-point
+    // loop's narrowest unit.
+    const double inverse_lengths = 1.0 / (bound_length * d_length);
+    const double cosine = dot3(bound, d) * inverse_lengths;
     C_VECTOR turned = offset;
     if (cosine > -1.0 && cosine < 1.0) {
         // offset cos + (axis x offset) sin + axis (axis . offset)(1 - cos), with
         // axis = normal / |normal| and sin = |normal| / lengths.
         const C_VECTOR side = cross3(normal, offset);
         const double along = dot3(normal, offset) * (1.0 - cosine) / dot3(normal, normal);
-        turned = C_VECTOR{offset.x * cosine + side.x / lengths + normal.x * along,
-                          offset.y * cosine + side.y / lengths + normal.y * along,
-                          offset.z * cosine + side.z / lengths + normal.z * along};
+        turned = C_VECTOR{offset.x * cosine + side.x * inverse_lengths + normal.x * along,
+                          offset.y * cosine + side.y * inverse_lengths + normal.y * along,
+                          offset.z * cosine + side.z * inverse_lengths + normal.z * along};
     }
     // A turn keeps the offset's length: it becomes its distance to the lattice surface.
     *out = scaled3(turned, (d_length + gap + offset_length - bound_length) / offset_length);
