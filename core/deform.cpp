@@ -137,7 +137,7 @@ inline double tabled_spline_param(const C_DEFORM_FIELD_TABLE* table, const C_PIE
         if (segment_length > length - sum) {
             const double* cache = segment->reverse_length_cache;
             const int last = segment->reverse_length_cache_size - 1;
-            const double g = (length - sum) / segment_length;
+            const double g = (length - sum) * table->inverse_segment_lengths[i];
             double t;
             if (!(g > 0.0))
                 t = cache[0];
@@ -148,7 +148,7 @@ inline double tabled_spline_param(const C_DEFORM_FIELD_TABLE* table, const C_PIE
                 const int k = static_cast<int>(scaled);
                 t = (cache[k + 1] - cache[k]) * (scaled - k) + cache[k];
             }
-            return (i + t) / n;
+            return (i + t) * table->inverse_segment_count;
         }
         sum += segment_length;
     }
@@ -406,7 +406,9 @@ int deform_bound_point_tabled(C_POINT* out, const C_POINT_BINDING* binding, cons
                               const C_DEFORM_FIELD_TABLE* table)
 {
     // Whatever the tables do not cover takes the exact path.
-    if (table == NULL || !table->usable || !table->spline_ready) return deform_bound_point(out, binding, field);
+    if (table == NULL || !table->usable || !table->spline_ready || field == NULL || field->spline == NULL ||
+        table->segments != field->spline->num_beziers)
+        return deform_bound_point(out, binding, field);
     const C_VECTOR& tangent = binding->frame.tangent;
     if (!(near_zero(tangent.x) && near_zero(tangent.y) && near_zero(tangent.z)))
         return deform_frame_binding_tabled(out, binding, field, table);

@@ -372,6 +372,15 @@ void refresh_bones(C_DEFORM_FIELD_TABLE* table, C_PIECEWISE_SPLINE* spline)
         const C_CUBIC_BEZIER* b = &spline->beziers[i];
         ready = b->reverse_length_cache != NULL && b->reverse_length_cache_size >= 2 && b->length_ > 0.0;
     }
+    const int segments = ready ? spline->num_beziers : 0;
+    if (segments != table->segments) {
+        free(table->inverse_segment_lengths);
+        table->inverse_segment_lengths = segments > 0 ? static_cast<double*>(malloc(sizeof(double) * segments)) : NULL;
+        table->segments = table->inverse_segment_lengths ? segments : 0;
+    }
+    if (table->segments != segments) ready = false;  // out of memory: the exact path
+    for (int i = 0; i < table->segments; ++i) table->inverse_segment_lengths[i] = 1.0 / spline->beziers[i].length_;
+    table->inverse_segment_count = segments > 0 ? 1.0 / segments : 0.0;
     table->spline_ready = ready ? 1 : 0;
     if (table->linear_twist && !refresh_frames(table, spline)) table->usable = 0;
     for (int b = 0; b < table->bones; ++b) {
@@ -423,6 +432,7 @@ void free_deform_field_table(C_DEFORM_FIELD_TABLE* table)
     free(table->gap);
     free(table->bone_fractions);
     free(table->frame_bone_params);
+    free(table->inverse_segment_lengths);
     std::memset(table, 0, sizeof *table);
 }
 

@@ -44,6 +44,11 @@ struct C_DEFORM_FIELD_TABLE {
     int32_t bones;
     double* bone_fractions;  // 2 per bone
     double total_length;     // the spline's, from its length cache
+    // Per segment of the current spline, 1 / its length, and 1 / the segment count, so that
+    // the per-point parameter lookup multiplies where it would divide.
+    int32_t segments;
+    double* inverse_segment_lengths;
+    double inverse_segment_count;
     // Linear twist: the twist comes from the frame data, whose params' bone params are
     // refreshed with the bones; the curve tables then hold the bulge alone (twist 0).
     int32_t linear_twist;
