@@ -148,8 +148,11 @@ void BM_DeformPointsWithInfluences(benchmark::State& state)
                                  count,         field_count,        field_count,          weights.data(),
                                  cached.data(), 0,                  &tables};
 
-    const Clock::time_point start = Clock::now();
+    // The best pass, as the skinning reference takes its best run: the same statistic on both
+    // sides, so other work on the machine does not tilt the ratio.
+    double best = 1e300;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         if (parallel) {
             benchmark::DoNotOptimize(deform_points_with_tables(out.data(), mesh.points.data(), mesh.bindings.data(),
                                                                influences.data(), count, field_count, field_count,
@@ -158,11 +161,10 @@ void BM_DeformPointsWithInfluences(benchmark::State& state)
             for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(deform_point_with_influences(&task, i));
         }
         benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetItemsProcessed(state.iterations() * count);
-    const double per_point = seconds / (static_cast<double>(state.iterations()) * count);
-    state.counters["lbs_ratio"] = per_point / skin_seconds_per_point(count, parallel);
+    state.counters["lbs_ratio"] = best / count / skin_seconds_per_point(count, parallel);
     free_deform_tables(&tables);
 }
 
