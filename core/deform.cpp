@@ -198,19 +198,6 @@ inline C_POINT cell_point_at(const Ostreval_Cylinder* field, int line, int cross
                    1.0};
 }
 
-// transform_point's arithmetic, inline for the per-point loop; the input is taken by value,
-// so out may be the point itself.
-inline void place_point(C_POINT* out, const C_AFFINE_TRANSFORMATION* m, C_POINT p)
-{
-    const double* a = m->matrix.matrix;
-    const double x = a[0] * p.x + a[1] * p.y + a[2] * p.z;
-    const double y = a[3] * p.x + a[4] * p.y + a[5] * p.z;
-    const double z = a[6] * p.x + a[7] * p.y + a[8] * p.z;
-    out->x = x + m->translation.x;
-    out->y = y + m->translation.y;
-    out->z = z + m->translation.z;
-}
-
 void add_weighted(C_POINT* out, const C_POINT* p, double w)
 {
     out->x += p->x * w;
@@ -501,7 +488,7 @@ int deform_point_with_influences_at(const C_DEFORM_POINTS_TASK* task, int index,
             if (w > MIN_INFLUENCE_WEIGHT) {
                 C_POINT* cached = &task->cached_positions[static_cast<ptrdiff_t>(field) * task->point_count + index];
                 if (influence->use_cached_positions && !is_point_infinite(cached)) {
-                    place_point(&p, &influence->field_transformation, *cached);
+                    transform_point_inline(&p, &influence->field_transformation, *cached);
                 } else {
                     if (task->bindings == nullptr) return MISSING_DATA_ERROR;
                     const C_POINT_BINDING* binding =
@@ -511,7 +498,7 @@ int deform_point_with_influences_at(const C_DEFORM_POINTS_TASK* task, int index,
                     const int code = deform_bound_point_tabled(&p, binding, influence->field, table);
                     if (code != TENDRIX_NO_ERROR) return code;
                     *cached = p;
-                    if (!influence->rebuilt) place_point(&p, &influence->field_transformation, p);
+                    if (!influence->rebuilt) transform_point_inline(&p, &influence->field_transformation, p);
                 }
             }
             ++field;

@@ -93,6 +93,18 @@ void axis_to_vector(C_VECTOR* out, int axis);
 TENDRIX_EXPORT void rotate_vector(C_VECTOR* out, const C_ROTATION_MATRIX* m, const C_VECTOR* v);
 void rotate_vector_internal(C_VECTOR* out, const C_ROTATION_MATRIX* m, const C_VECTOR* v);
 TENDRIX_EXPORT void transform_point(C_POINT* out, const C_AFFINE_TRANSFORMATION* m, const C_POINT* p);
+// transform_point's arithmetic without its checks, inline for per-point loops; p is taken by
+// value, so out may be the point itself.
+inline void transform_point_inline(C_POINT* out, const C_AFFINE_TRANSFORMATION* m, C_POINT p)
+{
+    const double* a = m->matrix.matrix;
+    const double x = a[0] * p.x + a[1] * p.y + a[2] * p.z;
+    const double y = a[3] * p.x + a[4] * p.y + a[5] * p.z;
+    const double z = a[6] * p.x + a[7] * p.y + a[8] * p.z;
+    out->x = x + m->translation.x;
+    out->y = y + m->translation.y;
+    out->z = z + m->translation.z;
+}
 TENDRIX_EXPORT void copy_affine_transformation(C_AFFINE_TRANSFORMATION* dst, const C_AFFINE_TRANSFORMATION* src);
 void zero_affine_transformation(C_AFFINE_TRANSFORMATION* m);
 void compose_affine_transformations(C_AFFINE_TRANSFORMATION* out, const C_AFFINE_TRANSFORMATION* first,

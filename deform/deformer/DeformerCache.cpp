@@ -49,18 +49,6 @@ struct DeformMeshTask {
     int code;
 };
 
-// transform_point's arithmetic, inline in the per-point pass.
-inline void mapPoint(C_POINT* out, const C_AFFINE_TRANSFORMATION* m, const C_POINT& p)
-{
-    const double* a = m->matrix.matrix;
-    const double x = a[0] * p.x + a[1] * p.y + a[2] * p.z;
-    const double y = a[3] * p.x + a[4] * p.y + a[5] * p.z;
-    const double z = a[6] * p.x + a[7] * p.y + a[8] * p.z;
-    out->x = x + m->translation.x;
-    out->y = y + m->translation.y;
-    out->z = z + m->translation.z;
-}
-
 void deformMeshTask(int index, void* data, void* mutex, ParallelForLockFn lock, ParallelForLockFn unlock)
 {
     DeformMeshTask* task = static_cast<DeformMeshTask*>(data);
@@ -71,7 +59,7 @@ void deformMeshTask(int index, void* data, void* mutex, ParallelForLockFn lock, 
     }
     const C_POINT input = task->core.in[index];
     C_POINT world = input, deformed = input;
-    mapPoint(&world, task->toWorld, input);
+    transform_point_inline(&world, task->toWorld, input);
     const int code = deform_point_with_influences_at(&task->core, index, &world, &deformed);
     if (code != TENDRIX_NO_ERROR) {
         lock(mutex);
@@ -80,7 +68,7 @@ void deformMeshTask(int index, void* data, void* mutex, ParallelForLockFn lock, 
         return;
     }
     C_POINT* out = &task->core.out[index];
-    mapPoint(out, task->toObject, deformed);
+    transform_point_inline(out, task->toObject, deformed);
     if (task->envelope < 1.0) {
         const double t = task->envelope;
         out->x = (out->x - input.x) * t + input.x;
