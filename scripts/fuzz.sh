@@ -44,7 +44,7 @@ run() {
   echo "fuzz: $target for ${seconds}s from $(ls "$corpus" | wc -l) corpus inputs"
   (cd "$build" && "./fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 \
     "$@" "$target.corpus" 2>"$target.log") || { tail -n 60 "$build/$target.log"; return 1; }
-  grep -E '^Done|stat::number_of_executed_units' "$build/$target.log" || true
+  grep -E '^Done|stat::number_of_executed_units' "$build/$target.log" | sed "s/^/fuzz: $target: /" || true
   if [ "${FUZZ_MERGE:-0}" = 1 ]; then
     mkdir -p "$build/$target.merged"
     (cd "$build" && "./fuzz_$target" -merge=1 -max_len="$max_len" "$target.merged" "$corpus" \
@@ -52,5 +52,12 @@ run() {
     rm -f "$corpus"/* && cp "$build/$target.merged"/* "$corpus/"
   fi
 }
-run triangle_reader 4096 -dict="$root/tests/fuzz/triangle_reader.dict"
-run spline_abi 512
+# The two targets run side by side: each fuzzer is one process on one core.
+run triangle_reader 4096 -dict="$root/tests/fuzz/triangle_reader.dict" &
+reader=$!
+run spline_abi 512 &
+spline=$!
+status=0
+wait "$reader" || status=1
+wait "$spline" || status=1
+exit "$status"
