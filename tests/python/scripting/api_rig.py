@@ -26,6 +26,21 @@ def sceneNodes():
     return sorted(cmds.ls())
 
 
+def assertRefusedLeavingNothing(arm, call, errorName, message, nodeKeys):
+    """The call raises the named exception with the message (a text formatted with the names of
+    the arm's nodes under nodeKeys, or a compiled pattern) and the scene keeps its nodes."""
+    from Tendrixlib.scripts import exceptions
+    names = dict((k, getattr(arm, k).nodeName()) for k in nodeKeys)
+    before = sceneNodes()
+    with pytest.raises(getattr(exceptions, errorName)) as caught:
+        call(arm)
+    if isinstance(message, str):
+        assert str(caught.value) == message % names
+    else:
+        assert message.fullmatch(str(caught.value)), str(caught.value)
+    assert sceneNodes() == before
+
+
 def spline(socket):
     from Tendrixlib.scripts import connections
     return connections.jointSocketSpline(socket)

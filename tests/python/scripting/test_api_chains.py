@@ -6,7 +6,8 @@ import re
 
 import pytest
 
-from api_rig import NODE_FORMS, api, arm, close, sceneNodes, spline, worldPosition  # noqa: F401
+from api_rig import (NODE_FORMS, api, arm, assertRefusedLeavingNothing, close, sceneNodes, spline,  # noqa: F401
+                     worldPosition)
 from api_rig import scene  # noqa: F401 (the fixture)
 
 
@@ -182,18 +183,8 @@ def refusalArm(arm):
 @pytest.mark.parametrize("call, errorName, message", REFUSALS,
                          ids=lambda v: None if callable(v) or not isinstance(v, str) else v[:40])
 def test_refusals_name_the_fault_and_leave_nothing(refusalArm, call, errorName, message):
-    from Tendrixlib.scripts import exceptions
-    arm = refusalArm
-    names = {k: getattr(arm, k).nodeName() for k in ("spline", "b0", "b1", "j0", "j1", "j2", "socket", "lone",
-                                                      "cutSocket")}
-    before = sceneNodes()
-    with pytest.raises(getattr(exceptions, errorName)) as caught:
-        call(arm)
-    if isinstance(message, str):
-        assert str(caught.value) == message % names
-    else:
-        assert message.fullmatch(str(caught.value)), str(caught.value)
-    assert sceneNodes() == before
+    assertRefusedLeavingNothing(refusalArm, call, errorName, message,
+                                ("spline", "b0", "b1", "j0", "j1", "j2", "socket", "lone", "cutSocket"))
 
 
 def _chainState(arm):

@@ -5,7 +5,7 @@ import math
 
 import pytest
 
-from api_rig import NODE_FORMS, api, arm, close, sceneNodes, worldPosition  # noqa: F401
+from api_rig import NODE_FORMS, api, arm, assertRefusedLeavingNothing, close, sceneNodes, worldPosition  # noqa: F401
 from api_rig import scene  # noqa: F401 (the fixture)
 
 
@@ -206,15 +206,8 @@ def refusalArm(arm):
 
 @pytest.mark.parametrize("call, errorName, message", REFUSALS, ids=lambda v: v[:40] if isinstance(v, str) else None)
 def test_refusals_name_the_fault_and_leave_nothing(refusalArm, call, errorName, message):
-    from Tendrixlib.scripts import exceptions
-    arm = refusalArm
-    names = {k: getattr(arm, k).nodeName() for k in ("j0", "j1", "j2", "b0", "socket", "spline", "loose", "driven",
-                                                      "loneSocket")}
-    before = sceneNodes()
-    with pytest.raises(getattr(exceptions, errorName)) as caught:
-        call(arm)
-    assert str(caught.value) == message % names
-    assert sceneNodes() == before
+    assertRefusedLeavingNothing(refusalArm, call, errorName, message,
+                                ("j0", "j1", "j2", "b0", "socket", "spline", "loose", "driven", "loneSocket"))
 
 
 @pytest.mark.parametrize("call", [lambda a: api().createAimHandle(a.j1, True),
