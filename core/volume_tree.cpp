@@ -205,11 +205,19 @@ inline double segment_distance_squared(const C_POINT* a, const C_POINT* b, const
     return dx * dx + dy * dy + dz * dz;
 }
 
+// clamp_double's arithmetic, inline for the descent.
+inline double clamp_inline(double x, double lo, double hi)
+{
+    if (!(x >= lo)) return lo;
+    if (x > hi) return hi;
+    return x;
+}
+
 inline double box_gap_squared(const C_POINT* p, const C_ALIGNED_BOX* box)
 {
-    const double dx = p->x - clamp_double(p->x, box->min_point.x, box->max_point.x);
-    const double dy = p->y - clamp_double(p->y, box->min_point.y, box->max_point.y);
-    const double dz = p->z - clamp_double(p->z, box->min_point.z, box->max_point.z);
+    const double dx = p->x - clamp_inline(p->x, box->min_point.x, box->max_point.x);
+    const double dy = p->y - clamp_inline(p->y, box->min_point.y, box->max_point.y);
+    const double dz = p->z - clamp_inline(p->z, box->min_point.z, box->max_point.z);
     return dx * dx + dy * dy + dz * dz;
 }
 
@@ -223,6 +231,97 @@ inline void scan_segments(const C_POINT* cache, int first, int end, const C_POIN
         if (d < *best_distance || (d == *best_distance && k < *best)) {
             *best_distance = d;
             *best = k;
+        }
+    }
+}
+
+// What one query knows while it descends: the nearest segment found so far (by the exact
+// distance the scan computes), the nearest cache point seen, and the bound that skips boxes
+// and segments.
+//
+// The bound is widened by a margin far above the rounding of the distances: rounding moves a
+// computed squared distance d by a few units of 2^-52 of d + m, m the squared largest
+// coordinate of the query and the cache, and the margin is 2^-40 of the bound + m. Whatever the
+// bound skips is then strictly farther than the best segment, computed the scan's way, so the
+// answer stays the scan's, ties included.
+struct ClosestQuery {
+    const C_POINT* p;
+    double magnitude_margin;  // 2^-40 m + the smallest normal number (for underflowing distances)
+    int best;
+    double best_distance;
+    double nearest_point;  // squared distance to the nearest cache point seen
+    double bound;          // DBL_MAX until a finite distance is known
+};
+
+const double MARGIN_SCALE = 0x1p-40;
+// A segment [a, b] holds no point nearer to p than min(|pa|^2, |pb|^2) - |ab|^2 / 4, since
+// |p - (a + t (b - a))|^2 = (1 - t)|pa|^2 + t|pb|^2 - t (1 - t)|ab|^2. The factors make the
+// computed lower bound err on the low side.
+const double ENDPOINT_FACTOR = 1.0 - MARGIN_SCALE;
+const double CHORD_FACTOR = 0.25 * (1.0 + MARGIN_SCALE);
+
+inline double squared_gap(const C_POINT* a, const C_POINT* p)
+{
+    const double dx = a->x - p->x, dy = a->y - p->y, dz = a->z - p->z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+double largest_coordinate(const C_POINT* p, const C_ALIGNED_BOX* box)
+{
+    const double c[9] = {p->x, p->y, p->z, box->min_point.x, box->min_point.y, box->min_point.z,
+                         box->max_point.x, box->max_point.y, box->max_point.z};
+    double m = 0.0;
+    for (double v : c) {
+        if (!std::isfinite(v)) return HUGE_VAL;
+        m = max2(m, std::fabs(v));
+    }
+    return m;
+}
+
+void init_query(ClosestQuery* q, const C_POINT* p, const C_ALIGNED_BOX* root)
+{
+    const double m = largest_coordinate(p, root);
+    q->p = p;
+    q->magnitude_margin = MARGIN_SCALE * (m * m) + DBL_MIN;
+    q->best = 0;
+    q->best_distance = DBL_MAX;
+    q->nearest_point = DBL_MAX;
+    q->bound = DBL_MAX;
+}
+
+inline void update_bound(ClosestQuery* q)
+{
+    const double d = min2(q->best_distance, q->nearest_point);
+    if (d < DBL_MAX) q->bound = d + MARGIN_SCALE * d + q->magnitude_margin;
+}
+
+// One leaf's segments [first, end), at most a leaf's worth. The leaf's nearest cache point
+// first tightens the bound; then a segment gets its exact distance only when its endpoints
+// cannot rule it out.
+void scan_leaf(const C_POINT* cache, int first, int end, ClosestQuery* q)
+{
+    double point_distance[VOLUME_TREE_LEAF_SEGMENTS + 1];
+    const int count = end - first;
+    const C_POINT* points = cache + first;
+    double nearest = q->nearest_point;
+    for (int j = 0; j <= count; ++j) {
+        point_distance[j] = squared_gap(&points[j], q->p);
+        nearest = min2(nearest, point_distance[j]);
+    }
+    if (nearest < q->nearest_point) {
+        q->nearest_point = nearest;
+        update_bound(q);
+    }
+    for (int j = 0; j < count; ++j) {
+        const double lower = ENDPOINT_FACTOR * min2(point_distance[j], point_distance[j + 1]) -
+                             CHORD_FACTOR * squared_gap(&points[j + 1], &points[j]);
+        if (lower > q->bound) continue;
+        const int k = first + j;
+        const double d = segment_distance_squared(&points[j], &points[j + 1], q->p);
+        if (d < q->best_distance || (d == q->best_distance && k < q->best)) {
+            q->best_distance = d;
+            q->best = k;
+            update_bound(q);
         }
     }
 }
@@ -297,26 +396,32 @@ double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT*
     const int size = tree->tree_size;
     if (tree->tree == NULL || size < 1 || cache == NULL || n < 2) return 0.0;
 
-    // Nearest box first, each box skipped once it lies farther than the best segment found:
-    // no box that can hold a nearer (or an equally near, earlier) segment is skipped, so the
-    // answer is the full scan's.
+    // Nearest box first, each box skipped once it lies farther than the bound: no box that
+    // can hold a nearer (or an equally near, earlier) segment is skipped, so the answer is the
+    // full scan's.
+    ClosestQuery q;
+    init_query(&q, p, &tree->tree[0].box);
     int stack[DESCENT_STACK_SIZE];
     double gaps[DESCENT_STACK_SIZE];
     int top = 0;
     stack[top] = 0;
     gaps[top++] = box_gap_squared(p, &tree->tree[0].box);
-    int best = 0;
-    double best_distance = DBL_MAX;
     while (top > 0) {
         --top;
         const int i = stack[top];
-        if (gaps[top] > best_distance) continue;
+        if (gaps[top] > q.bound) continue;
         const int left = 2 * i + 1;
+        const C_BOX_TREE_NODE* node = &tree->tree[i];
+        const int first = std::max(0, static_cast<int>(node->start_index));
+        const int end = std::min(static_cast<int>(node->end_index), n - 1);
         if (left >= size) {
-            const C_BOX_TREE_NODE* node = &tree->tree[i];
-            const int first = std::max(0, static_cast<int>(node->start_index));
-            const int end = std::min(static_cast<int>(node->end_index), n - 1);
-            scan_segments(cache, first, end, p, &best, &best_distance);
+            if (end - first <= VOLUME_TREE_LEAF_SEGMENTS) {
+                scan_leaf(cache, first, end, &q);
+            } else {
+                // Not a layout the tree builds: scan the node's segments one by one.
+                scan_segments(cache, first, end, p, &q.best, &q.best_distance);
+                update_bound(&q);
+            }
             continue;
         }
         const int right = left + 1;
@@ -329,8 +434,8 @@ double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT*
         const double right_gap = box_gap_squared(p, &tree->tree[right].box);
         if (top + 2 > DESCENT_STACK_SIZE) {
             // Deeper than any tree the 16-bit size allows: scan what lies below.
-            scan_segments(cache, std::max(0, static_cast<int>(tree->tree[i].start_index)),
-                          std::min(static_cast<int>(tree->tree[i].end_index), n - 1), p, &best, &best_distance);
+            scan_segments(cache, first, end, p, &q.best, &q.best_distance);
+            update_bound(&q);
             continue;
         }
         // The nearer child is taken next; the other waits beneath it.
@@ -342,12 +447,12 @@ double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT*
     }
     // So far away that every squared distance overflowed: no box was entered, and the far
     // search ranks the segments without overflowing.
-    if (!(best_distance < DBL_MAX)) {
+    if (!(q.best_distance < DBL_MAX)) {
         double f;
-        best = closest_segment_far(&f, tree, cache, n, p);
+        const int best = closest_segment_far(&f, tree, cache, n, p);
         return lerp(static_cast<double>(best) / (n - 1), static_cast<double>(best + 1) / (n - 1), f);
     }
-    return param_on_segment(cache, n, best, p);
+    return param_on_segment(cache, n, q.best, p);
 }
 
 double get_closest_spline_param_by_scan(const C_PIECEWISE_SPLINE* spline, const C_POINT* p)

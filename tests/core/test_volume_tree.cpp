@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <random>
@@ -124,6 +125,71 @@ TEST_P(ClosestParam, TreeAnswersExactlyAsTheScan)
     for (int k = 0; k < GetParam(); k += 3) {
         const C_POINT& p = s->point_cache[k];
         ASSERT_EQ(get_closest_spline_param(s.get(), &p), get_closest_spline_param_by_scan(s.get(), &p)) << k;
+    }
+}
+
+TEST(VolumeTree, TreeAnswersAsTheScanAtEveryScale)
+{
+    // The descent skips segments by bounds computed from their end points, with a margin for
+    // rounding that grows with the coordinates: far from the origin, at tiny scales where
+    // squared distances are subnormal and tie, and at huge ones, nothing it skips may be the
+    // scan's answer.
+    struct Case {
+        double scale;
+        double offset;
+    } cases[] = {{1.0, 0.0}, {1.0, 1e6}, {1e-3, 1e9}, {1e-158, 0.0}, {1e-160, 1e-150}, {1e150, 0.0}};
+    for (const Case& c : cases) {
+        std::vector<C_POINT> control_points = spline_test::curved_two_segments();
+        for (C_POINT& q : control_points) q = P(q.x * c.scale + c.offset, q.y * c.scale - c.offset, q.z * c.scale);
+        Spline s;
+        make_cached(s.get(), control_points, 257);
+        ASSERT_EQ(build_spline_volume_tree(s.get()), 0);
+        std::mt19937 random(11u);
+        std::uniform_real_distribution<double> param(0.0, 1.0), offset(-1.5, 1.5);
+        for (int i = 0; i < 300; ++i) {
+            C_POINT p;
+            get_spline_point_exact(&p, s.get(), param(random));
+            p.x += offset(random) * c.scale;
+            p.y += offset(random) * c.scale;
+            p.z += offset(random) * c.scale;
+            ASSERT_EQ(get_closest_spline_param(s.get(), &p), get_closest_spline_param_by_scan(s.get(), &p))
+                << c.scale << " " << c.offset << " query " << i;
+        }
+        for (int k = 0; k < 257; k += 5) {
+            const C_POINT& p = s->point_cache[k];
+            ASSERT_EQ(get_closest_spline_param(s.get(), &p), get_closest_spline_param_by_scan(s.get(), &p))
+                << c.scale << " " << c.offset << " point " << k;
+        }
+    }
+}
+
+TEST(VolumeTree, SegmentBoundIsTightAtTheMidpoint)
+{
+    // Two leaves of a hand-made cache. The second leaf's box holds the origin, so it is
+    // searched first and finds (0, -2) at squared distance 4. The first leaf's segment
+    // (-1, 2)-(1, 2) is as near at its midpoint, where its end points' lower bound
+    // 5 - |ab|^2 / 4 = 4 is exact: skipping it would lose the earlier segment of the tie.
+    std::vector<C_POINT> points = {P(-1, 2), P(1, 2)};
+    for (int k = 1; k <= 30; ++k) points.push_back(P(1, 2 + k));
+    for (const C_POINT& q : {P(10, 10), P(10, -10), P(0, -10), P(0, -2)}) points.push_back(q);
+    while (points.size() < 65) points.push_back(P(-10.0 * (points.size() - 35), -2));
+    Spline s;
+    s->point_cache = static_cast<C_POINT*>(malloc(sizeof(C_POINT) * points.size()));
+    std::copy(points.begin(), points.end(), s->point_cache);
+    s->point_cache_size = static_cast<int>(points.size());
+    ASSERT_EQ(build_spline_volume_tree(s.get()), 0);
+    ASSERT_EQ(s->volume_tree.tree_size, 3);
+    struct Case {
+        C_POINT query;
+        double u;
+    } cases[] = {
+        {P(0, 0), 0.5 / 64},         // the tie: the earlier segment's midpoint
+        {P(0, 0.25), 0.5 / 64},      // nearer the first leaf's segment
+        {P(0, -0.25), 35.0 / 64},    // nearer the second leaf's corner
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(get_closest_spline_param(s.get(), &c.query), c.u) << c.query.y;
+        EXPECT_EQ(get_closest_spline_param_by_scan(s.get(), &c.query), c.u) << c.query.y;
     }
 }
 
