@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 double min2(double a, double b) { return b < a ? b : a; }
@@ -241,7 +245,7 @@ inline void scan_segments(const C_POINT* cache, int first, int end, const C_POIN
 //
 // The bound is widened by a margin far above the rounding of the distances: rounding moves a
 // computed squared distance d by a few units of 2^-52 of d + m, m the squared largest
-// coordinate of the query and the cache, and the margin is 2^-40 of the bound + m. Whatever the
+// coordinate of the query and the cache, and the margin is 2^-40 (d + m). Whatever the
 // bound skips is then strictly farther than the best segment, computed the scan's way, so the
 // answer stays the scan's, ties included.
 struct ClosestQuery {
@@ -295,27 +299,83 @@ inline void update_bound(ClosestQuery* q)
     if (d < DBL_MAX) q->bound = d + MARGIN_SCALE * d + q->magnitude_margin;
 }
 
+// The lower bound of each of count segments from points[0] on (count + 1 points, count at
+// most a leaf's worth) into lower[]; returns the squared distance to the nearest of the points.
+#if defined(__SSE2__)
+// Two segments at a time: each step loads the next two points, and the segments between
+// them and the step's previous two points.
+inline __m128d squared_gap_pair(__m128d x, __m128d y, __m128d z)
+{
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
+}
+
+double segment_lower_bounds(const C_POINT* points, int count, const C_POINT* p, double* lower)
+{
+    const __m128d px = _mm_set1_pd(p->x), py = _mm_set1_pd(p->y), pz = _mm_set1_pd(p->z);
+    const __m128d endpoint_factor = _mm_set1_pd(ENDPOINT_FACTOR), chord_factor = _mm_set1_pd(CHORD_FACTOR);
+    // Points j and j + 1 as (x_j, x_j+1), (y_j, y_j+1), (z_j, z_j+1); past the last point the
+    // last one again, whose bounds are not read.
+    const auto load_pair = [points, count](int j, __m128d* x, __m128d* y, __m128d* z) {
+        const C_POINT* a = &points[std::min(j, count)];
+        const C_POINT* b = &points[std::min(j + 1, count)];
+        const __m128d axy = _mm_loadu_pd(&a->x), bxy = _mm_loadu_pd(&b->x);
+        *x = _mm_unpacklo_pd(axy, bxy);
+        *y = _mm_unpackhi_pd(axy, bxy);
+        *z = _mm_unpacklo_pd(_mm_load_sd(&a->z), _mm_load_sd(&b->z));
+    };
+    __m128d x0, y0, z0;
+    load_pair(0, &x0, &y0, &z0);
+    __m128d d0 = squared_gap_pair(_mm_sub_pd(x0, px), _mm_sub_pd(y0, py), _mm_sub_pd(z0, pz));
+    __m128d nearest = d0;
+    for (int j = 2; j <= count + 1; j += 2) {
+        __m128d x1, y1, z1;
+        load_pair(j, &x1, &y1, &z1);
+        const __m128d d1 = squared_gap_pair(_mm_sub_pd(x1, px), _mm_sub_pd(y1, py), _mm_sub_pd(z1, pz));
+        nearest = _mm_min_pd(nearest, d1);
+        // Segments j - 2 and j - 1 end at points j - 1 and j.
+        const __m128d ends = _mm_shuffle_pd(d0, d1, 1);
+        const __m128d chord = squared_gap_pair(_mm_sub_pd(_mm_shuffle_pd(x0, x1, 1), x0),
+                                               _mm_sub_pd(_mm_shuffle_pd(y0, y1, 1), y0),
+                                               _mm_sub_pd(_mm_shuffle_pd(z0, z1, 1), z0));
+        _mm_storeu_pd(&lower[j - 2], _mm_sub_pd(_mm_mul_pd(endpoint_factor, _mm_min_pd(d0, ends)),
+                                                _mm_mul_pd(chord_factor, chord)));
+        x0 = x1;
+        y0 = y1;
+        z0 = z1;
+        d0 = d1;
+    }
+    return min2(_mm_cvtsd_f64(nearest), _mm_cvtsd_f64(_mm_unpackhi_pd(nearest, nearest)));
+}
+#else
+double segment_lower_bounds(const C_POINT* points, int count, const C_POINT* p, double* lower)
+{
+    double previous = squared_gap(&points[0], p);
+    double nearest = previous;
+    for (int j = 0; j < count; ++j) {
+        const double next = squared_gap(&points[j + 1], p);
+        nearest = min2(nearest, next);
+        lower[j] = ENDPOINT_FACTOR * min2(previous, next) - CHORD_FACTOR * squared_gap(&points[j + 1], &points[j]);
+        previous = next;
+    }
+    return nearest;
+}
+#endif
+
 // One leaf's segments [first, end), at most a leaf's worth. The leaf's nearest cache point
-// first tightens the bound; then a segment gets its exact distance only when its endpoints
+// first tightens the bound; then a segment gets its exact distance only when its end points
 // cannot rule it out.
 void scan_leaf(const C_POINT* cache, int first, int end, ClosestQuery* q)
 {
-    double point_distance[VOLUME_TREE_LEAF_SEGMENTS + 1];
+    double lower[VOLUME_TREE_LEAF_SEGMENTS + 2];
     const int count = end - first;
     const C_POINT* points = cache + first;
-    double nearest = q->nearest_point;
-    for (int j = 0; j <= count; ++j) {
-        point_distance[j] = squared_gap(&points[j], q->p);
-        nearest = min2(nearest, point_distance[j]);
-    }
+    const double nearest = segment_lower_bounds(points, count, q->p, lower);
     if (nearest < q->nearest_point) {
         q->nearest_point = nearest;
         update_bound(q);
     }
     for (int j = 0; j < count; ++j) {
-        const double lower = ENDPOINT_FACTOR * min2(point_distance[j], point_distance[j + 1]) -
-                             CHORD_FACTOR * squared_gap(&points[j + 1], &points[j]);
-        if (lower > q->bound) continue;
+        if (lower[j] > q->bound) continue;
         const int k = first + j;
         const double d = segment_distance_squared(&points[j], &points[j + 1], q->p);
         if (d < q->best_distance || (d == q->best_distance && k < q->best)) {
