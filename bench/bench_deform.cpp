@@ -158,13 +158,20 @@ void BM_DeformPointsWithInfluences(benchmark::State& state)
                                                                influences.data(), count, field_count, field_count,
                                                                weights.data(), cached.data(), &tables));
         } else {
-            for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(deform_point_with_influences(&task, i));
+            // Pairs of points, as the parallel loop's tasks take them.
+            int codes[2];
+            for (int i = 0; i + 1 < count; i += 2) {
+                deform_point_pair_with_influences(&task, i, codes);
+                benchmark::DoNotOptimize(codes);
+            }
+            if (count % 2 == 1) benchmark::DoNotOptimize(deform_point_with_influences(&task, count - 1));
         }
         benchmark::ClobberMemory();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     }
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["lbs_ratio"] = best / count / skin_seconds_per_point(count, parallel);
+    state.counters["best_ns_per_point"] = best / count * 1e9;
     free_deform_tables(&tables);
 }
 

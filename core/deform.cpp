@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+// The per-point steps of the tabled path inline into the single and the pair functions, so
+// that the two points' steps of a pair sit side by side in one stretch of code.
+#define DEFORM_STEP inline __attribute__((always_inline))
+
 namespace {
 
 const double INV_TWO_PI = 0.15915494309189535;
@@ -84,7 +88,7 @@ void twisted_position(int* line_out, double* u_out, double twist, double bind_tw
 // distance to the lattice surface.
 inline bool near_zero(double x) { return !(std::fabs(x) >= TENDRIX_EPSILON); }
 
-void turn_with_cell(C_VECTOR* out, const C_POINT_BINDING* binding, const C_VECTOR& d, double gap)
+DEFORM_STEP void turn_with_cell(C_VECTOR* out, const C_POINT_BINDING* binding, const C_VECTOR& d, double gap)
 {
     const C_VECTOR& bound = binding->lattice_offset;
     const C_VECTOR& offset = binding->offset;
@@ -123,7 +127,8 @@ inline double tabled_spline_param(const C_DEFORM_FIELD_TABLE* table, const C_PIE
                                   double total, double bone_param)
 {
     const int bones = table->bones;
-    const double clamped = bone_param < 0.0 ? 0.0 : bone_param > bones ? bones : bone_param;
+    // As clamp_double: a bone param that is not a number reads bone 0.
+    const double clamped = !(bone_param >= 0.0) ? 0.0 : bone_param > bones ? bones : bone_param;
     const int b = static_cast<int>(clamped);
     if (b >= bones) return 1.0;
     const double f = clamped - b;
@@ -205,10 +210,17 @@ void add_weighted(C_POINT* out, const C_POINT* p, double w)
     out->z += p->z * w;
 }
 
+// Task index i deforms points 2i and 2i + 1 side by side (the last alone when the count is odd).
 void deform_points_task(int index, void* data, void* mutex, ParallelForLockFn lock, ParallelForLockFn unlock)
 {
     C_DEFORM_POINTS_TASK* task = static_cast<C_DEFORM_POINTS_TASK*>(data);
-    const int code = deform_point_with_influences(task, index);
+    const int first = 2 * index;
+    int codes[2] = {TENDRIX_NO_ERROR, TENDRIX_NO_ERROR};
+    if (first + 1 < task->point_count)
+        deform_point_pair_with_influences(task, first, codes);
+    else
+        codes[0] = deform_point_with_influences(task, first);
+    const int code = codes[0] != TENDRIX_NO_ERROR ? codes[0] : codes[1];
     if (code == TENDRIX_NO_ERROR) return;
     lock(mutex);
     task->code = code;
@@ -387,49 +399,109 @@ int deform_frame_binding_tabled(C_POINT* out, const C_POINT_BINDING* binding, co
     return TENDRIX_NO_ERROR;
 }
 
-}  // namespace
-
-int deform_bound_point_tabled(C_POINT* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field,
-                              const C_DEFORM_FIELD_TABLE* table)
+// The tables serve the field's points (lattice bindings still check their own place).
+inline bool table_serves(const C_DEFORM_FIELD_TABLE* table, const Ostreval_Cylinder* field)
 {
-    // Whatever the tables do not cover takes the exact path.
-    if (table == NULL || !table->usable || !table->spline_ready || field == NULL || field->spline == NULL ||
-        table->segments != field->spline->num_beziers)
-        return deform_bound_point(out, binding, field);
-    const C_VECTOR& tangent = binding->frame.tangent;
-    if (!(near_zero(tangent.x) && near_zero(tangent.y) && near_zero(tangent.z)))
-        return deform_frame_binding_tabled(out, binding, field, table);
+    return table != NULL && table->usable && table->spline_ready && field != NULL && field->spline != NULL &&
+           table->segments == field->spline->num_beziers;
+}
+
+inline bool is_lattice_tangent(const C_VECTOR& tangent)
+{
+    return near_zero(tangent.x) && near_zero(tangent.y) && near_zero(tangent.z);
+}
+
+// Where a lattice binding lies in the current field: its spline param, the bulge there, and
+// its cell's twisted radial position (line and the fraction h across it).
+struct LatticePlace {
+    double s;
+    double bulge;
+    double h;
+    int line;
+};
+
+// The first half of a lattice binding's deformation on the tables, the chain of dependent
+// lookups from its bone param to its twisted radial position. false when the tables cannot
+// place it: the exact path then answers for the binding.
+DEFORM_STEP bool place_lattice_binding(LatticePlace* place, const C_POINT_BINDING* binding,
+                                       const Ostreval_Cylinder* field, const C_DEFORM_FIELD_TABLE* table)
+{
     const C_PIECEWISE_SPLINE* spline = field->spline;
     const double s = tabled_spline_param(table, spline, table->total_length, binding->bone_param);
     double twist, bulge;
     if (!table_twist_and_bulge(table, cached_length_at(spline, s), &twist, &bulge) ||
         (table->linear_twist && !tabled_linear_twist(table, field, binding->bone_param, s, &twist)))
-        return deform_bound_point(out, binding, field);
-
-    // The twisted radial position.
+        return false;
     const int radial_sections = field->radial_sections;
     const double change = (twist - binding->twist) * INV_TWO_PI;
-    if (!std::isfinite(change) || !binding_fits_field(binding, field)) return deform_bound_point(out, binding, field);
+    if (!std::isfinite(change) || !binding_fits_field(binding, field)) return false;
     // fmod(change, 1), without the library call for any twist a rig makes.
     double turns = std::fabs(change) < 1e15 ? change - static_cast<double>(static_cast<long long>(change))
                                             : std::fmod(change, 1.0);
     if (turns < 0.0) turns += 1.0;
     const double lines = radial_sections * turns;
     const int whole = static_cast<int>(lines);
-    double h = lines - whole + binding->u;
-    int line = binding->radial_line + whole;
-    if (h > 1.0) {
-        h -= 1.0;
-        ++line;
-    }
-    while (line >= radial_sections) line -= radial_sections;
+    // Past the cell's end the position carries into the next line, and past the last line
+    // back to line 0: both without branches, which half the points would mispredict.
+    const double h = lines - whole + binding->u;
+    const int carry = h > 1.0;
+    // line <= 2 radial_sections: turns may round up to a whole turn.
+    int line = binding->radial_line + whole + carry;
+    line = line >= radial_sections ? line - radial_sections : line;
+    line = line >= radial_sections ? line - radial_sections : line;
+    place->s = s;
+    place->bulge = bulge;
+    place->h = h - carry;
+    place->line = line;
+    return true;
+}
 
-    const C_POINT cell = cell_point_at(field, line, binding->cross_section, h, binding->v);
-    const C_POINT p = cached_point_at(spline, s);
+// The second half: the cell point at the place, the offset turned with it, the point in the
+// world.
+DEFORM_STEP void finish_lattice_binding(C_POINT* out, const LatticePlace& place, const C_POINT_BINDING* binding,
+                                        const Ostreval_Cylinder* field, const C_DEFORM_FIELD_TABLE* table)
+{
+    const C_PIECEWISE_SPLINE* spline = field->spline;
+    const C_POINT cell = cell_point_at(field, place.line, binding->cross_section, place.h, binding->v);
+    const C_POINT p = cached_point_at(spline, place.s);
     C_VECTOR offset;
-    turn_with_cell(&offset, binding, C_VECTOR{cell.x - p.x, cell.y - p.y, cell.z - p.z}, table_arc_gap(table, h));
-    map_to_world(out, spline, p, offset, bulge);
+    turn_with_cell(&offset, binding, C_VECTOR{cell.x - p.x, cell.y - p.y, cell.z - p.z},
+                   table_arc_gap(table, place.h));
+    map_to_world(out, spline, p, offset, place.bulge);
+}
+
+}  // namespace
+
+int deform_bound_point_tabled(C_POINT* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field,
+                              const C_DEFORM_FIELD_TABLE* table)
+{
+    // Whatever the tables do not cover takes the exact path.
+    if (!table_serves(table, field)) return deform_bound_point(out, binding, field);
+    if (!is_lattice_tangent(binding->frame.tangent)) return deform_frame_binding_tabled(out, binding, field, table);
+    LatticePlace place = {};
+    if (!place_lattice_binding(&place, binding, field, table)) return deform_bound_point(out, binding, field);
+    finish_lattice_binding(out, place, binding, field, table);
     return TENDRIX_NO_ERROR;
+}
+
+void deform_bound_point_pair_tabled(C_POINT out[2], int codes[2], const C_POINT_BINDING* first,
+                                    const C_POINT_BINDING* second, const Ostreval_Cylinder* field,
+                                    const C_DEFORM_FIELD_TABLE* table)
+{
+    if (table_serves(table, field) && is_lattice_tangent(first->frame.tangent) &&
+        is_lattice_tangent(second->frame.tangent)) {
+        LatticePlace places[2] = {};
+        const bool placed_first = place_lattice_binding(&places[0], first, field, table);
+        const bool placed_second = place_lattice_binding(&places[1], second, field, table);
+        if (placed_first && placed_second) {
+            finish_lattice_binding(&out[0], places[0], first, field, table);
+            finish_lattice_binding(&out[1], places[1], second, field, table);
+            codes[0] = codes[1] = TENDRIX_NO_ERROR;
+            return;
+        }
+    }
+    codes[0] = deform_bound_point_tabled(&out[0], first, field, table);
+    codes[1] = deform_bound_point_tabled(&out[1], second, field, table);
 }
 
 /* Frame data spans */
@@ -514,6 +586,74 @@ int deform_point_with_influences_at(const C_DEFORM_POINTS_TASK* task, int index,
     return TENDRIX_NO_ERROR;
 }
 
+void deform_point_pair_with_influences(const C_DEFORM_POINTS_TASK* task, int index, int codes[2])
+{
+    const int count = task->influence_count;
+    const C_POINT in[2] = {task->in[index], task->in[index + 1]};  // out may share storage with in
+    C_POINT* out[2] = {&task->out[index], &task->out[index + 1]};
+    const double* weights[2] = {task->weights + static_cast<ptrdiff_t>(index) * count,
+                                task->weights + static_cast<ptrdiff_t>(index + 1) * count};
+    for (int k = 0; k < 2; ++k) {
+        out[k]->x = out[k]->y = out[k]->z = 0.0;
+        codes[k] = TENDRIX_NO_ERROR;
+    }
+    int field = 0;
+    // A point whose influence failed takes no further ones; the other goes on alone.
+    for (int j = 0; j < count && (codes[0] == TENDRIX_NO_ERROR || codes[1] == TENDRIX_NO_ERROR); ++j) {
+        const C_INFLUENCE* influence = &task->influences[j];
+        const double w[2] = {weights[0][j], weights[1][j]};
+        bool takes[2];
+        for (int k = 0; k < 2; ++k) takes[k] = codes[k] == TENDRIX_NO_ERROR && w[k] > MIN_INFLUENCE_WEIGHT;
+        C_POINT p[2] = {{0.0, 0.0, 0.0, 1.0}, {0.0, 0.0, 0.0, 1.0}};
+        if (influence->type == INFLUENCE_DEFORM_FIELD) {
+            C_POINT* cached[2] = {NULL, NULL};
+            bool deform[2] = {false, false};
+            for (int k = 0; k < 2; ++k) {
+                if (!takes[k]) continue;
+                cached[k] = &task->cached_positions[static_cast<ptrdiff_t>(field) * task->point_count + index + k];
+                if (influence->use_cached_positions && !is_point_infinite(cached[k]))
+                    transform_point_inline(&p[k], &influence->field_transformation, *cached[k]);
+                else if (task->bindings == nullptr)
+                    codes[k] = MISSING_DATA_ERROR;
+                else
+                    deform[k] = true;
+            }
+            if (deform[0] || deform[1]) {
+                const C_DEFORM_FIELD_TABLE* table =
+                    task->tables != NULL && field < task->tables->count ? &task->tables->tables[field] : NULL;
+                const C_POINT_BINDING* bindings[2] = {
+                    &task->bindings[get_binding_index(index, field, task->field_count)],
+                    &task->bindings[get_binding_index(index + 1, field, task->field_count)]};
+                int deformed[2] = {TENDRIX_NO_ERROR, TENDRIX_NO_ERROR};
+                if (deform[0] && deform[1]) {
+                    deform_bound_point_pair_tabled(p, deformed, bindings[0], bindings[1], influence->field, table);
+                } else {
+                    for (int k = 0; k < 2; ++k)
+                        if (deform[k])
+                            deformed[k] = deform_bound_point_tabled(&p[k], bindings[k], influence->field, table);
+                }
+                for (int k = 0; k < 2; ++k) {
+                    if (!deform[k]) continue;
+                    if (deformed[k] != TENDRIX_NO_ERROR) {
+                        codes[k] = deformed[k];
+                        continue;
+                    }
+                    *cached[k] = p[k];
+                    if (!influence->rebuilt) transform_point_inline(&p[k], &influence->field_transformation, p[k]);
+                }
+            }
+            ++field;
+        } else if (influence->type == INFLUENCE_TRANSFORM && (takes[0] || takes[1])) {
+            C_AFFINE_TRANSFORMATION both;
+            compose_affine_transformations(&both, &influence->bind_transformation, &influence->transformation);
+            for (int k = 0; k < 2; ++k)
+                if (takes[k]) transform_point(&p[k], &both, &in[k]);
+        }
+        for (int k = 0; k < 2; ++k)
+            if (codes[k] == TENDRIX_NO_ERROR) add_weighted(out[k], &p[k], w[k]);
+    }
+}
+
 int deform_points_with_influences(C_POINT* out, const C_POINT* in, const C_POINT_BINDING* bindings,
                                   const C_INFLUENCE* influences, int point_count, int influence_count,
                                   int field_count, const double* weights, C_POINT* cached_positions)
@@ -565,6 +705,6 @@ int deform_points_with_tables(C_POINT* out, const C_POINT* in, const C_POINT_BIN
     const C_DEFORM_TABLES* usable = prepare_deform_points(influences, influence_count, tables);
     C_DEFORM_POINTS_TASK task = {out,         in,      bindings,         influences,       point_count, influence_count,
                                  field_count, weights, cached_positions, TENDRIX_NO_ERROR, usable};
-    parallelFor(0, point_count, &task, deform_points_task);
+    parallelFor(0, point_count / 2 + point_count % 2, &task, deform_points_task);
     return task.code;
 }

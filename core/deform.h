@@ -101,9 +101,18 @@ int deform_points_with_tables(C_POINT* out, const C_POINT* in, const C_POINT_BIN
 int deform_bound_point_tabled(C_POINT* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field,
                               const C_DEFORM_FIELD_TABLE* table);
 
+// deform_bound_point_tabled for two bindings to one field, worked side by side so that each
+// one's chain of dependent table lookups overlaps the other's; codes[k] is out[k]'s code.
+void deform_bound_point_pair_tabled(C_POINT out[2], int codes[2], const C_POINT_BINDING* first,
+                                    const C_POINT_BINDING* second, const Ostreval_Cylinder* field,
+                                    const C_DEFORM_FIELD_TABLE* table);
+
 // Point index of the task: writes out[index] and the index's column of cached positions;
 // returns the code of the influence that failed (the point then takes no further ones).
 int deform_point_with_influences(const C_DEFORM_POINTS_TASK* task, int index);
+// Points index and index + 1 of the task side by side, each written as
+// deform_point_with_influences writes it; codes[k] is point index + k's code.
+void deform_point_pair_with_influences(const C_DEFORM_POINTS_TASK* task, int index, int codes[2]);
 // The same for point index read from in and written to out (world space both), for callers
 // that place the point on the way in and out themselves.
 int deform_point_with_influences_at(const C_DEFORM_POINTS_TASK* task, int index, const C_POINT* in, C_POINT* out);

@@ -74,12 +74,15 @@ void free_deform_tables(C_DEFORM_TABLES* tables);
 int update_deform_tables(C_DEFORM_TABLES* tables, const Ostreval_Cylinder* const* fields, int field_count);
 void free_deform_field_table(C_DEFORM_FIELD_TABLE* table);
 
+// The per-point lookups below inline into the deform's per-point steps.
+#define DEFORM_TABLE_LOOKUP inline __attribute__((always_inline))
+
 // Spline param of a bone param on the table's spline: the arithmetic of
 // get_spline_param_from_bone_param with the per-bone fractions looked up.
 double table_spline_param(const C_DEFORM_FIELD_TABLE* table, C_PIECEWISE_SPLINE* spline, double bone_param);
 // Cubic Hermite interpolation at r in [0, 1] of the (value, slope) pairs at pair[0..1] and
 // pair[2..3], step apart.
-inline double deform_table_hermite(const double* pair, double step, double r)
+DEFORM_TABLE_LOOKUP double deform_table_hermite(const double* pair, double step, double r)
 {
     const double r2 = r * r, r3 = r2 * r;
     return (2.0 * r3 - 3.0 * r2 + 1.0) * pair[0] + (r3 - 2.0 * r2 + r) * step * pair[1] +
@@ -88,7 +91,7 @@ inline double deform_table_hermite(const double* pair, double step, double r)
 
 // Twist and bulge at arc length x; 0 when x lies outside the tables (the exact path then
 // answers), 1 when found.
-inline int table_twist_and_bulge(const C_DEFORM_FIELD_TABLE* table, double x, double* twist, double* bulge)
+DEFORM_TABLE_LOOKUP int table_twist_and_bulge(const C_DEFORM_FIELD_TABLE* table, double x, double* twist, double* bulge)
 {
     if (!(x >= table->x_lo && x <= table->x_hi)) return 0;
     int k = 0;
@@ -110,7 +113,7 @@ inline int table_twist_and_bulge(const C_DEFORM_FIELD_TABLE* table, double x, do
 }
 
 // get_arc_gap(u, radius, radial_sections) of the table's field, u in [0, 1].
-inline double table_arc_gap(const C_DEFORM_FIELD_TABLE* table, double u)
+DEFORM_TABLE_LOOKUP double table_arc_gap(const C_DEFORM_FIELD_TABLE* table, double u)
 {
     const int samples = table->gap_samples;
     const double scaled = u * samples;

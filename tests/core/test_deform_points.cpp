@@ -696,3 +696,161 @@ TEST(DeformTables, WeightedDeformationWithTablesMatchesTheExactOne)
         ASSERT_LE(std::sqrt(point_distance_squared(&exact[i], &tabled[i])), 1.5e-9) << i;
     free_deform_tables(&tables);
 }
+
+namespace {
+
+// A binding a caller made by hand, changed in one way from a real one.
+struct BindingChange {
+    const char* name;
+    void (*apply)(C_POINT_BINDING*);
+};
+
+const BindingChange BINDING_CHANGES[] = {
+    {"as bound", [](C_POINT_BINDING*) {}},
+    {"bone param NaN", [](C_POINT_BINDING* b) { b->bone_param = std::nan(""); }},
+    {"bone param +inf", [](C_POINT_BINDING* b) { b->bone_param = INF; }},
+    {"bone param -inf", [](C_POINT_BINDING* b) { b->bone_param = -INF; }},
+    {"bone param far past the end", [](C_POINT_BINDING* b) { b->bone_param = 1e300; }},
+    {"twist NaN", [](C_POINT_BINDING* b) { b->twist = std::nan(""); }},
+    {"twist many turns back", [](C_POINT_BINDING* b) { b->twist = -1e6; }},
+    {"radial line past the last", [](C_POINT_BINDING* b) { b->radial_line = 8; }},
+    {"cross section past the last cell", [](C_POINT_BINDING* b) { b->cross_section = 23; }},
+};
+
+void apply_change(const char* name, C_POINT_BINDING* b)
+{
+    for (const BindingChange& change : BINDING_CHANGES)
+        if (std::string(change.name) == name) return change.apply(b);
+    FAIL() << "no binding change " << name;
+}
+
+}  // namespace
+
+// The tabled path answers a hand-made binding as the exact path does: the same code, the
+// same point, and nothing written when it refuses; alone and beside a sound binding.
+TEST(DeformTables, HandMadeBindingsTakeTheTablesAsTheExactPath)
+{
+    const double radius = 1.5;
+    TestField bind(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs(), radius, 24, 8);
+    TestField current(posed_bent_chain_beziers(), twisted_bulged_cvs(), radius, 24, 8);
+    ASSERT_EQ(bind.code, 0);
+    ASSERT_EQ(current.code, 0);
+    C_DEFORM_TABLES tables;
+    init_deform_tables(&tables);
+    const Ostreval_Cylinder* field = &current.field;
+    ASSERT_EQ(update_deform_tables(&tables, &field, 1), 0);
+    const C_DEFORM_FIELD_TABLE* table = &tables.tables[0];
+    C_POINT_BINDING sound;
+    const C_POINT inside = point(3.6, 0.5, 0.3);
+    ASSERT_EQ(bind_point_to_deform_field(&sound, &inside, &bind.field, 0.0), 0);
+    ASSERT_TRUE(is_lattice_binding(&sound));
+    C_POINT sound_exact;
+    ASSERT_EQ(deform_bound_point(&sound_exact, &sound, &current.field), 0);
+
+    for (const BindingChange& change : BINDING_CHANGES) {
+        SCOPED_TRACE(change.name);
+        C_POINT_BINDING b = sound;
+        change.apply(&b);
+        const C_POINT untouched = point(7, 7, 7);
+        C_POINT exact = untouched, alone = untouched;
+        const int code = deform_bound_point(&exact, &b, &current.field);
+        ASSERT_EQ(deform_bound_point_tabled(&alone, &b, &current.field, table), code);
+        C_POINT pair[2] = {untouched, untouched};
+        int codes[2] = {-1, -1};
+        deform_bound_point_pair_tabled(pair, codes, &sound, &b, &current.field, table);
+        EXPECT_EQ(codes[0], 0);
+        EXPECT_EQ(codes[1], code);
+        expect_point_near(pair[0], sound_exact, 1e-9 * radius, "the sound binding beside it");
+        if (code != 0) {
+            expect_point_near(alone, untouched, 0.0, "refused alone");
+            expect_point_near(pair[1], untouched, 0.0, "refused in a pair");
+            continue;
+        }
+        ASSERT_TRUE(point_is_finite(&exact));
+        expect_point_near(alone, exact, 1e-9 * radius, "alone");
+        expect_point_near(pair[1], exact, 1e-9 * radius, "in a pair");
+    }
+    free_deform_tables(&tables);
+}
+
+// Points deformed two at a time come out as one at a time: outputs, cached positions and
+// codes, with a failing point beside a sound one, weights under the threshold, cached
+// positions standing in, transform influences, frame bindings and an odd point count.
+TEST(DeformTables, PairsOfPointsDeformAsSinglePoints)
+{
+    TestField bind(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs(), 1.5, 24, 8);
+    TestField current(posed_bent_chain_beziers(), twisted_bulged_cvs(), 1.5, 24, 8);
+    ASSERT_EQ(bind.code, 0);
+    ASSERT_EQ(current.code, 0);
+    std::vector<C_POINT> in = points_around(bind.field.spline, 0.8);
+    if (in.size() % 2 == 0) in.pop_back();
+    const int n = static_cast<int>(in.size());
+    Ostreval_Cylinder bind_fields[2] = {bind.field, bind.field};
+    std::vector<C_POINT_BINDING> bindings(2 * n);
+    const C_AFFINE_TRANSFORMATION identity = translation(0, 0, 0);
+    ASSERT_EQ(bind_points_to_deform_fields(bindings.data(), in.data(), n, bind_fields, 2, &identity), 0);
+    bool frames = false;
+    for (const C_POINT_BINDING& b : bindings) frames = frames || !is_lattice_binding(&b);
+    ASSERT_TRUE(frames);
+    // Failing points: in the first field beside a sound point, in the second after the first
+    // has been added, both of a pair; and a bone param that is not a number.
+    apply_change("radial line past the last", &bindings[2 * 29]);
+    apply_change("twist NaN", &bindings[2 * 31 + 1]);
+    apply_change("cross section past the last cell", &bindings[2 * 42]);
+    apply_change("cross section past the last cell", &bindings[2 * 43]);
+    apply_change("bone param NaN", &bindings[2 * 26]);
+
+    C_INFLUENCE influences[3] = {field_influence(&current.field), transform_influence(quarter_turn_z(), translation(1, 0, 0)),
+                                 field_influence(&current.field)};
+    influences[2].use_cached_positions = 1;
+    influences[2].rebuilt = 0;
+    influences[2].field_transformation = translation(0, 0, 1);
+    std::vector<double> weights(3 * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < 3; ++j) weights[3 * i + j] = (i + j) % 5 == 0 ? 1e-7 : 0.2 + 0.1 * j;
+    std::vector<C_POINT> start_cache(2 * n);
+    fill_points_infinite(start_cache.data(), 2 * n);
+    for (int i = 0; i < n; i += 3) start_cache[n + i] = point(i, -i, 0.5 * i);
+
+    C_DEFORM_TABLES tables;
+    init_deform_tables(&tables);
+    ASSERT_NE(prepare_deform_points(influences, 3, &tables), nullptr);
+    struct Run {
+        std::vector<C_POINT> out, cached;
+        std::vector<int> codes;
+    };
+    auto task_for = [&](Run* run) {
+        run->out.assign(n, point(9, 9, 9));
+        run->cached = start_cache;
+        run->codes.assign(n, -1);
+        return C_DEFORM_POINTS_TASK{run->out.data(), in.data(), bindings.data(), influences, n, 3, 2,
+                                    weights.data(), run->cached.data(), 0, &tables};
+    };
+    Run single, paired, parallel;
+    const C_DEFORM_POINTS_TASK one = task_for(&single);
+    for (int i = 0; i < n; ++i) single.codes[i] = deform_point_with_influences(&one, i);
+    const C_DEFORM_POINTS_TASK two = task_for(&paired);
+    for (int i = 0; i + 1 < n; i += 2) deform_point_pair_with_influences(&two, i, &paired.codes[i]);
+    paired.codes[n - 1] = deform_point_with_influences(&two, n - 1);
+    task_for(&parallel);
+    EXPECT_EQ(deform_points_with_tables(parallel.out.data(), in.data(), bindings.data(), influences, n, 3, 2,
+                                        weights.data(), parallel.cached.data(), &tables),
+              PARAMETER_OUT_OF_RANGE_ERROR);
+
+    for (int i : {29, 31, 42, 43}) EXPECT_EQ(single.codes[i], PARAMETER_OUT_OF_RANGE_ERROR) << i;
+    for (const Run* run : {&paired, &parallel}) {
+        SCOPED_TRACE(run == &paired ? "pairs" : "parallel loop");
+        if (run == &paired) {
+            EXPECT_EQ(paired.codes, single.codes);
+        }
+        for (int i = 0; i < n; ++i) expect_point_near(run->out[i], single.out[i], 1e-12, std::to_string(i));
+        for (int i = 0; i < 2 * n; ++i) {
+            if (is_point_infinite(&single.cached[i])) {
+                EXPECT_TRUE(is_point_infinite(&run->cached[i])) << i;
+                continue;
+            }
+            expect_point_near(run->cached[i], single.cached[i], 1e-12, "cached " + std::to_string(i));
+        }
+    }
+    free_deform_tables(&tables);
+}
