@@ -94,8 +94,8 @@ int gather_deformer_influences(GatheredInfluences* out, MDataBlock& block, const
 
 int deformPointsWithCache(MDataBlock& block, MItGeometry& iter, const MMatrix& worldMatrix,
                           const MObject* const* attributes, int pointCount, int rebindMode, DeformerBindCache* cache,
-                          int16_t* rebindFlags, int bindFieldsChanged, int geometryChanged, const double* denseWeights,
-                          int weightColumns, int* bound)
+                          int16_t* rebindFlags, int bindFieldsChanged, int geometryChanged, uint64_t inputGeneration,
+                          const double* denseWeights, int weightColumns, int* bound)
 {
     *bound = 0;
     const double envelope = static_cast<double>(block.inputValue(*attributes[DEFORMER_ENVELOPE]).asFloat());
@@ -106,13 +106,17 @@ int deformPointsWithCache(MDataBlock& block, MItGeometry& iter, const MMatrix& w
     if (code != TENDRIX_NO_ERROR) return code;
     if (rebindMode || gathered.records.empty()) return TENDRIX_NO_ERROR;
 
-    // The arrays of the last evaluation are filled again: same size, no allocation.
-    std::unique_ptr<MPointArray> positions = takeDeformerPointArray(cache);
-    iter.allPositions(*positions, MSpace::kObject);
-    // The weight table has one row per point of the count it was built for.
-    if (static_cast<int>(positions->length()) != pointCount) {
-        giveBackDeformerPointArray(cache, positions);
-        return PARAMETER_OUT_OF_RANGE_ERROR;
+    // An input not dirtied since the cache read it is not copied again; otherwise the array
+    // of an earlier evaluation is filled again: same size, no allocation.
+    std::unique_ptr<MPointArray> positions;
+    if (!deformerHoldsInput(cache, inputGeneration, pointCount)) {
+        positions = takeDeformerPointArray(cache);
+        iter.allPositions(*positions, MSpace::kObject);
+        // The weight table has one row per point of the count it was built for.
+        if (static_cast<int>(positions->length()) != pointCount) {
+            giveBackDeformerPointArray(cache, positions);
+            return PARAMETER_OUT_OF_RANGE_ERROR;
+        }
     }
 
     DeformerPass pass;
@@ -127,6 +131,7 @@ int deformPointsWithCache(MDataBlock& block, MItGeometry& iter, const MMatrix& w
     pass.rebindFlags = rebindFlags;
     pass.bindFieldsChanged = bindFieldsChanged;
     pass.geometryChanged = geometryChanged;
+    pass.inputGeneration = inputGeneration;
     pass.envelope = envelope < 1.0 ? envelope : 1.0;
     toAffineTransformation(&pass.toWorld, worldMatrix);
     toAffineTransformation(&pass.toObject, worldMatrix.inverse());
@@ -149,5 +154,5 @@ int deform_points(MDataBlock* block, MItGeometry* iter, const MMatrix* worldMatr
         return MISSING_DATA_ERROR;
     int bound = 0;
     return deformPointsWithCache(*block, *iter, *worldMatrix, attributes, pointCount, rebindMode, cache, rebindFlags,
-                                 bindFieldsChanged, geometryChanged, denseWeights, -1, &bound);
+                                 bindFieldsChanged, geometryChanged, 0, denseWeights, -1, &bound);
 }

@@ -47,14 +47,18 @@ int gather_deformer_influences(GatheredInfluences* out, MDataBlock& block, const
 
 // The deformation of the iterator's points by the gathered influences, blended by the
 // envelope. The weight table holds pointCount rows of weightColumns weights (negative: one
-// per gathered influence); *bound tells whether bindings were made. 0 or the code of the
-// failing step; a table of another width than the gathered influences is refused with 3.
+// per gathered influence); *bound tells whether bindings were made. inputGeneration names
+// the state of the graph's input geometry (it changes whenever the input is dirtied; 0:
+// unknown): the positions the cache holds from a deform in the same state are used again
+// instead of being read from the geometry. 0 or the code of the failing step; a table of
+// another width than the gathered influences is refused with 3.
 int deformPointsWithCache(MDataBlock& block, MItGeometry& iter, const MMatrix& worldMatrix,
                           const MObject* const* attributes, int pointCount, int rebindMode, DeformerBindCache* cache,
-                          int16_t* rebindFlags, int bindFieldsChanged, int geometryChanged, const double* denseWeights,
-                          int weightColumns, int* bound);
+                          int16_t* rebindFlags, int bindFieldsChanged, int geometryChanged, uint64_t inputGeneration,
+                          const double* denseWeights, int weightColumns, int* bound);
 
-// As deformPointsWithCache, for a weight table with one column per influence.
+// As deformPointsWithCache, for a weight table with one column per influence, reading the
+// input positions from the geometry every time.
 TENDRIX_EXPORT int deform_points(MDataBlock* block, MItGeometry* iter, const MMatrix* worldMatrix,
                                  const MObject* const* attributes, int pointCount, int rebindMode,
                                  DeformerBindCache* cache, int16_t* rebindFlags, int bindFieldsChanged,

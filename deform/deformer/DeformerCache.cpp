@@ -36,12 +36,24 @@ bool cacheLayoutMatches(const DeformerBindCache* cache, const DeformerPass* pass
     return true;
 }
 
-// One pass per point: the input to world space, deformed there, back to object space and
-// blended by the envelope.
+// Whether an affine transformation leaves every point where it is.
+bool isIdentity(const C_AFFINE_TRANSFORMATION& m)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (m.matrix.matrix[3 * r + c] != (r == c ? 1.0 : 0.0)) return false;
+    return m.translation.x == 0.0 && m.translation.y == 0.0 && m.translation.z == 0.0;
+}
+
+// One pass per point: deformed in world space straight into the output, back to object
+// space and blended by the envelope. A field places its points from their bindings alone,
+// so the input goes to world space only for transform influences.
 struct DeformMeshTask {
     C_DEFORM_POINTS_TASK core;  // in: object-space input; out: object-space result
     const C_AFFINE_TRANSFORMATION* toWorld;
     const C_AFFINE_TRANSFORMATION* toObject;
+    bool worldInput;   // a transform influence reads the input in world space
+    bool objectSpace;  // object and world space are one
     double envelope;
     // Rows of the position cache whose fields were rebuilt: each point clears its own entry.
     const int* rebuiltRows;
@@ -57,23 +69,28 @@ void deformMeshTask(int index, void* data, void* mutex, ParallelForLockFn lock, 
         C_POINT* cached = &task->core.cached_positions[static_cast<size_t>(task->rebuiltRows[k]) * n + index];
         cached->x = cached->y = cached->z = INFINITY;
     }
-    const C_POINT input = task->core.in[index];
-    C_POINT world = input, deformed = input;
-    transform_point_inline(&world, task->toWorld, input);
-    const int code = deform_point_with_influences_at(&task->core, index, &world, &deformed);
+    const C_POINT* input = &task->core.in[index];
+    C_POINT* out = &task->core.out[index];
+    int code;
+    if (task->worldInput) {
+        C_POINT world = *input;
+        transform_point_inline(&world, task->toWorld, *input);
+        code = deform_point_with_influences_at(&task->core, index, &world, out);
+    } else {
+        code = deform_point_with_influences_at(&task->core, index, input, out);
+    }
     if (code != TENDRIX_NO_ERROR) {
         lock(mutex);
         task->code = code;
         unlock(mutex);
         return;
     }
-    C_POINT* out = &task->core.out[index];
-    transform_point_inline(out, task->toObject, deformed);
+    if (!task->objectSpace) transform_point_inline(out, task->toObject, *out);
     if (task->envelope < 1.0) {
         const double t = task->envelope;
-        out->x = (out->x - input.x) * t + input.x;
-        out->y = (out->y - input.y) * t + input.y;
-        out->z = (out->z - input.z) * t + input.z;
+        out->x = (out->x - input->x) * t + input->x;
+        out->y = (out->y - input->y) * t + input->y;
+        out->z = (out->z - input->z) * t + input->z;
     }
 }
 
@@ -84,6 +101,7 @@ void init_deformer_cache(DeformerBindCache* cache)
     if (cache == nullptr) return;
     cache->valid = 0;
     cache->bindPoints = nullptr;
+    cache->inputGeneration = 0;
     cache->bindPositions = nullptr;
     cache->bindings = nullptr;
     cache->pointCount = 0;
@@ -140,7 +158,7 @@ void update_deformer_cache(DeformerBindCache* cache, MPointArray* bindPoints, C_
                            C_POINT_BINDING* bindings, int pointCount, int influenceCount, C_INFLUENCE* influences,
                            C_POINT* positionCache, const std::vector<SplinePtr>& splines)
 {
-    if (cache->bindPoints != bindPoints) {
+    if (cache->bindPoints != bindPoints && cache->bindPoints) {
         // Kept for the next evaluation's input rather than released.
         delete cache->sparePoints;
         cache->sparePoints = cache->bindPoints;
@@ -157,6 +175,12 @@ void update_deformer_cache(DeformerBindCache* cache, MPointArray* bindPoints, C_
     cache->positionCache = positionCache;
     cache->valid = 1;
     cache->splines = splines;
+}
+
+bool deformerHoldsInput(const DeformerBindCache* cache, uint64_t inputGeneration, int pointCount)
+{
+    return inputGeneration != 0 && cache->valid && cache->bindPoints && cache->inputGeneration == inputGeneration &&
+           cache->pointCount == pointCount && static_cast<int>(cache->bindPoints->length()) == pointCount;
 }
 
 bool deformerMayReuseCachedPositions(const DeformerBindCache* cache, int index, const C_PIECEWISE_SPLINE* spline)
@@ -181,14 +205,23 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
     *bound = 0;
     // The weight table is read with the gathered influence count: it must have been built for it.
     if (pass->weightColumns != pass->influenceCount) return PARAMETER_OUT_OF_RANGE_ERROR;
-    const int n = static_cast<int>(positions->length());
+    if (!positions && !cache->bindPoints) return MISSING_DATA_ERROR;
+    MPointArray* inputPoints = positions ? positions.get() : cache->bindPoints;
+    const int n = static_cast<int>(inputPoints->length());
     const int fieldCount = pass->fieldCount;
     if (n == 0 || pass->influenceCount == 0) {
-        out = *positions;
+        out = *inputPoints;
         return TENDRIX_NO_ERROR;
     }
 
-    if (cache->valid && !cacheLayoutMatches(cache, pass, n)) free_deformer_cache(cache);
+    if (cache->valid && !cacheLayoutMatches(cache, pass, n)) {
+        // The input outlives the cache's other contents: it is the caller's from here on.
+        if (!positions) {
+            positions.reset(cache->bindPoints);
+            cache->bindPoints = nullptr;
+        }
+        free_deformer_cache(cache);
+    }
 
     bool failed = false;
     const size_t tableSize = static_cast<size_t>(n) * static_cast<size_t>(fieldCount);
@@ -222,7 +255,7 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
     }
     std::memcpy(influences, pass->influences, sizeof(C_INFLUENCE) * static_cast<size_t>(pass->influenceCount));
 
-    C_POINT* input = pointArrayData(*positions);
+    C_POINT* input = pointArrayData(*inputPoints);
     C_POINT_BINDING* bindings = cache->bindings;
     C_POINT_BINDING* newBindings = nullptr;
     int code = TENDRIX_NO_ERROR;
@@ -250,6 +283,10 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
                                          prepare_deform_points(influences, pass->influenceCount, &cache->tables)};
         task.toWorld = &pass->toWorld;
         task.toObject = &pass->toObject;
+        task.worldInput = false;
+        for (int i = 0; i < pass->influenceCount; ++i)
+            if (influences[i].type == INFLUENCE_TRANSFORM) task.worldInput = true;
+        task.objectSpace = isIdentity(pass->toObject);
         task.envelope = pass->envelope;
         task.rebuiltRows = rebuiltRows.data();
         task.rebuiltRowCount = static_cast<int>(rebuiltRows.size());
@@ -265,9 +302,10 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
         return code;
     }
 
-    MPointArray* bindPoints = positions.release();
+    MPointArray* bindPoints = positions ? positions.release() : cache->bindPoints;
     update_deformer_cache(cache, bindPoints, input, bindings, n, pass->influenceCount, influences, positionCache,
                           *pass->splines);
+    cache->inputGeneration = pass->inputGeneration;
     for (int i = 0; i < pass->influenceCount; ++i) pass->rebindFlags[i] = 0;
     *bound = rebinding ? 1 : 0;
     return TENDRIX_NO_ERROR;

@@ -19,6 +19,7 @@ class WeightStore;
 struct DeformerBindCache {
     int32_t valid;                  // 1 after a deform that ran the core
     MPointArray* bindPoints;        // owned: the object-space input positions of that deform
+    uint64_t inputGeneration;       // the graph's input state bindPoints were read in; 0: unknown
     C_POINT* bindPositions;         // the elements of bindPoints
     C_POINT_BINDING* bindings;      // owned, point-major: pointCount x field count
     int32_t pointCount;
@@ -56,6 +57,10 @@ void update_deformer_cache(DeformerBindCache* cache, MPointArray* bindPoints, C_
                            C_POINT_BINDING* bindings, int pointCount, int influenceCount, C_INFLUENCE* influences,
                            C_POINT* positionCache, const std::vector<SplinePtr>& splines);
 
+// Whether the cache holds the input positions of `pointCount` points read in the input
+// state `inputGeneration` (never for 0).
+bool deformerHoldsInput(const DeformerBindCache* cache, uint64_t inputGeneration, int pointCount);
+
 // Whether influence `index`, whose current field is carried by its placement (not rebuilt),
 // may reuse the positions cached for it: the cache's spline for it equals `spline`.
 bool deformerMayReuseCachedPositions(const DeformerBindCache* cache, int index, const C_PIECEWISE_SPLINE* spline);
@@ -73,6 +78,7 @@ struct DeformerPass {
     int16_t* rebindFlags;                  // influenceCount entries; cleared on success
     int bindFieldsChanged;
     int geometryChanged;
+    uint64_t inputGeneration;              // the input state the positions come from; 0: unknown
     double envelope;                       // in (0, 1]
     C_AFFINE_TRANSFORMATION toWorld;       // object to world space
     C_AFFINE_TRANSFORMATION toObject;      // its inverse
@@ -82,11 +88,12 @@ struct DeformerPass {
 // bind fields and influences, with nothing flagged for rebinding since.
 bool deformerBindingsReusable(const DeformerBindCache* cache, const DeformerPass* pass, int pointCount);
 
-// Deforms `positions` (object space) into `out` (object space, resized to match), binding
-// or rebinding first when the cached bindings do not hold. On success the cache takes
-// `positions` and the new bindings, the rebind flags are cleared and *bound tells whether
-// bindings were made. On failure the cache keeps what it held and `positions` stays the
-// caller's. 0 or the core's code.
+// Deforms `positions` (object space; null: the input positions the cache holds) into `out`
+// (object space, resized to match), binding or rebinding first when the cached bindings do
+// not hold. On success the cache takes `positions` and the new bindings, the rebind flags are
+// cleared and *bound tells whether bindings were made. On failure the cache keeps what it held
+// and `positions` stays the caller's (it may then hold the cache's input, should the cache
+// have been emptied for another layout). 0 or the core's code.
 int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::unique_ptr<MPointArray>& positions,
                     MPointArray& out, int* bound);
 

@@ -10,6 +10,7 @@
 
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataBlock.h>
+#include <maya/MDGContext.h>
 #include <maya/MDataHandle.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MEventMessage.h>
@@ -209,6 +210,7 @@ void TendrixDeformer::nodeDirty(MObject&, MPlug& plug, void* clientData)
         self->bindFieldsChanged_ = true;
     } else if (plug == inputGeom || plug == input) {
         self->geometryChanged_ = true;
+        ++self->inputGeneration_;
     }
 }
 
@@ -328,9 +330,12 @@ MStatus TendrixDeformer::deform(MDataBlock& block, MItGeometry& iter, const MMat
         rebuildDenseWeights(iter, count);
 
     int bound = 0;
+    // Another context's input is read afresh and never taken for the normal one's.
+    const uint64_t inputGeneration = block.context().isNormal() ? inputGeneration_ : 0;
     const int code = deformPointsWithCache(block, iter, worldMatrix, attributeTable(), count, getRebindMode() ? 1 : 0,
                                            &bindCache_, rebindFlags_.data(), bindFieldsChanged_ ? 1 : 0,
-                                           geometryChanged_ ? 1 : 0, denseWeights_.data(), denseColumns_, &bound);
+                                           geometryChanged_ ? 1 : 0, inputGeneration, denseWeights_.data(),
+                                           denseColumns_, &bound);
     if (code == TENDRIX_NO_ERROR) {
         // An evaluation that made no bindings (envelope 0, rebind mode) leaves the requests
         // for them in place.

@@ -98,6 +98,9 @@ private:
     std::vector<int16_t> rebindFlags_ = std::vector<int16_t>(2, 0);
     bool bindFieldsChanged_ = false;
     bool geometryChanged_ = true;
+    // Counts the dirtyings of the input geometry: the deform reads the input again only when
+    // it has changed since the positions its cache holds (1 upwards; 0 means unknown).
+    uint64_t inputGeneration_ = 1;
     int influenceCount_ = 0;
     bool influenceCountKnown_ = false;
 

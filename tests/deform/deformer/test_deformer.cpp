@@ -178,6 +178,57 @@ MStatus replaceSource(const MPlug& source, const MPlug& destination)
     return road::connect(source, destination);
 }
 
+// The envelope blends the deformed points with the input, which the deformer keeps between
+// evaluations: whatever changes the input reaches the blend of the next evaluation, and the
+// evaluations after it blend with the input as it now is.
+TEST_F(DeformerNodeTest, EveryInputChangeReachesTheEnvelopeBlend)
+{
+    ASSERT_EQ(scene_.pose(1, 0.8), MS::kSuccess);
+    ASSERT_EQ(host::runCommand("polyCylinder -n spare -ax 1 0 0 -r 0.7 -h 10 -sx 8 -sy 10"), MS::kSuccess);
+    const MObject first = road::nodeNamed("polyCylinder1"), second = road::nodeNamed("polyCylinder2");
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    const MPlug inputGeometry =
+        MPlug(scene_.deformer, MPxGeometryFilter::input).elementByLogicalIndex(0).child(MPxGeometryFilter::inputGeom);
+    MPlug envelope(scene_.deformer, MPxGeometryFilter::envelope);
+
+    struct Case {
+        const char* what;
+        std::function<MStatus()> edit;
+    };
+    const Case cases[] = {
+        {"the creation node edited", [] { return host::runCommand("setAttr polyCylinder1.radius 0.8"); }},
+        {"another mesh of as many points connected",
+         [&] { return replaceSource(MFnDependencyNode(second).findPlug("output"), inputGeometry); }},
+        {"the other mesh edited", [] { return host::runCommand("setAttr polyCylinder2.radius 0.6"); }},
+        {"the first mesh connected again",
+         [&] { return replaceSource(MFnDependencyNode(first).findPlug("output"), inputGeometry); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(envelope.setValue(0.5), MS::kSuccess);
+        const MPointArray before = scene_.points();
+        ASSERT_EQ(c.edit(), MS::kSuccess) << c.what;
+        const MPointArray half = scene_.points();
+        ASSERT_EQ(envelope.setValue(1.0), MS::kSuccess);
+        const MPointArray full = scene_.points();
+        ASSERT_EQ(envelope.setValue(0.5), MS::kSuccess);
+        const MPointArray again = scene_.points();
+        const MPointArray input = scene_.inputPoints();
+        ASSERT_EQ(half.length(), input.length()) << c.what;
+        ASSERT_EQ(again.length(), input.length()) << c.what;
+        ASSERT_EQ(full.length(), input.length()) << c.what;
+        double moved = 0.0, off = 0.0;
+        for (unsigned int i = 0; i < input.length(); ++i) {
+            const MPoint blended = input[i] + 0.5 * (full[i] - input[i]);
+            off = std::max({off, half[i].distanceTo(blended), again[i].distanceTo(blended)});
+            moved = std::max(moved, half[i].distanceTo(before[i]));
+        }
+        EXPECT_GT(moved, 1e-3) << c.what;
+        EXPECT_LT(off, 1e-9) << c.what;
+    }
+    EXPECT_TRUE(errors().empty());
+}
+
 // Influences that cannot deform: the message each shows, the mesh left as its input.
 TEST_F(DeformerNodeTest, FailingInfluencesShowTheirMessage)
 {

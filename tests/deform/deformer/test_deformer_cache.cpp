@@ -85,7 +85,9 @@ struct Evaluation {
     std::vector<int16_t> rebindFlags;
     int bindFieldsChanged = 0;
     int geometryChanged = 0;
+    uint64_t inputGeneration = 0;
     double envelope = 1.0;
+    C_AFFINE_TRANSFORMATION toWorld = identity(), toObject = identity();
 
     void addField(Ostreval_Cylinder* current, const Ostreval_Cylinder& bind, int rebuilt = 1, int useCached = 0)
     {
@@ -122,9 +124,10 @@ struct Evaluation {
         p.rebindFlags = rebindFlags.data();
         p.bindFieldsChanged = bindFieldsChanged;
         p.geometryChanged = geometryChanged;
+        p.inputGeneration = inputGeneration;
         p.envelope = envelope;
-        p.toWorld = identity();
-        p.toObject = identity();
+        p.toWorld = toWorld;
+        p.toObject = toObject;
         return p;
     }
 };
@@ -167,6 +170,13 @@ protected:
     Fields fields;
     DeformerBindCache* cache = nullptr;
 };
+
+std::vector<C_POINT> asPoints(const MPointArray& points)
+{
+    std::vector<C_POINT> out;
+    for (unsigned int i = 0; i < points.length(); ++i) out.push_back(C_POINT{points[i].x, points[i].y, points[i].z, 1.0});
+    return out;
+}
 
 void expectPointsNear(const MPointArray& actual, const std::vector<C_POINT>& expected, double tol, const char* what)
 {
@@ -307,6 +317,117 @@ TEST_F(DeformerCacheTest, EnvelopeBlendsBetweenInputAndDeformed)
     std::vector<C_POINT> expected = input;
     for (C_POINT& p : expected) p.x += 0.5;
     expectPointsNear(out, expected, 1e-12, "quarter envelope");
+}
+
+// A mesh placed in the world (turned a quarter about z and moved) deforms in world space and
+// gives its points back in object space, whichever influences move it and by what envelope.
+TEST_F(DeformerCacheTest, PlacedMeshDeformsInTheWorldAndComesBackInObjectSpace)
+{
+    C_AFFINE_TRANSFORMATION toWorld = identity(), toObject = identity();
+    const double turn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i) {
+        toWorld.matrix.matrix[i] = turn[i];
+        toObject.matrix.matrix[i] = turn[3 * (i % 3) + i / 3];
+    }
+    toWorld.translation = C_VECTOR{0.5, -2.0, 0.25};
+    toObject.translation = C_VECTOR{2.0, 0.5, -0.25};  // minus the turned-back translation
+    const std::vector<C_POINT> world = ringPoints();
+    const int n = static_cast<int>(world.size());
+    std::vector<C_POINT> input(world.size());
+    for (int i = 0; i < n; ++i) transform_point(&input[i], &toObject, &world[i]);
+    const std::vector<C_POINT> fieldWorld = deformedBy(&fields.twisted.field, world);
+
+    Evaluation e;
+    e.addField(&fields.twisted.field, fields.bind.field);
+    e.addTransform(0.75);
+    e.toWorld = toWorld;
+    e.toObject = toObject;
+    e.geometryChanged = 1;
+    struct Case {
+        const char* what;
+        double fieldWeight, transformWeight, envelope;
+    };
+    const Case cases[] = {
+        {"field", 1.0, 0.0, 1.0},
+        {"transform", 0.0, 1.0, 1.0},
+        {"half each", 0.5, 0.5, 1.0},
+        {"half each, half envelope", 0.5, 0.5, 0.5},
+    };
+    for (const Case& c : cases) {
+        e.weights.clear();
+        for (int i = 0; i < n; ++i) e.weights.insert(e.weights.end(), {c.fieldWeight, c.transformWeight});
+        e.envelope = c.envelope;
+        std::vector<C_POINT> expected(world.size());
+        for (int i = 0; i < n; ++i) {
+            const C_POINT moved{world[i].x + 0.75, world[i].y, world[i].z, 1.0};
+            const C_POINT mixed{c.fieldWeight * fieldWorld[i].x + c.transformWeight * moved.x,
+                                c.fieldWeight * fieldWorld[i].y + c.transformWeight * moved.y,
+                                c.fieldWeight * fieldWorld[i].z + c.transformWeight * moved.z, 1.0};
+            C_POINT object;
+            transform_point(&object, &toObject, &mixed);
+            expected[i] = C_POINT{input[i].x + c.envelope * (object.x - input[i].x),
+                                  input[i].y + c.envelope * (object.y - input[i].y),
+                                  input[i].z + c.envelope * (object.z - input[i].z), 1.0};
+        }
+        MPointArray out;
+        int bound = 0;
+        ASSERT_EQ(run(e, input, out, &bound), 0) << c.what;
+        expectPointsNear(out, expected, 1e-9, c.what);
+        e.geometryChanged = 0;
+    }
+}
+
+// The input positions the cache took are read again in place of a copy while the input state
+// they came from holds; they outlive a change of influence layout, which empties the rest.
+TEST_F(DeformerCacheTest, TheHeldInputServesAsTheNextInput)
+{
+    const std::vector<C_POINT> input = ringPoints();
+    const int n = static_cast<int>(input.size());
+    Evaluation e;
+    e.addField(&fields.twisted.field, fields.bind.field);
+    e.weighAllOn(0, n);
+    e.geometryChanged = 1;
+    e.inputGeneration = 7;
+    e.envelope = 0.5;
+    MPointArray out;
+    int bound = 0;
+    std::unique_ptr<MPointArray> none;
+
+    // Nothing held yet: refused, nothing taken.
+    DeformerPass p = e.pass();
+    EXPECT_FALSE(deformerHoldsInput(cache, 7, n));
+    EXPECT_EQ(deformBoundMesh(cache, &p, none, out, &bound), MISSING_DATA_ERROR);
+    EXPECT_EQ(cache->valid, 0);
+
+    ASSERT_EQ(run(e, input, out, &bound), 0);
+    const MPointArray first = out;
+    struct Held {
+        uint64_t generation;
+        int pointCount;
+        bool held;
+    };
+    for (const Held& h : {Held{7, n, true}, Held{8, n, false}, Held{0, n, false}, Held{7, n - 1, false}})
+        EXPECT_EQ(deformerHoldsInput(cache, h.generation, h.pointCount), h.held)
+            << h.generation << " " << h.pointCount;
+
+    e.geometryChanged = 0;
+    p = e.pass();
+    out.clear();
+    ASSERT_EQ(deformBoundMesh(cache, &p, none, out, &bound), 0);
+    EXPECT_EQ(bound, 0);
+    expectPointsNear(out, asPoints(first), 0.0, "held input");
+
+    // Another layout: bound afresh from the held input, which the cache keeps.
+    e.addTransform(0.0);
+    e.weighAllOn(0, n);
+    e.rebindFlags.assign(2, 1);
+    p = e.pass();
+    ASSERT_EQ(deformBoundMesh(cache, &p, none, out, &bound), 0);
+    EXPECT_EQ(bound, 1);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(cache->influenceCount, 2);
+    EXPECT_TRUE(deformerHoldsInput(cache, 7, n));
+    expectPointsNear(out, asPoints(first), 1e-12, "new layout");
 }
 
 TEST_F(DeformerCacheTest, ChangedInfluenceLayoutStartsAfresh)
