@@ -302,8 +302,8 @@ inline void update_bound(ClosestQuery* q)
 // The lower bound of each of count segments from points[0] on (count + 1 points, count at
 // most a leaf's worth) into lower[]; returns the squared distance to the nearest of the points.
 #if defined(__SSE2__)
-// Two segments at a time: each step loads the next two points, and the segments between
-// them and the step's previous two points.
+// Two segments at a time: each step loads the next two points and bounds the two segments
+// that start at the step's previous two points.
 inline __m128d squared_gap_pair(__m128d x, __m128d y, __m128d z)
 {
     return _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
@@ -313,37 +313,36 @@ double segment_lower_bounds(const C_POINT* points, int count, const C_POINT* p, 
 {
     const __m128d px = _mm_set1_pd(p->x), py = _mm_set1_pd(p->y), pz = _mm_set1_pd(p->z);
     const __m128d endpoint_factor = _mm_set1_pd(ENDPOINT_FACTOR), chord_factor = _mm_set1_pd(CHORD_FACTOR);
-    // Points j and j + 1 as (x_j, x_j+1), (y_j, y_j+1), (z_j, z_j+1); past the last point the
-    // last one again, whose bounds are not read.
-    const auto load_pair = [points, count](int j, __m128d* x, __m128d* y, __m128d* z) {
-        const C_POINT* a = &points[std::min(j, count)];
-        const C_POINT* b = &points[std::min(j + 1, count)];
-        const __m128d axy = _mm_loadu_pd(&a->x), bxy = _mm_loadu_pd(&b->x);
-        *x = _mm_unpacklo_pd(axy, bxy);
-        *y = _mm_unpackhi_pd(axy, bxy);
-        *z = _mm_unpacklo_pd(_mm_load_sd(&a->z), _mm_load_sd(&b->z));
+    // Points a and b as (x_a, x_b), (y_a, y_b), (z_a, z_b) and their squared distances to p.
+    struct Pair {
+        __m128d x, y, z, d;
     };
-    __m128d x0, y0, z0;
-    load_pair(0, &x0, &y0, &z0);
-    __m128d d0 = squared_gap_pair(_mm_sub_pd(x0, px), _mm_sub_pd(y0, py), _mm_sub_pd(z0, pz));
-    __m128d nearest = d0;
-    for (int j = 2; j <= count + 1; j += 2) {
-        __m128d x1, y1, z1;
-        load_pair(j, &x1, &y1, &z1);
-        const __m128d d1 = squared_gap_pair(_mm_sub_pd(x1, px), _mm_sub_pd(y1, py), _mm_sub_pd(z1, pz));
-        nearest = _mm_min_pd(nearest, d1);
-        // Segments j - 2 and j - 1 end at points j - 1 and j.
-        const __m128d ends = _mm_shuffle_pd(d0, d1, 1);
-        const __m128d chord = squared_gap_pair(_mm_sub_pd(_mm_shuffle_pd(x0, x1, 1), x0),
-                                               _mm_sub_pd(_mm_shuffle_pd(y0, y1, 1), y0),
-                                               _mm_sub_pd(_mm_shuffle_pd(z0, z1, 1), z0));
-        _mm_storeu_pd(&lower[j - 2], _mm_sub_pd(_mm_mul_pd(endpoint_factor, _mm_min_pd(d0, ends)),
+    const auto load_pair = [&](const C_POINT* a, const C_POINT* b) {
+        const __m128d axy = _mm_loadu_pd(&a->x), bxy = _mm_loadu_pd(&b->x);
+        Pair r;
+        r.x = _mm_unpacklo_pd(axy, bxy);
+        r.y = _mm_unpackhi_pd(axy, bxy);
+        r.z = _mm_unpacklo_pd(_mm_load_sd(&a->z), _mm_load_sd(&b->z));
+        r.d = squared_gap_pair(_mm_sub_pd(r.x, px), _mm_sub_pd(r.y, py), _mm_sub_pd(r.z, pz));
+        return r;
+    };
+    Pair previous = load_pair(&points[0], &points[count > 0 ? 1 : 0]);
+    __m128d nearest = previous.d;
+    // Segments j - 2 and j - 1 run from the previous pair's points to the next pair's first.
+    const auto bound_two = [&](int j, const Pair& next) {
+        nearest = _mm_min_pd(nearest, next.d);
+        const __m128d ends = _mm_shuffle_pd(previous.d, next.d, 1);
+        const __m128d chord = squared_gap_pair(_mm_sub_pd(_mm_shuffle_pd(previous.x, next.x, 1), previous.x),
+                                               _mm_sub_pd(_mm_shuffle_pd(previous.y, next.y, 1), previous.y),
+                                               _mm_sub_pd(_mm_shuffle_pd(previous.z, next.z, 1), previous.z));
+        _mm_storeu_pd(&lower[j - 2], _mm_sub_pd(_mm_mul_pd(endpoint_factor, _mm_min_pd(previous.d, ends)),
                                                 _mm_mul_pd(chord_factor, chord)));
-        x0 = x1;
-        y0 = y1;
-        z0 = z1;
-        d0 = d1;
-    }
+        previous = next;
+    };
+    int j = 2;
+    for (; j + 1 <= count; j += 2) bound_two(j, load_pair(&points[j], &points[j + 1]));
+    // The last one or two segments end at the last point; the second bound past them is unused.
+    if (j <= count + 1) bound_two(j, load_pair(&points[count], &points[count]));
     return min2(_mm_cvtsd_f64(nearest), _mm_cvtsd_f64(_mm_unpackhi_pd(nearest, nearest)));
 }
 #else
