@@ -16,7 +16,9 @@
 namespace {
 
 const int QUERY_COUNT = 1000;
-const int RATIO_RUNS = 3;
+// The scan's best of this many runs: enough that other work on the machine rarely spoils
+// all of them, as the tree's best over its many iterations.
+const int RATIO_RUNS = 10;
 
 // A wavy spline of n segments with its point and length caches and volume tree, sized as the
 // spline node sizes them.
