@@ -45,14 +45,13 @@ bool isIdentity(const C_AFFINE_TRANSFORMATION& m)
     return m.translation.x == 0.0 && m.translation.y == 0.0 && m.translation.z == 0.0;
 }
 
-// One pass per point: deformed in world space straight into the output, back to object
-// space and blended by the envelope. A field places its points from their bindings alone,
-// so the input goes to world space only for transform influences.
+// One pass per pair of points (as the core's own loop takes them): deformed in world space
+// straight into the output, back to object space and blended by the envelope. The core reads
+// the object-space input: a field places a point from its binding alone, and each transform
+// influence's record carries the placement in its bind transformation.
 struct DeformMeshTask {
     C_DEFORM_POINTS_TASK core;  // in: object-space input; out: object-space result
-    const C_AFFINE_TRANSFORMATION* toWorld;
     const C_AFFINE_TRANSFORMATION* toObject;
-    bool worldInput;   // a transform influence reads the input in world space
     bool objectSpace;  // object and world space are one
     double envelope;
     // Rows of the position cache whose fields were rebuilt: each point clears its own entry.
@@ -61,36 +60,38 @@ struct DeformMeshTask {
     int code;
 };
 
+// Task index i takes points 2i and 2i + 1 (the last alone when the count is odd).
 void deformMeshTask(int index, void* data, void* mutex, ParallelForLockFn lock, ParallelForLockFn unlock)
 {
     DeformMeshTask* task = static_cast<DeformMeshTask*>(data);
+    const int first = 2 * index;
+    const int count = first + 1 < task->core.point_count ? 2 : 1;
     const size_t n = static_cast<size_t>(task->core.point_count);
     for (int k = 0; k < task->rebuiltRowCount; ++k) {
-        C_POINT* cached = &task->core.cached_positions[static_cast<size_t>(task->rebuiltRows[k]) * n + index];
-        cached->x = cached->y = cached->z = INFINITY;
+        C_POINT* cached = &task->core.cached_positions[static_cast<size_t>(task->rebuiltRows[k]) * n + first];
+        for (int i = 0; i < count; ++i) cached[i].x = cached[i].y = cached[i].z = INFINITY;
     }
-    const C_POINT* input = &task->core.in[index];
-    C_POINT* out = &task->core.out[index];
-    int code;
-    if (task->worldInput) {
-        C_POINT world = *input;
-        transform_point_inline(&world, task->toWorld, *input);
-        code = deform_point_with_influences_at(&task->core, index, &world, out);
-    } else {
-        code = deform_point_with_influences_at(&task->core, index, input, out);
-    }
-    if (code != TENDRIX_NO_ERROR) {
-        lock(mutex);
-        task->code = code;
-        unlock(mutex);
-        return;
-    }
-    if (!task->objectSpace) transform_point_inline(out, task->toObject, *out);
-    if (task->envelope < 1.0) {
-        const double t = task->envelope;
-        out->x = (out->x - input->x) * t + input->x;
-        out->y = (out->y - input->y) * t + input->y;
-        out->z = (out->z - input->z) * t + input->z;
+    int codes[2] = {TENDRIX_NO_ERROR, TENDRIX_NO_ERROR};
+    if (count == 2)
+        deform_point_pair_with_influences(&task->core, first, codes);
+    else
+        codes[0] = deform_point_with_influences(&task->core, first);
+    for (int i = 0; i < count; ++i) {
+        if (codes[i] != TENDRIX_NO_ERROR) {
+            lock(mutex);
+            task->code = codes[i];
+            unlock(mutex);
+            continue;
+        }
+        const C_POINT& input = task->core.in[first + i];
+        C_POINT* out = &task->core.out[first + i];
+        if (!task->objectSpace) transform_point_inline(out, task->toObject, *out);
+        if (task->envelope < 1.0) {
+            const double t = task->envelope;
+            out->x = (out->x - input.x) * t + input.x;
+            out->y = (out->y - input.y) * t + input.y;
+            out->z = (out->z - input.z) * t + input.z;
+        }
     }
 }
 
@@ -254,6 +255,12 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
         return MEMORY_ALLOCATION_ERROR;
     }
     std::memcpy(influences, pass->influences, sizeof(C_INFLUENCE) * static_cast<size_t>(pass->influenceCount));
+    // A transform influence moves the object-space input: its bind transformation takes the
+    // point to the world first.
+    for (int i = 0; i < pass->influenceCount; ++i)
+        if (influences[i].type == INFLUENCE_TRANSFORM)
+            compose_affine_transformations(&influences[i].bind_transformation, &pass->toWorld,
+                                           &influences[i].bind_transformation);
 
     C_POINT* input = pointArrayData(*inputPoints);
     C_POINT_BINDING* bindings = cache->bindings;
@@ -281,17 +288,13 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
                                          fieldCount,          pass->weights,
                                          positionCache,       TENDRIX_NO_ERROR,
                                          prepare_deform_points(influences, pass->influenceCount, &cache->tables)};
-        task.toWorld = &pass->toWorld;
         task.toObject = &pass->toObject;
-        task.worldInput = false;
-        for (int i = 0; i < pass->influenceCount; ++i)
-            if (influences[i].type == INFLUENCE_TRANSFORM) task.worldInput = true;
         task.objectSpace = isIdentity(pass->toObject);
         task.envelope = pass->envelope;
         task.rebuiltRows = rebuiltRows.data();
         task.rebuiltRowCount = static_cast<int>(rebuiltRows.size());
         task.code = TENDRIX_NO_ERROR;
-        parallelFor(0, n, &task, deformMeshTask);
+        parallelFor(0, n / 2 + n % 2, &task, deformMeshTask);
         code = task.code;
     }
     if (code != TENDRIX_NO_ERROR) {

@@ -24,7 +24,8 @@ struct DeformerBindCache {
     C_POINT_BINDING* bindings;      // owned, point-major: pointCount x field count
     int32_t pointCount;
     int32_t influenceCount;
-    C_INFLUENCE* influences;        // owned: the influence records of that deform
+    C_INFLUENCE* influences;        // owned: the influence records of that deform (a transform's
+                                    // bind transformation placed after the object's to-world)
     C_POINT* positionCache;         // owned, field-major: field count x pointCount; +inf = none
     std::vector<SplinePtr> splines; // per influence, the spline of its current field (empty otherwise)
     // Working storage kept across evaluations, not state: each field's deformation tables

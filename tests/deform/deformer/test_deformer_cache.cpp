@@ -331,7 +331,8 @@ TEST_F(DeformerCacheTest, PlacedMeshDeformsInTheWorldAndComesBackInObjectSpace)
     }
     toWorld.translation = C_VECTOR{0.5, -2.0, 0.25};
     toObject.translation = C_VECTOR{2.0, 0.5, -0.25};  // minus the turned-back translation
-    const std::vector<C_POINT> world = ringPoints();
+    std::vector<C_POINT> world = ringPoints();
+    world.pop_back();  // an odd count: the last point goes through the pass alone
     const int n = static_cast<int>(world.size());
     std::vector<C_POINT> input(world.size());
     for (int i = 0; i < n; ++i) transform_point(&input[i], &toObject, &world[i]);
