@@ -484,24 +484,37 @@ int deform_bound_point_tabled(C_POINT* out, const C_POINT_BINDING* binding, cons
     return TENDRIX_NO_ERROR;
 }
 
+namespace {
+
+// deform_bound_point_tabled for N bindings to one field side by side: all are placed, then
+// all finished; when any cannot be, each takes deform_bound_point_tabled alone.
+template <int N>
+void deform_bound_points_side_by_side(C_POINT out[N], int codes[N], const C_POINT_BINDING* const bindings[N],
+                                      const Ostreval_Cylinder* field, const C_DEFORM_FIELD_TABLE* table)
+{
+    bool lattice = table_serves(table, field);
+    for (int k = 0; k < N; ++k) lattice = lattice && is_lattice_tangent(bindings[k]->frame.tangent);
+    if (lattice) {
+        LatticePlace places[N] = {};
+        bool placed = true;
+        for (int k = 0; k < N; ++k) placed = place_lattice_binding(&places[k], bindings[k], field, table) && placed;
+        if (placed) {
+            for (int k = 0; k < N; ++k) finish_lattice_binding(&out[k], places[k], bindings[k], field, table);
+            for (int k = 0; k < N; ++k) codes[k] = TENDRIX_NO_ERROR;
+            return;
+        }
+    }
+    for (int k = 0; k < N; ++k) codes[k] = deform_bound_point_tabled(&out[k], bindings[k], field, table);
+}
+
+}  // namespace
+
 void deform_bound_point_pair_tabled(C_POINT out[2], int codes[2], const C_POINT_BINDING* first,
                                     const C_POINT_BINDING* second, const Ostreval_Cylinder* field,
                                     const C_DEFORM_FIELD_TABLE* table)
 {
-    if (table_serves(table, field) && is_lattice_tangent(first->frame.tangent) &&
-        is_lattice_tangent(second->frame.tangent)) {
-        LatticePlace places[2] = {};
-        const bool placed_first = place_lattice_binding(&places[0], first, field, table);
-        const bool placed_second = place_lattice_binding(&places[1], second, field, table);
-        if (placed_first && placed_second) {
-            finish_lattice_binding(&out[0], places[0], first, field, table);
-            finish_lattice_binding(&out[1], places[1], second, field, table);
-            codes[0] = codes[1] = TENDRIX_NO_ERROR;
-            return;
-        }
-    }
-    codes[0] = deform_bound_point_tabled(&out[0], first, field, table);
-    codes[1] = deform_bound_point_tabled(&out[1], second, field, table);
+    const C_POINT_BINDING* const bindings[2] = {first, second};
+    deform_bound_points_side_by_side<2>(out, codes, bindings, field, table);
 }
 
 /* Frame data spans */
@@ -586,29 +599,47 @@ int deform_point_with_influences_at(const C_DEFORM_POINTS_TASK* task, int index,
     return TENDRIX_NO_ERROR;
 }
 
-void deform_point_pair_with_influences(const C_DEFORM_POINTS_TASK* task, int index, int codes[2])
+namespace {
+
+// N points from index on, each as deform_point_with_influences deforms it, influence by
+// influence with the points side by side so that their lookups overlap. Two points gain
+// most; four run short of registers.
+template <int N>
+void deform_points_side_by_side(const C_DEFORM_POINTS_TASK* task, int index, int codes[N])
 {
     const int count = task->influence_count;
-    const C_POINT in[2] = {task->in[index], task->in[index + 1]};  // out may share storage with in
-    C_POINT* out[2] = {&task->out[index], &task->out[index + 1]};
-    const double* weights[2] = {task->weights + static_cast<ptrdiff_t>(index) * count,
-                                task->weights + static_cast<ptrdiff_t>(index + 1) * count};
-    for (int k = 0; k < 2; ++k) {
+    C_POINT in[N];
+    C_POINT* out[N];
+    const double* weights[N];
+    for (int k = 0; k < N; ++k) in[k] = task->in[index + k];  // out may share storage with in
+    for (int k = 0; k < N; ++k) {
+        out[k] = &task->out[index + k];
+        weights[k] = task->weights + static_cast<ptrdiff_t>(index + k) * count;
         out[k]->x = out[k]->y = out[k]->z = 0.0;
         codes[k] = TENDRIX_NO_ERROR;
     }
     int field = 0;
-    // A point whose influence failed takes no further ones; the other goes on alone.
-    for (int j = 0; j < count && (codes[0] == TENDRIX_NO_ERROR || codes[1] == TENDRIX_NO_ERROR); ++j) {
+    // A point whose influence failed takes no further ones; the others go on without it.
+    for (int j = 0; j < count; ++j) {
+        bool any = false;
+        for (int k = 0; k < N; ++k) any = any || codes[k] == TENDRIX_NO_ERROR;
+        if (!any) break;
         const C_INFLUENCE* influence = &task->influences[j];
-        const double w[2] = {weights[0][j], weights[1][j]};
-        bool takes[2];
-        for (int k = 0; k < 2; ++k) takes[k] = codes[k] == TENDRIX_NO_ERROR && w[k] > MIN_INFLUENCE_WEIGHT;
-        C_POINT p[2] = {{0.0, 0.0, 0.0, 1.0}, {0.0, 0.0, 0.0, 1.0}};
+        double w[N];
+        bool takes[N], any_takes = false;
+        C_POINT p[N];
+        for (int k = 0; k < N; ++k) {
+            w[k] = weights[k][j];
+            takes[k] = codes[k] == TENDRIX_NO_ERROR && w[k] > MIN_INFLUENCE_WEIGHT;
+            any_takes = any_takes || takes[k];
+            p[k] = C_POINT{0.0, 0.0, 0.0, 1.0};
+        }
         if (influence->type == INFLUENCE_DEFORM_FIELD) {
-            C_POINT* cached[2] = {NULL, NULL};
-            bool deform[2] = {false, false};
-            for (int k = 0; k < 2; ++k) {
+            C_POINT* cached[N];
+            bool deform[N], all = true, some = false;
+            for (int k = 0; k < N; ++k) {
+                cached[k] = NULL;
+                deform[k] = false;
                 if (!takes[k]) continue;
                 cached[k] = &task->cached_positions[static_cast<ptrdiff_t>(field) * task->point_count + index + k];
                 if (influence->use_cached_positions && !is_point_infinite(cached[k]))
@@ -618,21 +649,27 @@ void deform_point_pair_with_influences(const C_DEFORM_POINTS_TASK* task, int ind
                 else
                     deform[k] = true;
             }
-            if (deform[0] || deform[1]) {
+            for (int k = 0; k < N; ++k) {
+                all = all && deform[k];
+                some = some || deform[k];
+            }
+            if (some) {
                 const C_DEFORM_FIELD_TABLE* table =
                     task->tables != NULL && field < task->tables->count ? &task->tables->tables[field] : NULL;
-                const C_POINT_BINDING* bindings[2] = {
-                    &task->bindings[get_binding_index(index, field, task->field_count)],
-                    &task->bindings[get_binding_index(index + 1, field, task->field_count)]};
-                int deformed[2] = {TENDRIX_NO_ERROR, TENDRIX_NO_ERROR};
-                if (deform[0] && deform[1]) {
-                    deform_bound_point_pair_tabled(p, deformed, bindings[0], bindings[1], influence->field, table);
+                const C_POINT_BINDING* bindings[N];
+                int deformed[N];
+                for (int k = 0; k < N; ++k) {
+                    bindings[k] = &task->bindings[get_binding_index(index + k, field, task->field_count)];
+                    deformed[k] = TENDRIX_NO_ERROR;
+                }
+                if (all) {
+                    deform_bound_points_side_by_side<N>(p, deformed, bindings, influence->field, table);
                 } else {
-                    for (int k = 0; k < 2; ++k)
+                    for (int k = 0; k < N; ++k)
                         if (deform[k])
                             deformed[k] = deform_bound_point_tabled(&p[k], bindings[k], influence->field, table);
                 }
-                for (int k = 0; k < 2; ++k) {
+                for (int k = 0; k < N; ++k) {
                     if (!deform[k]) continue;
                     if (deformed[k] != TENDRIX_NO_ERROR) {
                         codes[k] = deformed[k];
@@ -643,15 +680,22 @@ void deform_point_pair_with_influences(const C_DEFORM_POINTS_TASK* task, int ind
                 }
             }
             ++field;
-        } else if (influence->type == INFLUENCE_TRANSFORM && (takes[0] || takes[1])) {
+        } else if (influence->type == INFLUENCE_TRANSFORM && any_takes) {
             C_AFFINE_TRANSFORMATION both;
             compose_affine_transformations(&both, &influence->bind_transformation, &influence->transformation);
-            for (int k = 0; k < 2; ++k)
+            for (int k = 0; k < N; ++k)
                 if (takes[k]) transform_point(&p[k], &both, &in[k]);
         }
-        for (int k = 0; k < 2; ++k)
+        for (int k = 0; k < N; ++k)
             if (codes[k] == TENDRIX_NO_ERROR) add_weighted(out[k], &p[k], w[k]);
     }
+}
+
+}  // namespace
+
+void deform_point_pair_with_influences(const C_DEFORM_POINTS_TASK* task, int index, int codes[2])
+{
+    deform_points_side_by_side<2>(task, index, codes);
 }
 
 int deform_points_with_influences(C_POINT* out, const C_POINT* in, const C_POINT_BINDING* bindings,
