@@ -299,8 +299,8 @@ inline void update_bound(ClosestQuery* q)
     if (d < DBL_MAX) q->bound = d + MARGIN_SCALE * d + q->magnitude_margin;
 }
 
-// The lower bound of each of count segments from points[0] on (count + 1 points, count at
-// most a leaf's worth) into lower[]; returns the squared distance to the nearest of the points.
+// The lower bound of each of count segments from points[0] on (count + 1 points, count from 1
+// to a leaf's worth) into lower[]; returns the squared distance to the nearest of the points.
 #if defined(__SSE2__)
 // Two segments at a time: each step loads the next two points and bounds the two segments
 // that start at the step's previous two points.
@@ -326,7 +326,7 @@ double segment_lower_bounds(const C_POINT* points, int count, const C_POINT* p, 
         r.d = squared_gap_pair(_mm_sub_pd(r.x, px), _mm_sub_pd(r.y, py), _mm_sub_pd(r.z, pz));
         return r;
     };
-    Pair previous = load_pair(&points[0], &points[count > 0 ? 1 : 0]);
+    Pair previous = load_pair(&points[0], &points[1]);
     __m128d nearest = previous.d;
     // Segments j - 2 and j - 1 run from the previous pair's points to the next pair's first.
     const auto bound_two = [&](int j, const Pair& next) {
@@ -360,9 +360,9 @@ double segment_lower_bounds(const C_POINT* points, int count, const C_POINT* p, 
 }
 #endif
 
-// One leaf's segments [first, end), at most a leaf's worth. The leaf's nearest cache point
-// first tightens the bound; then a segment gets its exact distance only when its end points
-// cannot rule it out.
+// One leaf's segments [first, end), at least one and at most a leaf's worth. The leaf's
+// nearest cache point first tightens the bound; then a segment gets its exact distance only
+// when its end points cannot rule it out.
 void scan_leaf(const C_POINT* cache, int first, int end, ClosestQuery* q)
 {
     double lower[VOLUME_TREE_LEAF_SEGMENTS + 2];
@@ -474,6 +474,7 @@ double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT*
         const int first = std::max(0, static_cast<int>(node->start_index));
         const int end = std::min(static_cast<int>(node->end_index), n - 1);
         if (left >= size) {
+            if (end <= first) continue;  // no segment: leaves past the cache's end
             if (end - first <= VOLUME_TREE_LEAF_SEGMENTS) {
                 scan_leaf(cache, first, end, &q);
             } else {
