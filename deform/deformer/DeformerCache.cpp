@@ -7,6 +7,7 @@
 #include "deform/deformer/WeightStore.h"
 #include "plugin/shell/HostConversions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -45,10 +46,15 @@ bool isIdentity(const C_AFFINE_TRANSFORMATION& m)
     return m.translation.x == 0.0 && m.translation.y == 0.0 && m.translation.z == 0.0;
 }
 
-// One pass per pair of points (as the core's own loop takes them): deformed in world space
-// straight into the output, back to object space and blended by the envelope. The core reads
-// the object-space input: a field places a point from its binding alone, and each transform
-// influence's record carries the placement in its bind transformation.
+// Points per task of the per-point pass: enough that the placing pass over a block reads
+// what the deform wrote well after it was written, few enough that a block stays in cache.
+const int BLOCK_POINTS = 256;
+
+// One pass per block of points: deformed in pairs (as the core's own loop takes them) in
+// world space straight into the output, then brought back to object space and blended by
+// the envelope. The core reads the object-space input: a field places a point from its
+// binding alone, and each transform influence's record carries the placement in its bind
+// transformation.
 struct DeformMeshTask {
     C_DEFORM_POINTS_TASK core;  // in: object-space input; out: object-space result
     const C_AFFINE_TRANSFORMATION* toObject;
@@ -60,34 +66,40 @@ struct DeformMeshTask {
     int code;
 };
 
-// Task index i takes points 2i and 2i + 1 (the last alone when the count is odd).
-void deformMeshTask(int index, void* data, void* mutex, ParallelForLockFn lock, ParallelForLockFn unlock)
+void deformMeshBlock(int block, void* data, void* mutex, ParallelForLockFn lock, ParallelForLockFn unlock)
 {
     DeformMeshTask* task = static_cast<DeformMeshTask*>(data);
-    const int first = 2 * index;
-    const int count = first + 1 < task->core.point_count ? 2 : 1;
-    const size_t n = static_cast<size_t>(task->core.point_count);
+    const C_DEFORM_POINTS_TASK* core = &task->core;
+    const int begin = block * BLOCK_POINTS;
+    const int end = std::min(core->point_count, begin + BLOCK_POINTS);
+    const size_t n = static_cast<size_t>(core->point_count);
     for (int k = 0; k < task->rebuiltRowCount; ++k) {
-        C_POINT* cached = &task->core.cached_positions[static_cast<size_t>(task->rebuiltRows[k]) * n + first];
-        for (int i = 0; i < count; ++i) cached[i].x = cached[i].y = cached[i].z = INFINITY;
+        C_POINT* row = &core->cached_positions[static_cast<size_t>(task->rebuiltRows[k]) * n];
+        for (int i = begin; i < end; ++i) row[i].x = row[i].y = row[i].z = INFINITY;
     }
-    int codes[2] = {TENDRIX_NO_ERROR, TENDRIX_NO_ERROR};
-    if (count == 2)
-        deform_point_pair_with_influences(&task->core, first, codes);
-    else
-        codes[0] = deform_point_with_influences(&task->core, first);
-    for (int i = 0; i < count; ++i) {
-        if (codes[i] != TENDRIX_NO_ERROR) {
-            lock(mutex);
-            task->code = codes[i];
-            unlock(mutex);
-            continue;
-        }
-        const C_POINT& input = task->core.in[first + i];
-        C_POINT* out = &task->core.out[first + i];
+    int code = TENDRIX_NO_ERROR;
+    int i = begin;
+    for (; i + 1 < end; i += 2) {
+        int codes[2] = {TENDRIX_NO_ERROR, TENDRIX_NO_ERROR};
+        deform_point_pair_with_influences(core, i, codes);
+        if (code == TENDRIX_NO_ERROR) code = codes[0] != TENDRIX_NO_ERROR ? codes[0] : codes[1];
+    }
+    if (i < end) {
+        const int last = deform_point_with_influences(core, i);
+        if (code == TENDRIX_NO_ERROR) code = last;
+    }
+    if (code != TENDRIX_NO_ERROR) {
+        lock(mutex);
+        task->code = code;
+        unlock(mutex);
+        return;
+    }
+    const double t = task->envelope;
+    for (i = begin; i < end; ++i) {
+        const C_POINT& input = core->in[i];
+        C_POINT* out = &core->out[i];
         if (!task->objectSpace) transform_point_inline(out, task->toObject, *out);
-        if (task->envelope < 1.0) {
-            const double t = task->envelope;
+        if (t < 1.0) {
             out->x = (out->x - input.x) * t + input.x;
             out->y = (out->y - input.y) * t + input.y;
             out->z = (out->z - input.z) * t + input.z;
@@ -294,7 +306,7 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
         task.rebuiltRows = rebuiltRows.data();
         task.rebuiltRowCount = static_cast<int>(rebuiltRows.size());
         task.code = TENDRIX_NO_ERROR;
-        parallelFor(0, n / 2 + n % 2, &task, deformMeshTask);
+        parallelFor(0, (n + BLOCK_POINTS - 1) / BLOCK_POINTS, &task, deformMeshBlock);
         code = task.code;
     }
     if (code != TENDRIX_NO_ERROR) {

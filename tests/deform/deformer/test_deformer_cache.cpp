@@ -331,8 +331,12 @@ TEST_F(DeformerCacheTest, PlacedMeshDeformsInTheWorldAndComesBackInObjectSpace)
     }
     toWorld.translation = C_VECTOR{0.5, -2.0, 0.25};
     toObject.translation = C_VECTOR{2.0, 0.5, -0.25};  // minus the turned-back translation
-    std::vector<C_POINT> world = ringPoints();
-    world.pop_back();  // an odd count: the last point goes through the pass alone
+    // Points in several of the pass's blocks, an odd count: the last point goes through alone.
+    std::vector<C_POINT> world;
+    for (int i = 0; i < 601; ++i) {
+        const double a = 0.37 * i, r = 0.6 + 0.04 * (i * 7 % 10);
+        world.push_back(C_POINT{0.5 + 2.0 * i / 600.0, r * std::cos(a), r * std::sin(a), 1.0});
+    }
     const int n = static_cast<int>(world.size());
     std::vector<C_POINT> input(world.size());
     for (int i = 0; i < n; ++i) transform_point(&input[i], &toObject, &world[i]);
