@@ -39,7 +39,8 @@ void prune_subtree(const C_VOLUME_TREE* tree, int i, unsigned char* flags);
 // Global parameter of the point of the cache polyline nearest to p (the earliest segment on
 // a tie), also for points so far away that their squared distances overflow; 0 when p is not
 // finite or the tree or the cache is absent. The tree is descended nearest box first, bounded
-// by the best distance found so far; nothing is allocated.
+// by the nearest segment or cache point found so far, and a leaf's segments whose end points
+// rule them out are skipped; nothing is allocated.
 TENDRIX_EXPORT double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT* p);
 // The same answer by scanning every cache segment, without the tree.
 double get_closest_spline_param_by_scan(const C_PIECEWISE_SPLINE* spline, const C_POINT* p);
