@@ -7,6 +7,9 @@
 #include "spline_frames.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The per-point steps of the tabled path inline into the single and the pair functions, so
 // that the two points' steps of a pair sit side by side in one stretch of code.
@@ -15,6 +18,8 @@
 namespace {
 
 const double INV_TWO_PI = 0.15915494309189535;
+// 2^52: every double at least this large is a whole number.
+const double WHOLE_DOUBLES = 4503599627370496.0;
 // Fewer points than this deform on the exact path when the caller keeps no tables.
 const int TABLE_MIN_POINTS = 2048;
 // Influences beyond this many fields deform on the exact path.
@@ -88,6 +93,17 @@ void twisted_position(int* line_out, double* u_out, double twist, double bind_tw
 // distance to the lattice surface.
 inline bool near_zero(double x) { return !(std::fabs(x) >= TENDRIX_EPSILON); }
 
+// std::sqrt's value without its errno path: the library call it keeps for negative inputs
+// makes every floating-point value live across it spill on the per-point path.
+inline double root(double x)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
+#else
+    return std::sqrt(x);
+#endif
+}
+
 DEFORM_STEP void turn_with_cell(C_VECTOR* out, const C_POINT_BINDING* binding, const C_VECTOR& d, double gap)
 {
     const C_VECTOR& bound = binding->lattice_offset;
@@ -100,9 +116,9 @@ DEFORM_STEP void turn_with_cell(C_VECTOR* out, const C_POINT_BINDING* binding, c
     }
     // d pushed out to the circle (as the bound offset was) only grows: the angle it makes
     // with the bound offset, and so the turn, are those of d itself.
-    const double d_length = std::sqrt(dot3(d, d));
-    const double bound_length = std::sqrt(dot3(bound, bound));
-    const double offset_length = std::sqrt(dot3(offset, offset));
+    const double d_length = root(dot3(d, d));
+    const double bound_length = root(dot3(bound, bound));
+    const double offset_length = root(dot3(offset, offset));
     // One division for the cosine and the sine's three terms: the divider is the per-point
     // loop's narrowest unit.
     const double inverse_lengths = 1.0 / (bound_length * d_length);
@@ -434,10 +450,15 @@ DEFORM_STEP bool place_lattice_binding(LatticePlace* place, const C_POINT_BINDIN
         return false;
     const int radial_sections = field->radial_sections;
     const double change = (twist - binding->twist) * INV_TWO_PI;
-    if (!std::isfinite(change) || !binding_fits_field(binding, field)) return false;
-    // fmod(change, 1), without the library call for any twist a rig makes.
-    double turns = std::fabs(change) < 1e15 ? change - static_cast<double>(static_cast<long long>(change))
-                                            : std::fmod(change, 1.0);
+    // binding_fits_field for a lattice binding, inline: a call on this path would make every
+    // floating-point value live across it spill.
+    if (!std::isfinite(change) || !(binding->radial_line >= 0 && binding->radial_line < radial_sections &&
+                                    binding->cross_section >= 0 && binding->cross_section < field->cross_sections - 1))
+        return false;
+    // fmod(change, 1) without the library call: below 2^52 the whole part truncates exactly
+    // through an integer, and from there on every double is whole.
+    double turns =
+        std::fabs(change) < WHOLE_DOUBLES ? change - static_cast<double>(static_cast<long long>(change)) : 0.0;
     if (turns < 0.0) turns += 1.0;
     const double lines = radial_sections * turns;
     const int whole = static_cast<int>(lines);

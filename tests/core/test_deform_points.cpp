@@ -713,6 +713,7 @@ const BindingChange BINDING_CHANGES[] = {
     {"bone param far past the end", [](C_POINT_BINDING* b) { b->bone_param = 1e300; }},
     {"twist NaN", [](C_POINT_BINDING* b) { b->twist = std::nan(""); }},
     {"twist many turns back", [](C_POINT_BINDING* b) { b->twist = -1e6; }},
+    {"twist too large for a fraction of a turn", [](C_POINT_BINDING* b) { b->twist = 1e17; }},
     {"radial line past the last", [](C_POINT_BINDING* b) { b->radial_line = 8; }},
     {"cross section past the last cell", [](C_POINT_BINDING* b) { b->cross_section = 23; }},
 };
