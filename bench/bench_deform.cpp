@@ -1,7 +1,8 @@
 // Deforming a bound mesh by deform-field influences, single-threaded and through the parallel
 // loop, beside a plain linear-blend-skinning loop (four transforms per point) over the same
 // points. Every deformation benchmark reports points per second and, as lbs_ratio, how many
-// times the skinning loop's time per point (same threading) it takes.
+// times the skinning loop's time per point (same threading) it takes; best_ns_per_point is
+// the deformation's own best pass per point, steadier than the ratio for comparing builds.
 #include "../tests/core/bound_field_fixtures.h"
 #include "deform.h"
 #include "parallel.h"
