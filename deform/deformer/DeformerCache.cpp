@@ -46,6 +46,12 @@ bool isIdentity(const C_AFFINE_TRANSFORMATION& m)
     return m.translation.x == 0.0 && m.translation.y == 0.0 && m.translation.z == 0.0;
 }
 
+// A point that weighs less than this on a rebuilt field has its cached position cleared before
+// the deform. The core passes an influence by only below a weight far smaller than this, and
+// writes the cached position of every point it deforms: whatever it leaves keeps the cleared
+// entry, and the points that weigh more need no clearing.
+const double CLEARED_BELOW_WEIGHT = 1e-2;
+
 // Points per task of the per-point pass: enough that the placing pass over a block reads
 // what the deform wrote well after it was written, few enough that a block stays in cache.
 const int BLOCK_POINTS = 256;
@@ -60,8 +66,10 @@ struct DeformMeshTask {
     const C_AFFINE_TRANSFORMATION* toObject;
     bool objectSpace;  // object and world space are one
     double envelope;
-    // Rows of the position cache whose fields were rebuilt: each point clears its own entry.
+    // Rows of the position cache whose fields were rebuilt, and the influence of each: each
+    // point that weighs next to nothing on one clears its own entry.
     const int* rebuiltRows;
+    const int* rebuiltInfluences;
     int rebuiltRowCount;
     int code;
 };
@@ -75,7 +83,10 @@ void deformMeshBlock(int block, void* data, void* mutex, ParallelForLockFn lock,
     const size_t n = static_cast<size_t>(core->point_count);
     for (int k = 0; k < task->rebuiltRowCount; ++k) {
         C_POINT* row = &core->cached_positions[static_cast<size_t>(task->rebuiltRows[k]) * n];
-        for (int i = begin; i < end; ++i) row[i].x = row[i].y = row[i].z = INFINITY;
+        const double* weight = &core->weights[static_cast<size_t>(begin) * core->influence_count +
+                                              static_cast<size_t>(task->rebuiltInfluences[k])];
+        for (int i = begin; i < end; ++i, weight += core->influence_count)
+            if (!(*weight >= CLEARED_BELOW_WEIGHT)) row[i].x = row[i].y = row[i].z = INFINITY;
     }
     int code = TENDRIX_NO_ERROR;
     int i = begin;
@@ -246,11 +257,15 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
         if (positionCache) fill_points_infinite(positionCache, static_cast<int>(tableSize));
     }
     // A rebuilt field moved every point it deforms: no position cached under the field it
-    // replaced may be carried by a later placement. Each point clears its own entries in the
-    // parallel pass (before it deforms), or here when the pass does not run.
-    std::vector<int> rebuiltRows;
+    // replaced may be carried by a later placement. The deform writes the entries of the points
+    // it deforms; the parallel pass clears those of the others before it deforms, or they are
+    // all cleared here when the pass does not run or fails.
+    std::vector<int> rebuiltRows, rebuiltInfluences;
     for (int k = 0; k < fieldCount; ++k)
-        if (pass->influences[pass->fieldInfluences[k]].rebuilt != 0) rebuiltRows.push_back(k);
+        if (pass->influences[pass->fieldInfluences[k]].rebuilt != 0) {
+            rebuiltRows.push_back(k);
+            rebuiltInfluences.push_back(pass->fieldInfluences[k]);
+        }
 
     C_INFLUENCE* influences = allocateRecords<C_INFLUENCE>(static_cast<size_t>(pass->influenceCount), &failed);
     if (!failed) {
@@ -268,11 +283,14 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
     }
     std::memcpy(influences, pass->influences, sizeof(C_INFLUENCE) * static_cast<size_t>(pass->influenceCount));
     // A transform influence moves the object-space input: its bind transformation takes the
-    // point to the world first.
-    for (int i = 0; i < pass->influenceCount; ++i)
+    // point to the world first. A rebuilt field reads none of the positions cached before it.
+    for (int i = 0; i < pass->influenceCount; ++i) {
         if (influences[i].type == INFLUENCE_TRANSFORM)
             compose_affine_transformations(&influences[i].bind_transformation, &pass->toWorld,
                                            &influences[i].bind_transformation);
+        else if (influences[i].rebuilt != 0)
+            influences[i].use_cached_positions = 0;
+    }
 
     C_POINT* input = pointArrayData(*inputPoints);
     C_POINT_BINDING* bindings = cache->bindings;
@@ -304,6 +322,7 @@ int deformBoundMesh(DeformerBindCache* cache, const DeformerPass* pass, std::uni
         task.objectSpace = isIdentity(pass->toObject);
         task.envelope = pass->envelope;
         task.rebuiltRows = rebuiltRows.data();
+        task.rebuiltInfluences = rebuiltInfluences.data();
         task.rebuiltRowCount = static_cast<int>(rebuiltRows.size());
         task.code = TENDRIX_NO_ERROR;
         parallelFor(0, (n + BLOCK_POINTS - 1) / BLOCK_POINTS, &task, deformMeshBlock);

@@ -279,6 +279,11 @@ TEST_F(DeformerCacheTest, APositionCachedUnderAReplacedFieldIsNeverCarriedOn)
     e.weighAllOn(0, n);
     ASSERT_EQ(run(e, input, out, &bound), 0);
     expectPointsNear(out, deformedBy(&fields.twistedMore.field, input), 1e-9, "carried field");
+
+    // A rebuilt field reads no position cached before it, even when asked to.
+    e.influences[0] = fieldInfluence(&fields.twisted.field, 1, 1);
+    ASSERT_EQ(run(e, input, out, &bound), 0);
+    expectPointsNear(out, deformedBy(&fields.twisted.field, input), 1e-9, "rebuilt field");
 }
 
 TEST_F(DeformerCacheTest, ClearingCachedPositionsMakesTheNextDeformComputeThemAgain)
