@@ -25,8 +25,6 @@ const int TABLE_MIN_POINTS = 2048;
 // Influences beyond this many fields deform on the exact path.
 const int TABLE_MAX_FIELDS = 256;
 const double CURVE_X_TOLERANCE = 1e-6;
-// Weights at or below this skip all work for the influence.
-const double MIN_INFLUENCE_WEIGHT = 1e-6;
 
 double spline_param_at_bone_param(C_PIECEWISE_SPLINE* spline, double bone_param, int cached_length)
 {

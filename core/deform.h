@@ -57,6 +57,9 @@ TENDRIX_EXPORT int deform_points_with_influences(C_POINT* out, const C_POINT* in
 
 /* Internal */
 
+// Weights at or below this skip all work for the influence.
+constexpr double MIN_INFLUENCE_WEIGHT = 1e-6;
+
 // cached_points: spline points from the point cache (else exact); cached_length: bone
 // params and arc lengths through the length cache (else exact).
 int deform_bound_point_with_options(C_POINT* out, const C_POINT_BINDING* binding, const Ostreval_Cylinder* field,

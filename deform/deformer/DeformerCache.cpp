@@ -50,7 +50,8 @@ bool isIdentity(const C_AFFINE_TRANSFORMATION& m)
 // the deform. The core passes an influence by only below a weight far smaller than this, and
 // writes the cached position of every point it deforms: whatever it leaves keeps the cleared
 // entry, and the points that weigh more need no clearing.
-const double CLEARED_BELOW_WEIGHT = 1e-2;
+constexpr double CLEARED_BELOW_WEIGHT = 1e-2;
+static_assert(CLEARED_BELOW_WEIGHT > MIN_INFLUENCE_WEIGHT, "a point the core passes by keeps a stale cached position");
 
 // Points per task of the per-point pass: enough that the placing pass over a block reads
 // what the deform wrote well after it was written, few enough that a block stays in cache.
