@@ -6,6 +6,7 @@
 #include "spline_fit.h"
 #include "spline_frames.h"
 
+#include <algorithm>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -620,6 +621,8 @@ int deform_point_with_influences_at(const C_DEFORM_POINTS_TASK* task, int index,
 
 namespace {
 
+const int CACHE_LINE_BYTES = 64;
+
 // N points from index on, each as deform_point_with_influences deforms it, influence by
 // influence with the points side by side so that their lookups overlap. Two points gain
 // most; four run short of registers.
@@ -627,6 +630,18 @@ template <int N>
 void deform_points_side_by_side(const C_DEFORM_POINTS_TASK* task, int index, int codes[N])
 {
     const int count = task->influence_count;
+    // The bindings of the next N points, asked for now. With one field a point's bindings are
+    // read in address order, which the hardware prefetcher follows; with several, each point's
+    // row spans many cache lines read field by field, every field's step jumping a row ahead
+    // and back, and the second point's bindings missed the cache.
+    const int ahead = std::min(index + N, task->point_count);
+    const int ahead_end = std::min(ahead + N, task->point_count);
+    if (task->bindings != nullptr && task->field_count > 1 && ahead < ahead_end) {
+        const ptrdiff_t row = task->field_count;
+        const char* line = reinterpret_cast<const char*>(&task->bindings[ahead * row]);
+        const char* end = reinterpret_cast<const char*>(&task->bindings[ahead_end * row]);
+        for (; line < end; line += CACHE_LINE_BYTES) __builtin_prefetch(line, 0, 3);
+    }
     C_POINT in[N];
     C_POINT* out[N];
     const double* weights[N];
