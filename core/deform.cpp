@@ -573,6 +573,8 @@ int get_binding_cv_span(const C_POINT_BINDING* binding, C_PIECEWISE_SPLINE* spli
 
 /* Weighted deformation */
 
+const int CACHE_LINE_BYTES = 64;
+
 int deform_point_with_influences(const C_DEFORM_POINTS_TASK* task, int index)
 {
     return deform_point_with_influences_at(task, index, &task->in[index], &task->out[index]);
@@ -621,8 +623,6 @@ int deform_point_with_influences_at(const C_DEFORM_POINTS_TASK* task, int index,
 
 namespace {
 
-const int CACHE_LINE_BYTES = 64;
-
 // N points from index on, each as deform_point_with_influences deforms it, influence by
 // influence with the points side by side so that their lookups overlap. Two points gain
 // most; four run short of registers.
@@ -630,18 +630,6 @@ template <int N>
 void deform_points_side_by_side(const C_DEFORM_POINTS_TASK* task, int index, int codes[N])
 {
     const int count = task->influence_count;
-    // The bindings of the next N points, asked for now. With one field a point's bindings are
-    // read in address order, which the hardware prefetcher follows; with several, each point's
-    // row spans many cache lines read field by field, every field's step jumping a row ahead
-    // and back, and the second point's bindings missed the cache.
-    const int ahead = std::min(index + N, task->point_count);
-    const int ahead_end = std::min(ahead + N, task->point_count);
-    if (task->bindings != nullptr && task->field_count > 1 && ahead < ahead_end) {
-        const ptrdiff_t row = task->field_count;
-        const char* line = reinterpret_cast<const char*>(&task->bindings[ahead * row]);
-        const char* end = reinterpret_cast<const char*>(&task->bindings[ahead_end * row]);
-        for (; line < end; line += CACHE_LINE_BYTES) __builtin_prefetch(line, 0, 3);
-    }
     C_POINT in[N];
     C_POINT* out[N];
     const double* weights[N];
@@ -729,6 +717,19 @@ void deform_points_side_by_side(const C_DEFORM_POINTS_TASK* task, int index, int
 
 void deform_point_pair_with_influences(const C_DEFORM_POINTS_TASK* task, int index, int codes[2])
 {
+    // The next pair's bindings, asked for now. With one field a point's bindings are read in
+    // address order, which the hardware prefetcher follows; with several, each point's row
+    // spans many cache lines read field by field, every field's step jumping a row ahead and
+    // back, and the second point's bindings missed the cache. Here rather than in the pair's
+    // own steps, so that the one-field steps compile as they did.
+    const int ahead = std::min(index + 2, task->point_count);
+    const int ahead_end = std::min(ahead + 2, task->point_count);
+    if (task->field_count > 1 && task->bindings != nullptr && ahead < ahead_end) {
+        const ptrdiff_t row = task->field_count;
+        const char* line = reinterpret_cast<const char*>(&task->bindings[ahead * row]);
+        const char* end = reinterpret_cast<const char*>(&task->bindings[ahead_end * row]);
+        for (; line < end; line += CACHE_LINE_BYTES) __builtin_prefetch(line, 0, 3);
+    }
     deform_points_side_by_side<2>(task, index, codes);
 }
 
