@@ -141,8 +141,10 @@ def ensureChainFields(socket):
         bindSpline = _inputNode(bindField.splineIn, nodeIds.SPLINE)
         if bindSpline is None:
             bindSpline = pm.createNode(nodeIds.SPLINE, name=socket.nodeName() + "BindSpline")
-            bindSpline.splineOut.connect(bindField.splineIn)
             copyCurrentPoseToBindSpline(socket, bindSpline)
+            # Connected once it holds the pose: undo takes the link away first, while the
+            # spline still has its CVs, so the field never reads a spline without them.
+            bindSpline.splineOut.connect(bindField.splineIn)
         return spline, bindSpline, field, bindField
 
 
