@@ -7,6 +7,7 @@ deformed cylinder) and one PNG (the persp view) written per pose.
 """
 import os
 import sys
+import tempfile
 
 import maya.standalone
 import maya.api.OpenMaya as om2
@@ -23,13 +24,22 @@ def writeObj(meshName, path):
     """The mesh as deformed now, in world space, with its polygons."""
     fn = meshFn(meshName)
     counts, connects = fn.getVertices()
-    with open(path, "w") as out:
-        for p in fn.getPoints(om2.MSpace.kWorld):
-            out.write("v %.6f %.6f %.6f\n" % (p[0], p[1], p[2]))
-        start = 0
-        for count in counts:
-            out.write("f %s\n" % " ".join(str(v + 1) for v in connects[start:start + count]))
-            start += count
+    # Written beside the target and renamed over it, so a failed write never leaves half a file.
+    folder = os.path.dirname(os.path.abspath(path))
+    handle, temporary = tempfile.mkstemp(prefix=".obj-", dir=folder)
+    try:
+        with os.fdopen(handle, "w") as out:
+            for p in fn.getPoints(om2.MSpace.kWorld):
+                out.write("v %.6f %.6f %.6f\n" % (p[0], p[1], p[2]))
+            start = 0
+            for count in counts:
+                out.write("f %s\n" % " ".join(str(v + 1) for v in connects[start:start + count]))
+                start += count
+        os.chmod(temporary, 0o644)
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
 
 
 def writePicture(path):

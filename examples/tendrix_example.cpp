@@ -34,12 +34,15 @@ struct Step {
     MVector socketTranslation;  // the whole chain's place
 };
 
-// The mesh in world space (the shape sits below its transform) with its polygons.
+// The mesh in world space (the shape sits below its transform) with its polygons. Written
+// beside the target and renamed over it, so a failed write never leaves half a file.
 bool writeObj(const std::filesystem::path& path, const road::Scene& scene)
 {
-    FILE* f = std::fopen(path.c_str(), "w");
+    std::filesystem::path temporary = path;
+    temporary += ".part";
+    FILE* f = std::fopen(temporary.c_str(), "w");
     if (!f) {
-        std::perror(path.c_str());
+        std::perror(temporary.c_str());
         return false;
     }
     MFnMesh mesh(scene.mesh);
@@ -55,7 +58,13 @@ bool writeObj(const std::filesystem::path& path, const road::Scene& scene)
         for (unsigned int k = 0; k < vertices.length(); ++k) std::fprintf(f, " %d", vertices[k] + 1);
         std::fprintf(f, "\n");
     }
-    return std::fclose(f) == 0;
+    const bool written = std::ferror(f) == 0 && std::fflush(f) == 0;
+    if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::perror(path.c_str());
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 // The persp camera framing the arm and its rig, then one frame of it.
