@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang's libFuzzer and runs each for FUZZ_SECONDS (default 150)
 # from its corpus in tests/fuzz/corpus/<target>: the triangle-mesh data reader, and the C-ABI
 # spline and deform-field entry points (which link the host library of $BUILD_DIR, so run
-# this after a build). Skipped where clang++ is missing.
+# this after a build). Skipped where clang++ is missing, except in CI (CI=true), where a
+# fuzz step that never ran must not pass.
 #
 # FUZZ_MERGE=1 folds what a run found into the corpus in the source tree, minimised; commit
 # the result when it adds coverage.
@@ -12,6 +13,10 @@ build_dir=${BUILD_DIR:-$root/build}
 build=$build_dir/fuzz
 seconds=${FUZZ_SECONDS:-150}
 if ! command -v clang++ >/dev/null; then
+  if [ "${CI:-}" = true ]; then
+    echo "fuzz: clang++ not found: the fuzz targets cannot be built" >&2
+    exit 1
+  fi
   echo "fuzz: clang++ not found, skipped"
   exit 0
 fi
