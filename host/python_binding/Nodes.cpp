@@ -306,6 +306,11 @@ void bindNodes(py::module_& m)
         .def("isConnected", [](const MPlug& p) { return live(p).isConnected(); })
         .def("isSource", [](const MPlug& p) { return live(p).isSource(); })
         .def("isDestination", [](const MPlug& p) { return live(p).isDestination(); })
+        .def("isLocked", [](const MPlug& p) { return live(p).isLocked(); })
+        .def("setLocked", [](const MPlug& p, bool locked) {
+            MPlug plug = live(p);
+            check(plug.setLocked(locked), "MPlug.setLocked");
+        })
         .def("numElements", [](const MPlug& p) {
             MStatus status;
             unsigned int n = live(p).numElements(&status);

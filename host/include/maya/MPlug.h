@@ -46,6 +46,10 @@ public:
     bool isSource(MStatus* status = nullptr) const;
     bool isDestination(MStatus* status = nullptr) const;
     bool isNetworked(MStatus* status = nullptr) const;
+    // A locked plug refuses new values and incoming connections; locking a compound or an
+    // element locks what is inside it.
+    bool isLocked(MStatus* status = nullptr) const;
+    MStatus setLocked(bool locked);
 
     MPlug parent(MStatus* status = nullptr) const;
     MPlug child(unsigned int index, MStatus* status = nullptr) const;

@@ -507,6 +507,12 @@ class MPlug(object):
     def isConnected(self, status=None):
         return _run(status, False, self._plug.isConnected)
 
+    def isLocked(self, status=None):
+        return _run(status, False, self._plug.isLocked)
+
+    def setLocked(self, locked, status=None):
+        _run(status, None, self._plug.setLocked, bool(locked))
+
     def numElements(self, status=None):
         return _run(status, 0, self._plug.numElements)
 

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace host {
 // GraphModifier.cpp: queues a plug write with a value already made.
@@ -398,6 +399,13 @@ public:
             std::string t = args.asString(i).str();
             if (isFlag(args, i) && flagIs(t, "typ", "type") && i + 1 < args.length()) {
                 type = args.asString(++i).str();
+            } else if (isFlag(args, i) && flagIs(t, "l", "lock") && i + 1 < args.length()) {
+                const std::string word = args.asString(++i).str();
+                if (!booleanWord(word, lock_)) {
+                    error("setAttr", "Invalid value '" + word + "' for the flag -lock");
+                    return MS::kInvalidParameter;
+                }
+                lockGiven_ = true;
             } else if (isFlag(args, i)) {
                 error("setAttr", "Invalid flag '" + t + "'");
                 return MS::kInvalidParameter;
@@ -428,11 +436,33 @@ public:
             }
             return commit();
         }
+        // Only the lock changes when no value is given.
+        if (values.empty() && lockGiven_) {
+            std::shared_ptr<NodeImpl> node;
+            PlugPath path;
+            MStatus status = resolvePlug(plugName, node, path);
+            if (!status) {
+                error("setAttr", status.errorString().str());
+                return status;
+            }
+            host::queueLock(modifier_, node, path, lock_);
+            return commit();
+        }
         MStatus status = queue(plugName, type, values, quotedValue);
         return status ? commit() : status;
     }
 
 private:
+    bool lockGiven_ = false;
+    bool lock_ = false;
+
+    static bool booleanWord(const std::string& word, bool& value)
+    {
+        if (word == "1" || word == "true" || word == "on" || word == "yes") return value = true, true;
+        if (word == "0" || word == "false" || word == "off" || word == "no") return value = false, true;
+        return false;
+    }
+
     // Splits "plug[first:last]" into "plug" and the two indices; false for any other name.
     static bool elementRange(const std::string& plugName, std::string& base, int& first, int& last)
     {
@@ -467,7 +497,14 @@ private:
             error("setAttr", "Set an element of '" + plugName + "', not the whole array");
             return MS::kInvalidParameter;
         }
-        if (!path.attr->writable || host::incomingConnection(*node, path)) {
+        // An unlock given with the value comes first, a lock after it.
+        if (lockGiven_ && !lock_) host::queueLock(modifier_, node, path, false);
+        bool locked = false;
+        for (const PlugPath& lock : node->locked) {
+            const bool unlocking = lock == path && lockGiven_ && !lock_;
+            if (!unlocking && (lock.contains(path) || path.contains(lock))) locked = true;
+        }
+        if (!path.attr->writable || locked || host::incomingConnection(*node, path)) {
             error("setAttr", "The attribute '" + plugName + "' is locked or connected and cannot be modified.");
             return MS::kInvalidParameter;
         }
@@ -483,6 +520,7 @@ private:
             return status;
         }
         host::queueSetValue(modifier_, node, path, value);
+        if (lockGiven_ && lock_) host::queueLock(modifier_, node, path, true);
         return MS::kSuccess;
     }
 
@@ -496,6 +534,48 @@ private:
         // "nan", "inf" and numbers beyond the doubles are refused, as a structured call's are.
         const bool whole = end && *end == '\0' && !text.empty();
         return whole && std::isfinite(value) ? MStatus(MS::kSuccess) : MStatus(MS::kInvalidParameter, "Invalid value '" + text + "'");
+    }
+
+    // Refuses a number the attribute's type cannot hold, rather than storing it wrapped
+    // (integers) or infinite (floats).
+    static MStatus fits(const AttributeImpl& a, double value, const std::string& text)
+    {
+        double low = -std::numeric_limits<double>::max(), high = std::numeric_limits<double>::max();
+        const char* type = "double";
+        if (a.kind == AttrKind::Enum) {
+            low = std::numeric_limits<short>::min(), high = std::numeric_limits<short>::max(), type = "enum";
+        } else if (a.kind == AttrKind::Numeric) {
+            switch (a.numericType) {
+            case MFnNumericData::kByte:
+            case MFnNumericData::kChar:
+                low = std::numeric_limits<signed char>::min(), high = std::numeric_limits<unsigned char>::max();
+                type = "byte";
+                break;
+            case MFnNumericData::kShort:
+            case MFnNumericData::k2Short:
+            case MFnNumericData::k3Short:
+                low = std::numeric_limits<short>::min(), high = std::numeric_limits<short>::max(), type = "short";
+                break;
+            case MFnNumericData::kLong:
+            case MFnNumericData::k2Long:
+            case MFnNumericData::k3Long:
+                low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max(), type = "long";
+                break;
+            case MFnNumericData::kInt64:
+                // Doubles beyond 2^63 cannot be held, the first above the range included.
+                low = -9223372036854775808.0, high = 9223372036854774784.0, type = "int64";
+                break;
+            case MFnNumericData::kFloat:
+            case MFnNumericData::k2Float:
+            case MFnNumericData::k3Float:
+                low = -std::numeric_limits<float>::max(), high = std::numeric_limits<float>::max(), type = "float";
+                break;
+            default: break;
+            }
+        }
+        if (value >= low && value <= high) return MS::kSuccess;
+        return MStatus(MS::kInvalidParameter,
+                       "The value " + text + " is out of range for an attribute of type " + type);
     }
 
     // Whether a typed or generic attribute holds data of this type.
@@ -557,7 +637,9 @@ private:
             if (values.size() != 1) return MStatus(MS::kInvalidParameter, "One value is needed");
             double v = 0.0;
             MStatus s = number(values[0], v);
-            if (s) slot.value.number = host::valueFromUI(a, v);
+            if (s) v = host::valueFromUI(a, v);
+            if (s) s = fits(a, v, values[0]);
+            if (s) slot.value.number = v;
             return s;
         }
         if (a.kind == AttrKind::Numeric && !a.children.empty()) {
@@ -565,8 +647,10 @@ private:
             for (size_t i = 0; i < values.size(); ++i) {
                 double v = 0.0;
                 MStatus s = number(values[i], v);
+                if (s) v = host::valueFromUI(*slot.children[i]->attr, v);
+                if (s) s = fits(*slot.children[i]->attr, v, values[i]);
                 if (!s) return s;
-                slot.children[i]->value.number = host::valueFromUI(*slot.children[i]->attr, v);
+                slot.children[i]->value.number = v;
             }
             return MS::kSuccess;
         }
@@ -579,12 +663,14 @@ public:
     static MPxCommand* creator() { return new GetAttrCommand; }
     MStatus doIt(const MArgList& args) override
     {
-        bool wantType = false, wantSize = false;
+        bool wantType = false, wantSize = false, wantLock = false;
         std::string plugName;
         for (unsigned int i = 0; i < args.length(); ++i) {
             std::string t = args.asString(i).str();
             if (isFlag(args, i) && flagIs(t, "typ", "type")) {
                 wantType = true;
+            } else if (isFlag(args, i) && flagIs(t, "l", "lock")) {
+                wantLock = true;
             } else if (isFlag(args, i) && flagIs(t, "s", "size")) {
                 wantSize = true;
             } else if (isFlag(args, i)) {
@@ -604,6 +690,10 @@ public:
         if (!path.isPlaced()) {
             error("getAttr", "The plug '" + plugName + "' needs the index of every array on its way");
             return MS::kInvalidParameter;
+        }
+        if (wantLock) {
+            setResult(host::isPlugLocked(*node, path));
+            return MS::kSuccess;
         }
         if (wantSize) {
             host::evaluate(*node, node->normal, path);
@@ -669,6 +759,10 @@ public:
         }
         MPlug sourcePlug = host::makePlug(*source, sourcePath);
         MPlug destinationPlug = host::makePlug(*destination, destinationPath);
+        if (connect_ && host::touchesLockedPlug(*destination, destinationPath)) {
+            error(name, "Connection not made: '" + plugs[0] + "' -> '" + plugs[1] + "'. Destination is locked.");
+            return MS::kInvalidParameter;
+        }
         if (connect_) {
             if (force) {
                 for (const auto& existing : host::incomingPlugs(*destination, destinationPath)) {
@@ -749,6 +843,7 @@ MSyntax getAttrSyntax()
     MSyntax syntax;
     syntax.addFlag("-typ", "-type");
     syntax.addFlag("-s", "-size");
+    syntax.addFlag("-l", "-lock");
     return syntax;
 }
 
@@ -756,6 +851,7 @@ MSyntax setAttrSyntax()
 {
     MSyntax syntax;
     syntax.addFlag("-typ", "-type", MSyntax::kString);
+    syntax.addFlag("-l", "-lock", MSyntax::kBoolean);
     return syntax;
 }
 

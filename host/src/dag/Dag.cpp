@@ -1,6 +1,7 @@
 // The DAG: parents and children, paths, world matrices, MDagPath and MFnDagNode.
 #include "dag/Dag.h"
 #include "dag/Camera.h"
+#include "dag/Joint.h"
 
 #include "dag/DagCommand.h"
 #include "dag/RotationConstraint.h"
@@ -495,6 +496,7 @@ void registerDagClasses()
     const std::shared_ptr<NodeClass> transform = registerTransformClasses(dag);
     registerOrientConstraintClass(transform);
     registerAimConstraintClass(transform);
+    registerJointClass(transform);
     registerLocatorClass(dag);
     registerMeshClasses(dag);
     registerCameraClass(dag);
@@ -503,6 +505,7 @@ void registerDagClasses()
     registerDeformerCommand();
     registerParentCommand();
     registerConstraintCommands();
+    registerJointCommand();
 }
 
 namespace {

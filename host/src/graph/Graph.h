@@ -295,6 +295,8 @@ public:
     // Other names of plugs of this node (a constraint's "<target>W0" for target[0]'s weight),
     // understood where a plug is named by text after the attribute names.
     std::vector<std::pair<std::string, PlugPath>> aliases;
+    // Plugs locked against change (setAttr -lock); a lock covers the plug's subtree.
+    std::vector<PlugPath> locked;
 
     Block normal;
     std::vector<std::unique_ptr<Block>> otherContexts;  // one per timed context
@@ -402,6 +404,18 @@ struct ModifierOp {
 };
 // Queues a change of another part of the host (an MDagModifier reparenting).
 void addModifierOp(MDGModifier& modifier, std::unique_ptr<ModifierOp> op);
+
+// ---------------------------------------------------------------------------------------
+// Locks (Plug.cpp).
+
+// Whether the plug is locked: it or a plug above it (a compound parent, an element) is.
+bool isPlugLocked(const NodeImpl& node, const PlugPath& path);
+// Whether a write of the plug would change a locked plug: it, one above or one inside it is.
+bool touchesLockedPlug(const NodeImpl& node, const PlugPath& path);
+// Locks or unlocks the plug itself (not what is above or inside it).
+void setPlugLocked(NodeImpl& node, const PlugPath& path, bool locked);
+// Queues a lock change, undone with the modifier.
+void queueLock(MDGModifier& modifier, const std::shared_ptr<NodeImpl>& node, const PlugPath& path, bool locked);
 
 // A record that kept a node out of the scene lets go; the node is destroyed when nothing
 // keeps it any more and it is still out of the scene.

@@ -11,6 +11,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 
+#include <algorithm>
 #include <atomic>
 
 using host::AttributeImpl;
@@ -32,6 +33,62 @@ MStatus setStatus(MStatus* status, MStatus value)
 
 namespace host {
 long outstandingPlugHandles() { return liveHandles.load(); }
+
+bool isPlugLocked(const NodeImpl& node, const PlugPath& path)
+{
+    for (const PlugPath& lock : node.locked) {
+        if (lock.contains(path)) return true;
+    }
+    return false;
+}
+
+bool touchesLockedPlug(const NodeImpl& node, const PlugPath& path)
+{
+    for (const PlugPath& lock : node.locked) {
+        if (lock.contains(path) || path.contains(lock)) return true;
+    }
+    return false;
+}
+
+void setPlugLocked(NodeImpl& node, const PlugPath& path, bool locked)
+{
+    auto found = std::find(node.locked.begin(), node.locked.end(), path);
+    if (locked && found == node.locked.end()) node.locked.push_back(path);
+    if (!locked && found != node.locked.end()) node.locked.erase(found);
+}
+
+namespace {
+
+// A lock change of one plug; undo puts the plug's own lock back as it was.
+struct LockOp : ModifierOp {
+    std::shared_ptr<NodeImpl> node;
+    PlugPath path;
+    bool locked = false;
+    bool previous = false;
+    MStatus doIt(MDGModifier&) override
+    {
+        previous = std::find(node->locked.begin(), node->locked.end(), path) != node->locked.end();
+        setPlugLocked(*node, path, locked);
+        return MS::kSuccess;
+    }
+    MStatus undoIt() override
+    {
+        setPlugLocked(*node, path, previous);
+        return MS::kSuccess;
+    }
+};
+
+}  // namespace
+
+void queueLock(MDGModifier& modifier, const std::shared_ptr<NodeImpl>& node, const PlugPath& path, bool locked)
+{
+    auto op = std::make_unique<LockOp>();
+    op->node = node;
+    op->path = path;
+    op->locked = locked;
+    addModifierOp(modifier, std::move(op));
+}
+
 }  // namespace host
 
 MPlug::MPlug(const MObject& node, const MObject& attribute)
@@ -484,6 +541,7 @@ MStatus writeValue(const MObject& node, const std::shared_ptr<AttributeImpl>& at
     Target t = target(node, attr, indices);
     if (!t.node) return MStatus(MS::kFailure, "the plug has no place to set");
     if (t.path.isArrayPlug()) return MStatus(MS::kInvalidParameter, "set an element of the array");
+    if (host::touchesLockedPlug(*t.node, t.path)) return MStatus(MS::kFailure, "the attribute is locked");
     std::shared_ptr<Slot> value = host::makeSlot(attr, t.path.isElement());
     // Start from the current value so that a partial write (one number of a compound)
     // keeps the rest.
@@ -546,6 +604,21 @@ MStatus MPlug::setValue(const MMatrix& value)
 
 MStatus MPlug::setMDistance(const MDistance& value) { return setValue(value.asCentimeters()); }
 MStatus MPlug::setMAngle(const MAngle& value) { return setValue(value.asRadians()); }
+
+bool MPlug::isLocked(MStatus* status) const
+{
+    NodeImpl* n = nodeImpl(node_);
+    setStatus(status, n && attr_ ? MS::kSuccess : MS::kFailure);
+    return n && attr_ && host::isPlugLocked(*n, PlugPath{attr_, indices_});
+}
+
+MStatus MPlug::setLocked(bool locked)
+{
+    NodeImpl* n = nodeImpl(node_);
+    if (!n || !attr_) return MS::kFailure;
+    host::setPlugLocked(*n, PlugPath{attr_, indices_}, locked);
+    return MS::kSuccess;
+}
 
 bool MPlug::operator==(const MPlug& other) const
 {

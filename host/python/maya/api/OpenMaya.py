@@ -240,6 +240,8 @@ class MPlug(object):
     isConnected = property(lambda self: self._plug.isConnected())
     isSource = property(lambda self: self._plug.isSource())
     isDestination = property(lambda self: self._plug.isDestination())
+    isLocked = property(lambda self: self._plug.isLocked(), lambda self, value: self._plug.setLocked(bool(value)),
+                        doc="Whether the plug refuses new values and incoming connections.")
 
     def node(self):
         return MObject(self._plug.node())

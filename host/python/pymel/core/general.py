@@ -338,6 +338,21 @@ class Attribute(PyNode):
     def __floordiv__(self, destination):
         self.disconnect(destination)
 
+    # Locks
+    def isLocked(self):
+        return bool(cmds.getAttr(self.name(), lock=True))
+
+    def setLocked(self, locked, **flags):
+        """Locks or unlocks the attribute (one undo step); a locked attribute refuses values
+        and incoming connections."""
+        cmds.setAttr(self.name(), lock=bool(locked), **flags)
+
+    def lock(self, **flags):
+        self.setLocked(True, **flags)
+
+    def unlock(self, **flags):
+        self.setLocked(False, **flags)
+
     def isConnected(self):
         return bool(self.__apimplug__().isConnected)
 
@@ -548,6 +563,11 @@ def objExists(name, **flags):
 def spaceLocator(**flags):
     result = cmds.spaceLocator(**flags)
     return PyNode(result[0] if isinstance(result, list) else result)
+
+
+def joint(*args, **flags):
+    """Makes a joint below the selected joint (or under the world) and selects it."""
+    return PyNode(cmds.joint(*_melNames(args), **flags))
 
 
 def xform(*args, **flags):

@@ -245,6 +245,21 @@ class Transform(DagNode):
         self.attr("scale").set(dt._components(scale, 3))
 
 
+class Joint(Transform):
+    """A joint of the host: a transform whose joint orient sits between its rotation and its
+    translation."""
+
+    def getRadius(self):
+        return self.attr("radius").get()
+
+    def setRadius(self, radius):
+        self.attr("radius").set(radius)
+
+    def getOrientation(self):
+        """The joint orient as a quaternion."""
+        return dt.EulerRotation(list(self.attr("jointOrient").get())).asQuaternion()
+
+
 class Shape(DagNode):
     """A shape below a transform."""
 
@@ -266,7 +281,7 @@ class Mesh(Shape):
     verts = vtx
 
 
-_CLASSES = {"transform": Transform, "mesh": Mesh}
+_CLASSES = {"transform": Transform, "joint": Joint, "mesh": Mesh}
 
 
 def _baseFor(obj):

@@ -1,0 +1,226 @@
+"""The host's joint node type (its matrix, the joint command, PyMEL's Joint) and attribute locks
+(setAttr/getAttr -lock, PyMEL, both APIs): a locked plug refuses values and connections and
+changes nothing, and its lock state undoes."""
+import math
+
+import maya.api.OpenMaya as om2
+import maya.OpenMaya as om1
+import maya.standalone
+import pytest
+from maya import _host, cmds
+
+import pymel.core as pm
+from pymel.core import dt
+
+
+@pytest.fixture
+def scene():
+    maya.standalone.initialize()
+    _host.session_stop()
+    _host.session_start()
+    _host.set_echo_messages(False)
+
+
+def scaleMatrix(s):
+    return dt.Matrix([[s[0], 0, 0, 0], [0, s[1], 0, 0], [0, 0, s[2], 0], [0, 0, 0, 1]])
+
+
+def translateMatrix(t):
+    return dt.Matrix([[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [t[0], t[1], t[2], 1]])
+
+
+def rotateMatrix(angles, order="XYZ"):
+    return dt.EulerRotation(list(angles), order=order).asMatrix()
+
+
+def worldTranslation(node):
+    return dt.Vector(cmds.xform(node, q=True, ws=True, t=True))
+
+
+JOINT_CASES = [
+    # rotate, rotate order, joint orient, rotate axis, scale, translate
+    ((0, 0, 0), 0, (0, 0, 90), (0, 0, 0), (1, 1, 1), (1, 2, 3)),
+    ((10, 20, 30), 0, (0, 45, 0), (0, 0, 0), (1, 1, 1), (0, 0, 0)),
+    ((10, 20, 30), 5, (30, -20, 60), (0, 0, 0), (2, 1, 0.5), (4, -1, 2)),
+    ((-40, 15, 80), 2, (5, 10, 15), (20, 0, -10), (1, 3, 1), (0, 2, 0)),
+]
+
+
+@pytest.mark.parametrize("rotate, order, orient, axis, scale, translate", JOINT_CASES)
+def test_joint_matrix_puts_the_orient_between_rotation_and_translation(scene, rotate, order, orient, axis, scale,
+                                                                        translate):
+    joint = pm.createNode("joint")
+    joint.rotateOrder.set(order)
+    joint.r.set(rotate)
+    joint.jointOrient.set(orient)
+    joint.rotateAxis.set(axis)
+    joint.s.set(scale)
+    joint.t.set(translate)
+    orderName = ("XYZ", "YZX", "ZXY", "XZY", "YXZ", "ZYX")[order]
+    expected = (scaleMatrix(scale) * rotateMatrix(axis) * rotateMatrix(rotate, orderName) * rotateMatrix(orient) *
+                translateMatrix(translate))
+    assert joint.getMatrix().isEquivalent(expected, 1e-9)
+    assert joint.getMatrix(worldSpace=True).isEquivalent(expected, 1e-9)
+
+
+@pytest.mark.parametrize("compensate", [True, False])
+def test_child_joint_undoes_its_parent_joints_scale_when_compensating(scene, compensate):
+    parent = pm.joint(p=(0, 0, 0))
+    child = pm.joint(p=(4, 0, 0))
+    assert child.inverseScale.inputs(plugs=True) == [parent.scale]
+    child.segmentScaleCompensate.set(compensate)
+    parent.s.set((2, 2, 2))
+    child.r.set((0, 0, 90))
+    world = child.getMatrix(worldSpace=True)
+    rowLength = math.sqrt(sum(world[0][c] ** 2 for c in range(3)))
+    assert rowLength == pytest.approx(1.0 if compensate else 2.0)
+    # The translation is in the parent's (scaled) space either way.
+    assert tuple(world[3][:3]) == pytest.approx((8, 0, 0))
+
+
+def test_joint_command_chains_below_the_selected_joint_at_world_positions(scene):
+    cmds.select(clear=True)
+    root = cmds.joint(p=(0, 0, 0), n="hip")
+    knee = cmds.joint(p=(0, -5, 1), o=(0, 0, -90))
+    ankle = cmds.joint(p=(0, -10, 0), rad=2)
+    assert (root, knee, ankle) == ("hip", "joint1", "joint2")
+    assert cmds.listRelatives(ankle, p=True) == [knee]
+    assert cmds.listRelatives(knee, p=True) == [root]
+    assert cmds.ls(sl=True) == [ankle]
+    for name, position in ((root, (0, 0, 0)), (knee, (0, -5, 1)), (ankle, (0, -10, 0))):
+        assert tuple(worldTranslation(name)) == pytest.approx(position, abs=1e-9)
+    assert cmds.getAttr(knee + ".jointOrient") == [pytest.approx((0, 0, -90))]
+    assert cmds.getAttr(ankle + ".radius") == 2
+    # A selected node that is no joint leaves the new joint under the world.
+    cmds.select(cmds.createNode("transform", n="group"))
+    assert cmds.listRelatives(cmds.joint(), p=True) is None
+    cmds.undo()
+    cmds.undo()
+    assert not cmds.objExists("joint3") and cmds.objExists(ankle)
+    with pytest.raises(RuntimeError, match="radius"):
+        cmds.joint(rad=-1)
+
+
+def test_joint_is_a_transform_of_its_own_type_everywhere(scene):
+    made = (cmds.createNode("joint", n="byCreateNode"), cmds.joint(n="byCommand"))
+    for name in made:
+        node = pm.PyNode(name)
+        assert isinstance(node, pm.nt.Joint) and isinstance(node, pm.nt.Transform)
+        assert node.nodeType() == "joint"
+        assert cmds.nodeType(name, inherited=True)[-2:] == ["transform", "joint"]
+        obj = om2.MSelectionList().add(name).getDependNode(0)
+        assert obj.hasFn(om2.MFn.kJoint) and obj.hasFn(om2.MFn.kTransform)
+        assert cmds.getAttr(name + ".segmentScaleCompensate") is True
+        assert node.getRadius() == 1.0
+    assert sorted(cmds.ls(type="joint")) == sorted(made)
+    assert set(made) <= set(cmds.ls(type="transform"))
+
+
+# ---------------------------------------------------------------------------------------------
+# Locks
+
+
+def lockedBy(how, plug):
+    """Locks the plug through one of the faces that can."""
+    if how == "cmds":
+        cmds.setAttr(plug, lock=True)
+    elif how == "pymel":
+        pm.Attribute(plug).lock()
+    elif how == "api2":
+        om2.MSelectionList().add(plug).getPlug(0).isLocked = True
+    else:
+        selection = om1.MSelectionList()
+        selection.add(plug)
+        found = om1.MPlug()
+        selection.getPlug(0, found)
+        found.setLocked(True)
+
+
+def isLockedEverywhere(plug):
+    answers = {cmds.getAttr(plug, lock=True), pm.Attribute(plug).isLocked(),
+               om2.MSelectionList().add(plug).getPlug(0).isLocked}
+    selection = om1.MSelectionList()
+    selection.add(plug)
+    found = om1.MPlug()
+    selection.getPlug(0, found)
+    answers.add(found.isLocked())
+    assert len(answers) == 1, answers
+    return answers.pop()
+
+
+@pytest.mark.parametrize("how", ["cmds", "pymel", "api2", "api1"])
+def test_lock_is_seen_by_every_face(scene, how):
+    cmds.createNode("transform", n="a")
+    assert not isLockedEverywhere("a.tx")
+    lockedBy(how, "a.tx")
+    assert isLockedEverywhere("a.tx")
+    assert not isLockedEverywhere("a.ty")
+
+
+REFUSED_WRITES = [
+    # locked plug, write
+    ("a.tx", lambda: cmds.setAttr("a.tx", 5)),
+    ("a.tx", lambda: cmds.setAttr("a.translate", 1, 2, 3)),
+    ("a.translate", lambda: cmds.setAttr("a.ty", 5)),
+    ("a.tx", lambda: cmds.connectAttr("b.tx", "a.tx")),
+    ("a.translate", lambda: cmds.connectAttr("b.translate", "a.translate")),
+    ("a.tx", lambda: cmds.connectAttr("b.translate", "a.translate", force=True)),
+]
+
+
+@pytest.mark.parametrize("locked, write", REFUSED_WRITES)
+def test_locked_plug_refuses_values_and_connections_and_keeps_its_value(scene, locked, write):
+    cmds.createNode("transform", n="a")
+    cmds.createNode("transform", n="b")
+    cmds.setAttr("b.translate", 7, 8, 9)
+    cmds.setAttr("a.translate", 0.5, 0.25, 0.125)
+    cmds.setAttr(locked, lock=True)
+    with pytest.raises(RuntimeError, match="locked"):
+        write()
+    assert cmds.getAttr("a.translate") == [(0.5, 0.25, 0.125)]
+    assert not cmds.listConnections("a", s=True, d=False)
+
+
+def test_locked_plug_refuses_the_api_and_its_messages_match_the_host(scene):
+    cmds.createNode("transform", n="a")
+    cmds.createNode("transform", n="b")
+    cmds.setAttr("a.tx", lock=True)
+    plug = om2.MSelectionList().add("a.tx").getPlug(0)
+    with pytest.raises(RuntimeError):
+        plug.setDouble(3.0)
+    assert cmds.getAttr("a.tx") == 0
+    with pytest.raises(RuntimeError) as caught:
+        cmds.setAttr("a.tx", 1)
+    assert "The attribute 'a.tx' is locked or connected and cannot be modified." in str(caught.value)
+    with pytest.raises(RuntimeError) as caught:
+        cmds.connectAttr("b.tx", "a.tx")
+    assert "Connection not made: 'b.tx' -> 'a.tx'. Destination is locked." in str(caught.value)
+
+
+def test_lock_state_undoes_and_an_unlock_with_a_value_sets_it(scene):
+    cmds.createNode("transform", n="a")
+    cmds.setAttr("a.tx", lock=True)
+    cmds.setAttr("a.tx", 4, lock=False)
+    assert cmds.getAttr("a.tx") == 4 and not cmds.getAttr("a.tx", lock=True)
+    cmds.setAttr("a.tx", 6, lock=True)
+    assert cmds.getAttr("a.tx") == 6 and cmds.getAttr("a.tx", lock=True)
+    expected = [(6, True), (4, False), (0, True), (0, False)]
+    for value, locked in expected[1:]:
+        cmds.undo()
+        assert (cmds.getAttr("a.tx"), cmds.getAttr("a.tx", lock=True)) == (value, locked)
+    for value, locked in reversed(expected[:-1]):
+        cmds.redo()
+        assert (cmds.getAttr("a.tx"), cmds.getAttr("a.tx", lock=True)) == (value, locked)
+    pm.PyNode("a").tx.unlock()
+    cmds.setAttr("a.tx", 1)
+    assert cmds.getAttr("a.tx") == 1
+
+
+def test_a_locked_compound_locks_its_children_and_a_connected_plug_can_be_locked(scene):
+    cmds.createNode("transform", n="a")
+    cmds.createNode("transform", n="b")
+    cmds.connectAttr("b.rx", "a.rx")
+    cmds.setAttr("a.rotate", lock=True)
+    assert [cmds.getAttr("a." + c, lock=True) for c in ("rx", "ry", "rz", "tx")] == [True, True, True, False]
+    cmds.setAttr("b.rx", 30)
+    assert cmds.getAttr("a.rx") == pytest.approx(30)
