@@ -345,7 +345,8 @@ riglib.normalize_unheld_weights.argtypes = [
 ]
 riglib.normalize_unheld_weights.restype = c_int
 
-# The spline pointer is delivered through the first argument; the result is not read.
+# The spline pointer is delivered through the first argument; the result is not read. The
+# spline is the caller's own copy, valid until the caller releases it with riglib.free_buffer.
 riglib.get_piecewise_spline_from_spline_data.argtypes = [POINTER(POINTER(C_PIECEWISE_SPLINE)), c_void_p]
 riglib.get_piecewise_spline_from_spline_data.restype = None
 

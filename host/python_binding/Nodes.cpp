@@ -7,17 +7,20 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
+#include <maya/MFnPluginData.h>
 #include <maya/MIntArray.h>
 #include <maya/MItMeshVertex.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
+#include <maya/MPxData.h>
 #include <maya/MSelectionList.h>
 #include <maya/MSpace.h>
 
 #include <pybind11/stl.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
@@ -403,6 +406,11 @@ void bindNodes(py::module_& m)
             MString v = live(p).asString(&status);
             return checked(v, status, "asString").str();
         })
+        .def("asMObject", [](const MPlug& p) {
+            MStatus status;
+            MObject v = live(p).asMObject(&status);
+            return HostObject(checked(v, status, "asMObject"));
+        }, "The plug's data value (held by the returned object).")
         .def("asMatrix", [](const MPlug& p) {
             MMatrix v;
             check(live(p).getValue(v), "the plug holds no matrix");
@@ -430,6 +438,19 @@ void bindNodes(py::module_& m)
             return py::make_tuple(HostObject(node), py::none());
         },
         "The node (and the plug, for a plug name) a name or full DAG path resolves to.");
+
+    m.def(
+        "plugin_data",
+        [](const HostObject& o) -> py::tuple {
+            MStatus status;
+            MFnPluginData fn(o.object(), &status);
+            check(status, "the object is not plug-in data");
+            const MPxData* data = fn.constData(&status);
+            if (!status || data == nullptr) throw std::runtime_error("the plug-in data holds no value");
+            return py::make_tuple(reinterpret_cast<std::uintptr_t>(data), data->typeId().id(),
+                                  std::string(data->name().asChar()));
+        },
+        "The value of plug-in data: its address, type id and type name.");
 
     bindMeshFunctions<HostObject>(m);
     bindMeshFunctions<MDagPath>(m);

@@ -2,40 +2,15 @@
 
 #include "core/bezier.h"
 #include "core/vecmath.h"
+#include "plugin/shell/ForeignBuffers.h"
 
 #include <maya/MDataHandle.h>
 #include <maya/MVector.h>
 
 #include <climits>
 #include <cstdlib>
-#include <mutex>
-#include <new>
-#include <unordered_set>
 
 namespace {
-
-// Buffers handed out to foreign callers and not yet released: free_buffer releases only
-// these, so a pointer the library never handed out (or one already released) is left alone.
-std::mutex bufferMutex;
-std::unordered_set<void*>& handedOut()
-{
-    static std::unordered_set<void*>* buffers = new std::unordered_set<void*>();
-    return *buffers;
-}
-
-void* handOut(size_t bytes)
-{
-    void* buffer = malloc(bytes);
-    if (buffer == nullptr) return nullptr;
-    std::lock_guard<std::mutex> lock(bufferMutex);
-    try {
-        handedOut().insert(buffer);
-    } catch (const std::bad_alloc&) {
-        free(buffer);
-        return nullptr;
-    }
-    return buffer;
-}
 
 void readControlPoint(C_POINT* out, MDataHandle& element, const MObject& child)
 {
@@ -54,7 +29,7 @@ int read_bezier_array_handle(C_CUBIC_BEZIER** outBeziers, int* outCount, MArrayD
         return MISSING_DATA_ERROR;
     const unsigned int count = handle->elementCount();
     if (count == 0 || count > static_cast<unsigned int>(INT_MAX)) return MISSING_DATA_ERROR;
-    C_CUBIC_BEZIER* beziers = static_cast<C_CUBIC_BEZIER*>(handOut(sizeof(C_CUBIC_BEZIER) * count));
+    C_CUBIC_BEZIER* beziers = static_cast<C_CUBIC_BEZIER*>(handOutBuffer(sizeof(C_CUBIC_BEZIER) * count));
     *outBeziers = beziers;
     if (!beziers) return MEMORY_ALLOCATION_ERROR;
     for (unsigned int i = 0; i < count; ++i) {
@@ -81,14 +56,4 @@ int read_bezier_array_handle(C_CUBIC_BEZIER** outBeziers, int* outCount, MArrayD
     }
     *outCount = static_cast<int>(count);
     return TENDRIX_NO_ERROR;
-}
-
-void free_buffer(void* buffer)
-{
-    if (buffer == nullptr) return;
-    {
-        std::lock_guard<std::mutex> lock(bufferMutex);
-        if (handedOut().erase(buffer) == 0) return;
-    }
-    free(buffer);
 }

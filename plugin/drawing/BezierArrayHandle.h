@@ -1,8 +1,9 @@
 #pragma once
 // Bezier segments published as a compound array (one element per segment, four control-point
-// children), read into core records; and the release of buffers the library hands out.
+// children), read into core records in a buffer the caller releases with free_buffer.
 #include "core/export.h"
 #include "core/records.h"
+#include "plugin/shell/ForeignBuffers.h"
 
 #include <maya/MArrayDataHandle.h>
 #include <maya/MObject.h>
@@ -17,7 +18,3 @@
 TENDRIX_EXPORT int read_bezier_array_handle(C_CUBIC_BEZIER** outBeziers, int* outCount, MArrayDataHandle* handle,
                                             const MObject* cp1, const MObject* cp2, const MObject* cp3,
                                             const MObject* cp4);
-
-// Releases a buffer that an exported function handed out and that is not released yet. NULL,
-// and any other pointer, is left alone.
-TENDRIX_EXPORT void free_buffer(void* buffer);

@@ -2,6 +2,7 @@
 
 #include "core/spline.h"
 #include "plugin/shell/DataTypeIds.h"
+#include "plugin/shell/ForeignBuffers.h"
 
 #include <maya/MDataHandle.h>
 
@@ -13,12 +14,13 @@
 
 namespace {
 
-// Every spline data object alive, by handle. Python hands handles back as plain integers;
-// one is read only when it is found here. The mutex also guards the objects' records, so a
-// record is never released while it is being handed out.
+// Every spline data object alive, by handle and by address. Python hands either back as a
+// plain integer; one is read only when it is found here. The mutex also guards the objects'
+// records, so a share of a record is taken before its object can let it go.
 std::mutex liveMutex;
 struct LiveSplineData {
     std::unordered_map<uint64_t, const TendrixSplineData*> byHandle;
+    std::unordered_map<uintptr_t, const TendrixSplineData*> byAddress;
     uint64_t lastHandle = 0;
 };
 // Never destroyed, so that data released during process exit still finds it.
@@ -41,6 +43,7 @@ TendrixSplineData::TendrixSplineData()
     LiveSplineData& live = liveSplineData();
     handle_ = ++live.lastHandle;
     live.byHandle.emplace(handle_, this);
+    live.byAddress.emplace(reinterpret_cast<uintptr_t>(this), this);
 }
 
 TendrixSplineData::~TendrixSplineData()
@@ -48,6 +51,7 @@ TendrixSplineData::~TendrixSplineData()
     SplinePtr released;
     std::lock_guard<std::mutex> lock(liveMutex);
     liveSplineData().byHandle.erase(handle_);
+    liveSplineData().byAddress.erase(reinterpret_cast<uintptr_t>(this));
     released.swap(spline_);
 }
 
@@ -93,20 +97,68 @@ void TendrixSplineData::replaceSpline(SplinePtr spline)
     spline_.swap(spline);
 }
 
-bool TendrixSplineData::liveSpline(const void* handle, C_PIECEWISE_SPLINE** out)
+bool TendrixSplineData::liveSpline(const void* name, SplinePtr* out)
 {
     std::lock_guard<std::mutex> lock(liveMutex);
     const LiveSplineData& live = liveSplineData();
-    auto it = live.byHandle.find(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)));
-    if (it == live.byHandle.end()) return false;
-    *out = it->second->spline_.get();
+    const uintptr_t key = reinterpret_cast<uintptr_t>(name);
+    const TendrixSplineData* data = nullptr;
+    auto byHandle = live.byHandle.find(static_cast<uint64_t>(key));
+    if (byHandle != live.byHandle.end()) {
+        data = byHandle->second;
+    } else {
+        auto byAddress = live.byAddress.find(key);
+        if (byAddress == live.byAddress.end()) return false;
+        data = byAddress->second;
+    }
+    *out = data->spline_;
     return true;
 }
+
+namespace {
+
+void releaseSplineCopy(void* record)
+{
+    free_spline(static_cast<C_PIECEWISE_SPLINE*>(record));
+    free(record);
+}
+
+// A malloc'ed deep copy of source in *out. 0, or 1 or the copy's code (*out NULL).
+int copySpline(C_PIECEWISE_SPLINE** out, const C_PIECEWISE_SPLINE* source)
+{
+    *out = nullptr;
+    C_PIECEWISE_SPLINE* copy = static_cast<C_PIECEWISE_SPLINE*>(malloc(sizeof(C_PIECEWISE_SPLINE)));
+    if (copy == nullptr) return MEMORY_ALLOCATION_ERROR;
+    const int copied = copy_spline(copy, source);
+    if (copied != TENDRIX_NO_ERROR) {
+        free(copy);
+        return copied;
+    }
+    *out = copy;
+    return TENDRIX_NO_ERROR;
+}
+
+}  // namespace
 
 int get_piecewise_spline_from_spline_data(C_PIECEWISE_SPLINE** out, const void* data)
 {
     if (out == nullptr) return MISSING_DATA_ERROR;
-    return TendrixSplineData::liveSpline(data, out) ? TENDRIX_NO_ERROR : MISSING_DATA_ERROR;
+    // The share keeps the record alive while it is copied, whatever the spline node does.
+    SplinePtr source;
+    if (!TendrixSplineData::liveSpline(data, &source)) return MISSING_DATA_ERROR;
+    if (!source) {
+        *out = nullptr;
+        return TENDRIX_NO_ERROR;
+    }
+    C_PIECEWISE_SPLINE* copy = nullptr;
+    int code = copySpline(&copy, source.get());
+    if (code == TENDRIX_NO_ERROR && !handOutRecord(copy, releaseSplineCopy)) {
+        releaseSplineCopy(copy);
+        copy = nullptr;
+        code = MEMORY_ALLOCATION_ERROR;
+    }
+    *out = copy;
+    return code;
 }
 
 int shareSplineFromData(SplinePtr& out, MDataBlock& block, const MObject& attribute)
@@ -128,13 +180,9 @@ int copySplineFromData(SplinePtr& out, MDataBlock& block, const MObject& attribu
     SplinePtr source;
     const int code = shareSplineFromData(source, block, attribute);
     if (code != TENDRIX_NO_ERROR) return code;
-    C_PIECEWISE_SPLINE* copy = static_cast<C_PIECEWISE_SPLINE*>(malloc(sizeof(C_PIECEWISE_SPLINE)));
-    if (copy == nullptr) return MEMORY_ALLOCATION_ERROR;
-    const int copied = copy_spline(copy, source.get());
-    if (copied != TENDRIX_NO_ERROR) {
-        free(copy);
-        return copied;
-    }
+    C_PIECEWISE_SPLINE* copy = nullptr;
+    const int copied = copySpline(&copy, source.get());
+    if (copied != TENDRIX_NO_ERROR) return copied;
     out = adoptSpline(copy);
     return TENDRIX_NO_ERROR;
 }

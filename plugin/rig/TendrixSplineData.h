@@ -39,15 +39,17 @@ public:
     // Takes sole ownership of a malloc'ed, fully built record; the caller must not free it.
     void setSpline(C_PIECEWISE_SPLINE* record);
 
-    // The handle by which foreign callers name this value: never 0 and never reused in the
-    // process, so a handle kept past the value's end finds nothing, whatever memory is
-    // reused. As text: 16 upper-case hexadecimal digits, as for the weight store.
+    // Foreign callers name this value by its address (what the host's Python face shows of
+    // plug-in data) or by its handle: never 0 and never reused in the process. Either is
+    // looked up among the live values before anything is read. As text: 16 upper-case
+    // hexadecimal digits, as for the weight store.
     uint64_t handle() const { return handle_; }
     MString handleText() const;
 
-    // The record of the live spline data object a handle names through out; false, with out
-    // untouched, when it names none.
-    static bool liveSpline(const void* handle, C_PIECEWISE_SPLINE** out);
+    // A share of the record of the live spline data object that `name` (handle or address)
+    // names, stored through out (empty for an empty value); false, with out untouched, when it
+    // names none.
+    static bool liveSpline(const void* name, SplinePtr* out);
 
 private:
     void replaceSpline(SplinePtr spline);
@@ -56,10 +58,11 @@ private:
     SplinePtr spline_;
 };
 
-// The record held by the spline data object that `data` names (its handle, passed as a
-// pointer-sized value), stored through out. 0; 39 when out is NULL or `data` names no live
-// spline data object (out is left alone). The record stays the data object's: the caller
-// neither frees it nor keeps it past the data.
+// A deep copy of the record held by the spline data object that `data` names (its address or
+// handle, passed as a pointer-sized value), stored through out; NULL for an empty value. The
+// copy is the caller's, valid until the caller releases it with free_buffer, whatever becomes
+// of the data or the node. 0; 39 when out is NULL or `data` names no live spline data object
+// (out is left alone); 1 or the copy's code when it cannot be made (out is set to NULL).
 TENDRIX_EXPORT int get_piecewise_spline_from_spline_data(C_PIECEWISE_SPLINE** out, const void* data);
 
 // A private deep copy of the spline held by a spline-data input, released by its last owner.

@@ -199,3 +199,27 @@ def test_records_without_segments_or_arrays_are_refused(core):
     first.beziers[0].reverse_length_cache_size = 0
     for spline in (first, empty):
         core.free_spline(ctypes.byref(spline))
+
+
+@pytest.mark.parametrize("name", ["unused handle", "record address", "freed address"])
+def test_spline_data_names_that_name_no_live_value_are_refused_unread(core, name):
+    """A spline data name from a script is looked up among the live values before anything is
+    read: anything else gets 39 with the output untouched, and free_buffer leaves it alone."""
+    fn = core.get_piecewise_spline_from_spline_data
+    fn.restype = ctypes.c_int
+    fn.argtypes = [ctypes.POINTER(ctypes.POINTER(C_PIECEWISE_SPLINE)), ctypes.c_void_p]
+    core.free_buffer.restype = None
+    core.free_buffer.argtypes = [ctypes.c_void_p]
+    junk = C_PIECEWISE_SPLINE()
+    junk.num_beziers = 3
+    junk.beziers = ctypes.cast(ctypes.c_void_p(0x10), ctypes.POINTER(C_CUBIC_BEZIER))
+    libc.free.argtypes = [ctypes.c_void_p]
+    freed = libc.malloc(64)
+    libc.free(freed)
+    value = {"unused handle": 2 ** 62 + 1, "record address": ctypes.addressof(junk),
+             "freed address": freed}[name]
+    out = ctypes.cast(ctypes.c_void_p(0x20), ctypes.POINTER(C_PIECEWISE_SPLINE))
+    assert fn(ctypes.byref(out), value) == 39
+    assert ctypes.cast(out, ctypes.c_void_p).value == 0x20
+    core.free_buffer(value)
+    assert junk.num_beziers == 3

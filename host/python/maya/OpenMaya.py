@@ -566,6 +566,9 @@ class MPlug(object):
     def asString(self, *args):
         return _run(_status_in(args)[0], "", self._plug.asString)
 
+    def asMObject(self, *args):
+        return MObject(_run(_status_in(args)[0], _host.Object(), self._plug.asMObject))
+
     def _set(self, setter, value):
         status = MStatus()
         _run(status, None, setter, value)
@@ -706,6 +709,33 @@ class MFnDependencyNode(MFnBase):
     def findPlug(self, attribute, *args):
         status, _ = _status_in(args)
         return MPlug(_run(status, _host.Plug(), lambda: self._require().findPlug(attribute)))
+
+
+class MPxData(object):
+    """A plug-in data value: its type, and its address as the integer `this`. It holds the
+    data object it came from, so the value lives at least as long as this object."""
+
+    def __init__(self, holder):
+        self._holder = holder
+        self.this, self._type_id, self._name = _host.plugin_data(holder)
+
+    def typeId(self):
+        return self._type_id
+
+    def name(self):
+        return self._name
+
+
+class MFnPluginData(MFnBase):
+    """Functions on plug-in data (an MObject from MPlug.asMObject of a typed attribute)."""
+
+    _kind = MFn.kPluginData
+
+    def data(self, status=None):
+        return _run(status, None, lambda: MPxData(self._require()))
+
+    def typeId(self, status=None):
+        return _run(status, 0, lambda: MPxData(self._require()).typeId())
 
 
 class MFnDagNode(MFnDependencyNode):

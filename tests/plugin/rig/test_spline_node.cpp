@@ -5,6 +5,7 @@
 #include "core/spline.h"
 #include "plugin/shell/AttrCharacteristics.h"
 #include "plugin/shell/AttributeHelpers.h"
+#include "plugin/shell/ForeignBuffers.h"
 
 #include <host/Session.h>
 #include <maya/MDGModifier.h>
@@ -401,9 +402,10 @@ TEST_F(SplineNodeTest, AttributesCarryTheirNamesKindsAndFlags)
     EXPECT_EQ(m, MMatrix::identity);
 }
 
-// Foreign callers name spline data by handle: the handle of data that is gone finds nothing,
-// even when a new value takes the old one's memory.
-TEST_F(SplineNodeTest, SplineDataSharesItsRecordAndIsFoundOnlyWhileAlive)
+// Foreign callers name spline data by handle or by address and get a copy of its record that
+// is theirs until they release it, whatever becomes of the data; the handle of data that is
+// gone finds nothing, even when a new value takes the old one's memory.
+TEST_F(SplineNodeTest, SplineDataSharesItsRecordAndHandsOutCopies)
 {
     const MObject node = createSpline();
     setChain(node, threeJoints);
@@ -412,10 +414,18 @@ TEST_F(SplineNodeTest, SplineDataSharesItsRecordAndIsFoundOnlyWhileAlive)
     ASSERT_NE(data, nullptr);
     auto name = [](const TendrixSplineData& d) { return reinterpret_cast<const void*>(d.handle()); };
 
-    C_PIECEWISE_SPLINE* out = nullptr;
-    ASSERT_EQ(get_piecewise_spline_from_spline_data(&out, name(*data)), 0);
-    EXPECT_EQ(out, data->spline());
-    EXPECT_NE(out, nullptr);
+    C_PIECEWISE_SPLINE* byHandle = nullptr;
+    C_PIECEWISE_SPLINE* byAddress = nullptr;
+    ASSERT_EQ(get_piecewise_spline_from_spline_data(&byHandle, name(*data)), 0);
+    ASSERT_EQ(get_piecewise_spline_from_spline_data(&byAddress, data), 0);
+    for (const C_PIECEWISE_SPLINE* out : {byHandle, byAddress}) {
+        ASSERT_NE(out, nullptr);
+        EXPECT_NE(out, data->spline());
+        EXPECT_NE(out->beziers, data->spline()->beziers);
+        EXPECT_NE(out->point_cache, data->spline()->point_cache);
+        EXPECT_EQ(splines_equal(out, data->spline()), 1);
+    }
+    EXPECT_NE(byHandle, byAddress);
     char text[17];
     std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(data->handle()));
     EXPECT_EQ(data->handleText(), MString(text));
@@ -425,37 +435,47 @@ TEST_F(SplineNodeTest, SplineDataSharesItsRecordAndIsFoundOnlyWhileAlive)
         copy.copy(*data);
         EXPECT_EQ(copy.spline(), data->spline());
         EXPECT_NE(copy.handle(), data->handle());
+        C_PIECEWISE_SPLINE* out = nullptr;
         ASSERT_EQ(get_piecewise_spline_from_spline_data(&out, name(copy)), 0);
-        EXPECT_EQ(out, data->spline());
+        EXPECT_EQ(splines_equal(out, data->spline()), 1);
+        free_buffer(out);
     }
     EXPECT_EQ(data->spline()->num_beziers, 3);  // the copy's end left the record alone
 
-    // A record outlives the data it came from while a copy holds it.
+    // A record outlives the data it came from while a copy holds it; a handed-out copy
+    // outlives both.
     auto* copy = static_cast<TendrixSplineData*>(TendrixSplineData::creator());
     copy->copy(*data);
     held = MObject();
     MPlug(node, TendrixSpline::cvs).elementByLogicalIndex(2).child(TendrixSpline::cvMatrix).setValue(MMatrix());
     publishedSpline(node);  // the node publishes a new value, the old one goes
     EXPECT_EQ(copy->spline()->num_beziers, 3);
+    EXPECT_EQ(splines_equal(byHandle, copy->spline()), 1);
+    EXPECT_EQ(splines_equal(byAddress, byHandle), 1);
+    free_buffer(byHandle);
+    free_buffer(byAddress);
+    free_buffer(byAddress);  // released already: left alone
 
     TendrixSplineData empty;
-    out = reinterpret_cast<C_PIECEWISE_SPLINE*>(&empty);
-    ASSERT_EQ(get_piecewise_spline_from_spline_data(&out, name(empty)), 0);
-    EXPECT_EQ(out, nullptr);
+    for (const void* emptyName : {name(empty), static_cast<const void*>(&empty)}) {
+        C_PIECEWISE_SPLINE* out = reinterpret_cast<C_PIECEWISE_SPLINE*>(&empty);
+        ASSERT_EQ(get_piecewise_spline_from_spline_data(&out, emptyName), 0);
+        EXPECT_EQ(out, nullptr);
+    }
 
-    // Handles of data that is gone, and addresses of anything, are refused without being read;
-    // so is a call without an output.
+    // Handles and addresses of data that is gone, and addresses of anything else, are refused
+    // without being read; so is a call without an output.
     const void* gone = name(*copy);
     const void* goneAddress = copy;
     delete copy;
+    C_PIECEWISE_SPLINE* untouched = reinterpret_cast<C_PIECEWISE_SPLINE*>(&untouched);
+    C_PIECEWISE_SPLINE* out = untouched;
+    EXPECT_EQ(get_piecewise_spline_from_spline_data(&out, goneAddress), MISSING_DATA_ERROR);
     auto* reused = new TendrixSplineData();  // may well take the freed memory
     reused->copy(*dynamic_cast<TendrixSplineData*>(MFnPluginData(MPlug(node, TendrixSpline::splineOut).asMObject()).data()));
-    C_PIECEWISE_SPLINE* untouched = reinterpret_cast<C_PIECEWISE_SPLINE*>(&untouched);
-    out = untouched;
     EXPECT_EQ(get_piecewise_spline_from_spline_data(&out, gone), MISSING_DATA_ERROR);
-    EXPECT_EQ(get_piecewise_spline_from_spline_data(&out, goneAddress), MISSING_DATA_ERROR);
-    EXPECT_EQ(get_piecewise_spline_from_spline_data(&out, reused), MISSING_DATA_ERROR);
     EXPECT_EQ(get_piecewise_spline_from_spline_data(&out, &node), MISSING_DATA_ERROR);
+    EXPECT_EQ(get_piecewise_spline_from_spline_data(&out, &out), MISSING_DATA_ERROR);
     EXPECT_EQ(get_piecewise_spline_from_spline_data(&out, nullptr), MISSING_DATA_ERROR);
     EXPECT_EQ(get_piecewise_spline_from_spline_data(nullptr, name(*reused)), MISSING_DATA_ERROR);
     EXPECT_EQ(out, untouched);

@@ -311,6 +311,9 @@ class MPlug(object):
     def asString(self):
         return self._plug.asString()
 
+    def asMObject(self):
+        return MObject(self._plug.asMObject())
+
     def setDouble(self, value):
         self._plug.setDouble(value)
         return self
@@ -464,6 +467,34 @@ class MFnDependencyNode(MFnBase):
 
     def findPlug(self, attribute, wantNetworkedPlug=True):
         return MPlug(self._node().findPlug(attribute))
+
+
+class MPxData(object):
+    """A plug-in data value: its type, and its address as the integer `this`. It holds the
+    data object it came from, so the value lives at least as long as this object."""
+
+    def __init__(self, holder):
+        self._holder = holder
+        self.this, self._type_id, self._name = _host.plugin_data(holder)
+
+    def typeId(self):
+        return self._type_id
+
+    def name(self):
+        return self._name
+
+
+class MFnPluginData(MFnBase):
+    """Functions on plug-in data (an MObject from MPlug.asMObject of a typed attribute)."""
+
+    _kind = MFn.kPluginData
+    _kind_text = "plug-in data"
+
+    def data(self):
+        return MPxData(self._node())
+
+    def typeId(self):
+        return self.data().typeId()
 
 
 class MFnDagNode(MFnDependencyNode):
