@@ -40,6 +40,10 @@ else
     run bench_deformer_graph
 fi
 
+# Building a chain joint by joint through the scripting API, in a host session.
+PYTHONPATH="$build/python" /usr/bin/python3 "$root/bench/chain_bench.py" $([[ $smoke == 1 ]] && echo --smoke) \
+    >"$out/chain_bench.txt"
+
 /usr/bin/python3 - "$out" "$smoke" <<'EOF'
 import json, os, sys
 
@@ -96,6 +100,13 @@ row("deformer through the host graph over bare core", value("BM_DeformerThroughT
 for threads in (2, 4, 8):
     row("deform speed-up on %d threads" % threads, value("BM_DeformThreads/threads:%d" % threads, "speedup"),
         "(measured)", lambda v: True)
+
+chain = None
+with open(os.path.join(out, "chain_bench.txt")) as f:
+    for line in f:
+        if line.startswith("end over start"):
+            chain = float(line.split()[-1])
+row("chain: a joint added at the end, last calls over first", chain, "<= 2", lambda v: v <= 2)
 
 width = max(len(r[0]) for r in rows)
 print("%-*s  %9s  %7s  %s" % (width, "ratio", "measured", "target", ""))

@@ -91,6 +91,54 @@ def _ensurePyNodeList(val):
     return [_ensurePyNode(v) for v in val]
 
 
+# The checks below refuse, before a call makes anything, what the host would refuse once the
+# nodes exist: a refused call then leaves neither nodes nor an undo step behind.
+
+def _checkNodeName(name):
+    """Refuses a name the host refuses: not text, empty, starting with a digit, or holding
+    anything but ASCII letters, digits and underscores (a trailing "#" asks for a number)."""
+    if name is None:
+        return
+    body = name[:-1] if isinstance(name, tendrixsix.string_types) and name.endswith("#") else name
+    if (not isinstance(body, tendrixsix.string_types) or not body or body[0].isdigit()
+            or not all(c.isascii() and (c.isalnum() or c == "_") for c in body)):
+        raise TendrixBadArgumentsError("'%s' is not a valid node name" % (name,))
+
+
+def _finiteNumber(value):
+    """The value as a float, or None when it is no finite number (text, None, nan, inf)."""
+    if isinstance(value, (tendrixsix.string_types, bytes)):
+        return None
+    try:
+        number = float(value)
+    except (TypeError, ValueError, OverflowError):
+        return None
+    return number if number - number == 0.0 else None
+
+
+def _threeFiniteNumbers(value):
+    """The three numbers of a vector or Euler rotation value (an object with x, y and z, or a
+    sequence, nested or flat, of three numbers), or None when it is not one or a number is not
+    finite."""
+    if hasattr(value, "x") and hasattr(value, "y") and hasattr(value, "z"):
+        parts = [value.x, value.y, value.z]
+    elif isinstance(value, (list, tuple)):
+        parts = []
+        pending = list(reversed(value))
+        while pending and len(parts) <= 3:
+            item = pending.pop()
+            if isinstance(item, (list, tuple)):
+                pending.extend(reversed(item))
+            else:
+                parts.append(item)
+        if pending:
+            return None
+    else:
+        return None
+    numbers = [_finiteNumber(v) for v in parts]
+    return numbers if len(numbers) == 3 and None not in numbers else None
+
+
 def createJointSocketAndJoint(translation=pa.dt.Vector(0, 0, 0), rotation=pa.dt.EulerRotation(0, 0, 0),
                               parent=None, jointSocketName=None, jointName=None, boneAxis="x"):
     """Creates a joint socket, its first joint and the chain's spline.
@@ -111,17 +159,31 @@ def createJointSocketAndJoint(translation=pa.dt.Vector(0, 0, 0), rotation=pa.dt.
 
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
-        TendrixBadArgumentsError: a parent that is not a transform, a bad bone axis, or a
-            translation or rotation the socket refuses. Nothing is left in the scene.
+        TendrixBadArgumentsError: a parent that is not a transform, a bad bone axis, a name
+            the host refuses, or a translation or rotation that is not three finite numbers.
+            Nothing is made then, and the call leaves no undo step.
     """
 
     def _createJointSocketAndJoint(translation, rotation, parent, jointSocketName, jointName, boneAxis):
         parentNode = _ensurePyNodeOrNone(parent)
-        # The axis is checked before anything is made, so a refused call leaves nothing behind.
+        # Every argument is checked before anything is made, so a refused call leaves neither
+        # nodes nor an undo step behind.
         try:
             boneAxisEnumVal = getEnumFromAxisString(boneAxis)
         except ValueError:
             raise TendrixBadArgumentsError("%s is not a valid bone axis" % (boneAxis,))
+        _checkNodeName(jointSocketName)
+        _checkNodeName(jointName)
+        if _threeFiniteNumbers(translation) is None:
+            raise TendrixBadArgumentsError("Could not set joint socket translation to: %s (%s)"
+                                           % (translation, "expected three finite numbers"))
+        try:
+            euler = rotation.asEulerRotation() if isinstance(rotation, pa.dt.Quaternion) else rotation
+        except Exception:
+            euler = None
+        if _threeFiniteNumbers(euler) is None:
+            raise TendrixBadArgumentsError("Could not set joint socket rotation to: %s (%s)"
+                                           % (rotation, "expected three finite angles or a quaternion"))
         with pa.UndoChunk():
             jointSocket = createJointSocket(parent=parentNode, name=jointSocketName)
             try:
@@ -133,8 +195,7 @@ def createJointSocketAndJoint(translation=pa.dt.Vector(0, 0, 0), rotation=pa.dt.
                     raise TendrixBadArgumentsError("Could not set joint socket translation to: %s (%s)"
                                                    % (translation, str(e).strip()))
                 try:
-                    value = rotation.asEulerRotation() if isinstance(rotation, pa.dt.Quaternion) else rotation
-                    jointSocket.r.set(value)
+                    jointSocket.r.set(euler)
                 except Exception as e:
                     pa.refresh()
                     pa.delete(jointSocket)
@@ -173,15 +234,22 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
 
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
-        TendrixBadArgumentsError: previousJoint is not a Tendrix joint.
+        TendrixBadArgumentsError: previousJoint is not a Tendrix joint, a name the host
+            refuses, a bone length that is not a finite number, or a joint orient that is not
+            three finite angles. Nothing is made then, and the call leaves no undo step.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
-        RuntimeError: the host refuses a name or a value; the chain is left as it was.
     """
 
     def _createJointInChain(previousJoint, boneLength, jointOrient, jointName, boneName):
         previousJointNode = _ensurePyNode(previousJoint)
         if not isJoint(previousJointNode):
             raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (previousJointNode,))
+        _checkNodeName(boneName)
+        _checkNodeName(jointName)
+        if boneLength is not None and _finiteNumber(boneLength) is None:
+            raise TendrixBadArgumentsError("%s is not a valid bone length" % (boneLength,))
+        if jointOrient is not None and _threeFiniteNumbers(jointOrient) is None:
+            raise TendrixBadArgumentsError("%s is not a valid joint orient" % (jointOrient,))
         with pa.UndoChunk():
             bone, joint = conn.createJointInChain(previousJointNode)
             try:
@@ -194,7 +262,8 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
                 if jointOrient is not None:
                     bone.nextJointOrient.set(jointOrient)
             except BaseException:
-                # A refused name or value leaves no half-made joint in the chain.
+                # Whatever stops the call halfway (an interrupt included) leaves no half-made
+                # joint in the chain.
                 conn.takeBackJointInChain(bone, joint)
                 raise
         return (joint, bone)
@@ -347,6 +416,20 @@ def createIKSystem(firstTransform, secondTransform, thirdTransform, ikHandle=Non
                    useOverride=True, createConstraint=True, allowUnstretchableTransforms=True):
     """Builds a two-bone IK system from three transforms, such as shoulder, elbow and wrist.
 
+    The system's TendrixIKSolver turns the first two transforms so that the third reaches for
+    the handle, bending toward the pole vector. Three of its attributes shape the solve:
+        autostretch (0 to 1, default 0): how much both bones stretch, by one common factor,
+            when the handle lies beyond the chain's reach; at 1 the third transform lands on
+            the handle, at 0.5 the stretch is halfway between none and that, at 0 the bones
+            keep their lengths and the chain points straight at the handle.
+        smoothStretch (0 to 4, default 0): eases the stretch in over a window of handle
+            distances around the full reach, so the chain does not snap straight: the bones
+            start to stretch from (1 - 0.375 x smoothStretch) of the reach and follow the
+            handle exactly from (1 + 0.15 x smoothStretch) of it; at 0 they stretch only
+            beyond full reach.
+        twist (an angle, default 0): turns the solved chain about the line from the first
+            transform to the handle; the third transform stays where it is.
+
     Args:
         firstTransform, secondTransform, thirdTransform: the three transforms, each nested under
             the one before, none of them a host joint; as names, PyNodes, or MObjects.
@@ -364,7 +447,8 @@ def createIKSystem(firstTransform, secondTransform, thirdTransform, ikHandle=Non
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node that is not a transform, or a host joint among the three.
-        TendrixIKNodeNotConnectableError: an attribute the system drives cannot be connected.
+        TendrixIKNodeNotConnectableError: an attribute the system would drive is driven
+            already or locked. Nothing is made then.
         TendrixIKUnstretchableTransformError: see allowUnstretchableTransforms.
         TendrixIKHierarchyError: the transforms are not nested first, second, third, or the
             handle or pole vector is below the first.
@@ -472,7 +556,8 @@ def createOrient(driver, targetJoint):
 
     Raises:
         TendrixBadArgumentsError: a node that cannot be converted (reported before the plug-in
-            check), a driver that is not a transform or a target that is not a Tendrix joint.
+            check), a driver that is not a transform or that is the target joint or below it
+            (the joint would drive itself), or a target that is not a Tendrix joint.
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixMayaPluginNotFoundError: the host plug-in "matrixNodes" cannot be loaded.
     """

@@ -33,13 +33,22 @@ def _orientNodes(joint):
 def createTendrixOrient(driver, joint):
     """Makes the joint take on the driver's world-space orientation; returns (driver, joint).
 
-    Raises TendrixBadArgumentsError for a driver that is not a transform, a target that is not a
-    TendrixJoint or one whose rotation is already overridden, and
+    Raises TendrixBadArgumentsError for a driver that is not a transform or that is the joint
+    or below it, a target that is not a TendrixJoint or one whose rotation is already
+    overridden, and
     TendrixMayaPluginNotFoundError when the "matrixNodes" plug-in cannot be loaded."""
     if not isTransform(driver):
         raise TendrixBadArgumentsError("%s is not a transform" % (driver,))
     if not nodeIds.isJoint(joint):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (joint,))
+    # The joint's rotation moves whatever is below it: such a driver would drive the joint from
+    # itself, a cycle after which the joint stops following anything.
+    current = driver
+    while current is not None:
+        if current == joint:
+            raise TendrixBadArgumentsError("%s cannot drive the orient of %s: it is that joint or below it"
+                                           % (driver, joint))
+        current = current.getParent()
     # The orient drives the override and sets its blend: both must be free.
     for attribute in ("overrideRotation", "overrideBlend"):
         if cmds.listConnections("%s.%s" % (joint, attribute), source=True, destination=False):

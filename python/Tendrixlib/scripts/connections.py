@@ -5,8 +5,9 @@ of the joint it starts at and the parent of the joint it ends at. A bone CV sits
 TendrixBoneCVSocket that is a sibling of the bone it lies on, placed along the bone axis.
 
 The chain's TendrixSpline takes the socket's world matrix and one `cvs` element per CV, in
-chain order and without gaps: each joint followed by the bone CVs of its distal bone. Every
-edit here rewires the whole list, so the order is never left to chance.
+chain order and without gaps: each joint followed by the bone CVs of its distal bone. Adding a
+joint rewires the elements from the new joint on, so a joint added at the chain's end costs the
+same whatever the chain's length; the other edits rewire the whole list.
 """
 from maya import cmds
 import pymel.core as pm
@@ -94,6 +95,13 @@ def chainCVs(socket):
     return cvs
 
 
+def _inputNode(plug, typeName):
+    for node in plug.inputs():
+        if nodeIds.nodeTypeName(node) == typeName:
+            return node
+    return None
+
+
 def jointSocketSpline(socket):
     """The chain's TendrixSpline (the one that follows the socket), or None."""
     for plug in socket.worldMatrix[0].outputs(plugs=True):
@@ -115,23 +123,38 @@ def _clearSplineInputs(spline):
         cmds.removeMultiInstance(element, b=True)
 
 
+def _connectBoneShape(spline, boneIndex, joint, bone, axis):
+    """The bone's shape draws its Beziers as the spline gives them for the bone at boneIndex:
+    one per stretch between two consecutive CVs of the bone."""
+    shape = bone.getShape()
+    for index in shape.beziers.getArrayIndices():
+        element = "%s.beziers[%d]" % (shape, index)
+        for k in range(1, _BEZIER_POINTS + 1):
+            _disconnectInputs("%s.controlPoint%d" % (element, k))
+        cmds.removeMultiInstance(element, b=True)
+    for bezier in range(len(boneCVsOfJoint(joint, axis)) + 1):
+        source = "%s.boneBezierList[%d].boneBeziers[%d]" % (spline, boneIndex, bezier)
+        target = "%s.beziers[%d]" % (shape, bezier)
+        for k in range(1, _BEZIER_POINTS + 1):
+            cmds.connectAttr("%s.boneControlPoint%d" % (source, k), "%s.controlPoint%d" % (target, k))
+
+
 def _connectBoneShapes(socket, spline):
-    """Each bone shape draws its bone's Beziers as the spline gives them: one per stretch
-    between two consecutive CVs of the bone."""
+    axis = boneAxisVector(socket)
     for boneIndex, (joint, bone) in enumerate(chainJoints(socket)):
-        if bone is None:
-            continue
-        shape = bone.getShape()
-        for index in shape.beziers.getArrayIndices():
-            element = "%s.beziers[%d]" % (shape, index)
-            for k in range(1, _BEZIER_POINTS + 1):
-                _disconnectInputs("%s.controlPoint%d" % (element, k))
-            cmds.removeMultiInstance(element, b=True)
-        for bezier in range(len(boneCVsOfJoint(joint)) + 1):
-            source = "%s.boneBezierList[%d].boneBeziers[%d]" % (spline, boneIndex, bezier)
-            target = "%s.beziers[%d]" % (shape, bezier)
-            for k in range(1, _BEZIER_POINTS + 1):
-                cmds.connectAttr("%s.boneControlPoint%d" % (source, k), "%s.controlPoint%d" % (target, k))
+        if bone is not None:
+            _connectBoneShape(spline, boneIndex, joint, bone, axis)
+
+
+def _connectCV(socket, spline, index, cv):
+    """Wires the spline's CV element at index from the joint or bone CV."""
+    element = "%s.cvs[%d]" % (spline, index)
+    isJoint = nodeIds.isJoint(cv)
+    for source, target in (_JOINT_INPUTS if isJoint else _BONE_CV_INPUTS):
+        cmds.connectAttr("%s.%s" % (cv, source), "%s.%s" % (element, target))
+    cmds.connectAttr("%s.worldMatrix[0]" % (cv,), "%s.cvMatrix" % (element,))
+    cmds.connectAttr("%s.boneAxis" % (socket,), "%s.cvAxis" % (element,))
+    cmds.setAttr("%s.cvIsJoint" % (element,), isJoint)
 
 
 def connectSplineToChain(socket, spline):
@@ -139,14 +162,62 @@ def connectSplineToChain(socket, spline):
     spline."""
     _clearSplineInputs(spline)
     for index, cv in enumerate(chainCVs(socket)):
-        element = "%s.cvs[%d]" % (spline, index)
-        isJoint = nodeIds.isJoint(cv)
-        for source, target in (_JOINT_INPUTS if isJoint else _BONE_CV_INPUTS):
-            cmds.connectAttr("%s.%s" % (cv, source), "%s.%s" % (element, target))
-        cmds.connectAttr("%s.worldMatrix[0]" % (cv,), "%s.cvMatrix" % (element,))
-        cmds.connectAttr("%s.boneAxis" % (socket,), "%s.cvAxis" % (element,))
-        cmds.setAttr("%s.cvIsJoint" % (element,), isJoint)
+        _connectCV(socket, spline, index, cv)
     _connectBoneShapes(socket, spline)
+
+
+def _splineCVIndex(cv):
+    """(spline, index) of the spline CV element that the joint or bone CV feeds, or None when
+    it feeds none."""
+    for plug in cmds.listConnections("%s.worldMatrix[0]" % (cv,), source=False, destination=True,
+                                     plugs=True) or []:
+        node, _, attribute = plug.partition(".")
+        if attribute.startswith("cvs[") and attribute.endswith("].cvMatrix") and \
+                nodeIds.isTendrixSpline(pm.PyNode(node)):
+            return pm.PyNode(node), int(attribute[len("cvs["):-len("].cvMatrix")])
+    return None
+
+
+def _boneIndexAfter(joint):
+    """The index, among the chain's bones, of the bone that leaves the joint: one more than
+    that of the bone the joint hangs below (read from its shape's wiring), 0 for the first
+    joint; None when the bone before is not wired."""
+    parent = joint.getParent()
+    if not nodeIds.isBone(parent):
+        return 0
+    sources = cmds.listConnections("%s.beziers[0].controlPoint1" % (parent.getShape(),), source=True,
+                                   destination=False, plugs=True) or []
+    if not sources or ".boneBezierList[" not in sources[0]:
+        return None
+    return int(sources[0].split(".boneBezierList[")[1].split("]")[0]) + 1
+
+
+def _rewireFrom(socket, spline, cvIndex, joint, boneIndex):
+    """Rewires the spline's CV elements from cvIndex on, the joint being the CV there, and the
+    shapes of the bones from boneIndex on, the joint's distal bone being that bone; the
+    elements and bones before are left as they are."""
+    axis = boneAxisVector(socket)
+    existing = set(spline.cvs.getArrayIndices())
+    index = cvIndex
+    while joint is not None:
+        bone = _onlyChildOfType(joint, nodeIds.BONE)
+        cvs = [joint] + (boneCVsOfJoint(joint, axis) if bone is not None else [])
+        for cv in cvs:
+            # Cleared as a whole rewire clears it, so no value of the CV before stays.
+            element = "%s.cvs[%d]" % (spline, index)
+            if index in existing:
+                for child in _CV_CHILDREN:
+                    _disconnectInputs("%s.%s" % (element, child))
+                cmds.removeMultiInstance(element, b=True)
+            _connectCV(socket, spline, index, cv)
+            index += 1
+        if bone is None:
+            break
+        _connectBoneShape(spline, boneIndex, joint, bone, axis)
+        boneIndex += 1
+        joint = _onlyChildOfType(bone, nodeIds.JOINT)
+        if joint is None:
+            raise TendrixDegenerateSceneGraphError("%s does not end at a joint" % (bone,))
 
 
 def createTendrixSplineForChain(socket):
@@ -177,8 +248,18 @@ def createJointInChain(joint):
     middle of a chain, the rest of the chain moves to hang below the new joint."""
     if not nodeIds.isJoint(joint):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (joint,))
-    socket = jointSocketOf(joint)
-    _requireSpline(socket)
+    # The joint's own spline element says where it is, without walking the chain; a chain
+    # that is not wired so is rewired whole, or refused for what is wrong with it.
+    wired = _splineCVIndex(joint)
+    boneIndex = _boneIndexAfter(joint) if wired is not None else None
+    if boneIndex is None:
+        socket = jointSocketOf(joint)
+        _requireSpline(socket)
+    else:
+        spline, cvIndex = wired
+        socket = _inputNode(spline.jointSocketWorldMatrix, nodeIds.JOINT_SOCKET)
+        if socket is None:
+            raise TendrixDegenerateSceneGraphError("%s follows no joint socket" % (spline,))
     oldBone = _onlyChildOfType(joint, nodeIds.BONE)
     with pm.UndoChunk():
         bone = nodes.createBone(parent=joint)
@@ -189,7 +270,12 @@ def createJointInChain(joint):
             # The bone CVs of the old bone stay on it: they move below the new joint too.
             for cvSocket in _childrenOfType(joint, nodeIds.BONE_CV_SOCKET):
                 pm.parent(cvSocket, newJoint)
-        refreshChain(socket)
+        if boneIndex is None:
+            refreshChain(socket)
+        else:
+            # The joint's element and bones before it stay; the new joint comes next.
+            _connectBoneShape(spline, boneIndex, joint, bone, boneAxisVector(socket))
+            _rewireFrom(socket, spline, cvIndex + 1, newJoint, boneIndex + 1)
         return bone, newJoint
 
 

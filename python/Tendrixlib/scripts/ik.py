@@ -50,8 +50,9 @@ def _checkNodes(first, second, third, ikHandle, poleVector):
         if node is not None and not isTransform(node):
             raise TendrixBadArgumentsError("%s is not a transform" % (node,))
     for node in (first, second, third):
+        # The host's own joints turn by their joint orient, which the solver does not take.
         if nodeIds.nodeTypeName(node) == "joint":
-            raise TendrixBadArgumentsError("%s is a host joint: use a transform or a Tendrix joint" % (node,))
+            raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (node,))
     if not _isBelow(second, first):
         raise TendrixIKHierarchyError("%s is not below %s" % (second, first))
     if not _isBelow(third, second):
@@ -95,12 +96,15 @@ def _drivenPlugs(first, second, third, bones, useOverride, createConstraint):
 
 
 def _checkConnectable(plugs):
-    """Refuses, before anything is made, a plug (or a child of it) that something drives."""
+    """Refuses, before anything is made, a plug (or a child of it) that something drives or
+    that is locked: the host would refuse to connect or set it halfway through the build."""
     for plug in plugs:
         attribute = pm.PyNode(plug)
         for part in [attribute] + list(attribute.getChildren()):
             if cmds.listConnections(part.name(), source=True, destination=False):
                 raise TendrixIKNodeNotConnectableError("%s is already connected" % (part.name(),))
+            if cmds.getAttr(part.name(), lock=True):
+                raise TendrixIKNodeNotConnectableError("%s is locked" % (part.name(),))
 
 
 def _connect(source, destination):
@@ -135,8 +139,8 @@ def createIK(first, second, third, ikHandle=None, poleVector=None, useOverride=T
     """Builds the IK system of the three transforms and returns (IK handle, pole vector, solver).
     A handle or pole vector that is None is made as a locator (at the third joint, and on the
     bend side of the second joint). A plug of the chain that the system would drive and that
-    something drives already is refused with TendrixIKNodeNotConnectableError before anything
-    is made."""
+    something drives already, or that is locked, is refused with TendrixIKNodeNotConnectableError
+    before anything is made."""
     _checkNodes(first, second, third, ikHandle, poleVector)
     firstToSecond, secondToThird = _between(first, second), _between(second, third)
     if not allowUnstretchableTransforms:

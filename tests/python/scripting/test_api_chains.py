@@ -64,6 +64,35 @@ def test_joint_in_chain_keeps_defaults_for_none_and_clamps_a_zero_length(arm):
     assert worldPosition(j3) == (11, 0, 0) and worldPosition(j4)[0] == pytest.approx(11, abs=1e-3)
 
 
+def _wiring(arm):
+    """The spline's inputs and joint flags, and the bone shapes' inputs."""
+    from maya import cmds
+
+    def inputs(node):
+        flat = cmds.listConnections(node, source=True, destination=False, plugs=True, connections=True) or []
+        return list(zip(flat[0::2], flat[1::2]))
+
+    return (sorted(inputs(str(arm.spline))),
+            [cmds.getAttr("%s.cvs[%d].cvIsJoint" % (arm.spline, i)) for i in arm.spline.cvs.getArrayIndices()],
+            sorted(p for shape in cmds.ls(type="TendrixBoneShape") for p in inputs(shape)))
+
+
+def test_adding_joints_wires_the_chain_as_a_whole_rewire_does(arm):
+    """A new joint rewires only the spline elements and bone shapes from it on; what it leaves
+    is what rewiring the whole chain gives."""
+    from Tendrixlib.scripts import connections
+    sd = api()
+    sd.createBoneCV(arm.j0)
+    sd.createBoneCV(arm.j1)
+    sd.createJointInChain(arm.j2, 2)
+    sd.createJointInChain(arm.j0, 1, (0, 0, 30))
+    sd.createJointInChain(arm.j1, 3)
+    built = _wiring(arm), arm.positions(), round(arm.spline.arcLength.get(), 9)
+    assert len(built[0][1]) == 8
+    connections.refreshChain(arm.socket)
+    assert (_wiring(arm), arm.positions(), round(arm.spline.arcLength.get(), 9)) == built
+
+
 def test_bone_cvs_keep_the_chain_evaluating(arm):
     sd = api()
     cv = sd.createBoneCV(arm.j0)
@@ -154,6 +183,25 @@ REFUSALS = [
      re.compile(r"Could not set joint socket rotation to: \(1, 2, 3, 4\) \(\S.*\S\)")),
     (lambda arm: api().createJointSocketAndJoint(parent=arm.spline), "TendrixBadArgumentsError",
      "%(spline)s is not a transform"),
+    (lambda arm: api().createJointSocketAndJoint(jointSocketName="1st"), "TendrixBadArgumentsError",
+     "'1st' is not a valid node name"),
+    (lambda arm: api().createJointSocketAndJoint(jointName="r\u00e9"), "TendrixBadArgumentsError",
+     "'r\u00e9' is not a valid node name"),
+    (lambda arm: api().createJointSocketAndJoint(jointName=""), "TendrixBadArgumentsError",
+     "'' is not a valid node name"),
+    (lambda arm: api().createJointSocketAndJoint(rotation=(0, float("inf"), 0)), "TendrixBadArgumentsError",
+     re.compile(r"Could not set joint socket rotation to: \(0, inf, 0\) \(\S.*\S\)")),
+    (lambda arm: api().createJointInChain(arm.j2, boneName="b#c"), "TendrixBadArgumentsError",
+     "'b#c' is not a valid node name"),
+    (lambda arm: api().createJointInChain(arm.j2, float("nan")), "TendrixBadArgumentsError",
+     "nan is not a valid bone length"),
+    (lambda arm: api().createJointInChain(arm.j2, "5"), "TendrixBadArgumentsError", "5 is not a valid bone length"),
+    (lambda arm: api().createJointInChain(arm.j2, 10 ** 400), "TendrixBadArgumentsError",
+     "1" + "0" * 400 + " is not a valid bone length"),
+    (lambda arm: api().createJointInChain(arm.j2, 5, (0, 0)), "TendrixBadArgumentsError",
+     "(0, 0) is not a valid joint orient"),
+    (lambda arm: api().createJointInChain(arm.j2, 5, "xyz"), "TendrixBadArgumentsError",
+     "xyz is not a valid joint orient"),
     (lambda arm: api().createJointInChain(arm.b0), "TendrixBadArgumentsError", "%(b0)s is not a Tendrix joint"),
     (lambda arm: api().createJointInChain(arm.socket), "TendrixBadArgumentsError",
      "%(socket)s is not a Tendrix joint"),
@@ -200,12 +248,16 @@ def _chainState(arm):
     {"jointOrient": "x"}, {"jointOrient": (1, 2)}, {"jointName": "ok", "jointOrient": (0, 0, float("inf"))},
 ], ids=["jointName", "boneName", "lengthText", "lengthNaN", "orientText", "orientPair", "orientInf"])
 def test_a_refused_name_or_value_leaves_the_chain_as_it_was(arm, where, kwargs):
-    """The host refuses the value once the bone and joint exist: they go again."""
+    """A name or value the host would refuse is refused before anything is made: nothing
+    changes and the undo queue gets no step."""
+    from maya import _host
+    from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
     arm.boneCV = api().createBoneCV(arm.j0)
     before = _chainState(arm)
-    with pytest.raises(RuntimeError):
+    length = _host.undo_queue_length()
+    with pytest.raises(TendrixBadArgumentsError):
         api().createJointInChain(arm.j2 if where == "end" else arm.j0, **kwargs)
-    assert _chainState(arm) == before
+    assert _chainState(arm) == before and _host.undo_queue_length() == length
     assert worldPosition(arm.boneCV) == (2.5, 0, 0)
 
 
@@ -230,9 +282,12 @@ def _failing(error):
     ({"rotation": _Interrupting()}, None, KeyboardInterrupt),
     ({}, ("createJoint", _failing(KeyboardInterrupt())), KeyboardInterrupt),
     ({}, ("createJoint", _failing(RuntimeError("no joint"))), RuntimeError),
-    ({"jointName": "a b"}, None, RuntimeError),
+    ({"jointName": "a b"}, None, "TendrixBadArgumentsError"),
 ], ids=["translation", "rotation", "jointInterrupted", "jointFailed", "jointName"])
 def test_a_socket_call_stopped_halfway_leaves_no_socket(scene, monkeypatch, kwargs, patch, error):
+    if isinstance(error, str):
+        from Tendrixlib.scripts import exceptions
+        error = getattr(exceptions, error)
     sd = api()
     if patch:
         monkeypatch.setattr(sd, *patch)

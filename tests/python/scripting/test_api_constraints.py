@@ -190,6 +190,10 @@ REFUSALS = [
     (lambda a: api().createOrient(a.spline, a.j1), "TendrixBadArgumentsError", "%(spline)s is not a transform"),
     (lambda a: api().createOrient(a.loose, a.b0), "TendrixBadArgumentsError", "%(b0)s is not a Tendrix joint"),
     (lambda a: api().deleteOrient(a.j1), "TendrixBadArgumentsError", "%(j1)s has no Tendrix orient"),
+    (lambda a: api().createOrient(a.j1, a.j1), "TendrixBadArgumentsError",
+     "%(j1)s cannot drive the orient of %(j1)s: it is that joint or below it"),
+    (lambda a: api().createOrient(a.j2, a.j1), "TendrixBadArgumentsError",
+     "%(j2)s cannot drive the orient of %(j1)s: it is that joint or below it"),
     (lambda a: api().deleteOrient(a.spline), "TendrixBadArgumentsError", "%(spline)s has no Tendrix orient"),
 ]
 
@@ -271,6 +275,53 @@ def test_aim_and_orient_refuse_a_joint_whose_override_is_driven(arm, call, joint
                      "%s.%s" % (target, driven))
     before = sceneNodes()
     with pytest.raises(TendrixBadArgumentsError) as caught:
+@pytest.mark.parametrize("locked, refused, kwargs", [
+    ("j1.overrideRotation", "j1.overrideRotation", {}),
+    ("j1.overrideRotationZ", "j1.overrideRotationZ", {}),
+    ("b1.overrideStretch", "b1.overrideStretch", {}),
+    ("b0.overrideBlend", "b0.overrideBlend", {}),
+    ("j2.rotateY", "j2.rotateY", {}),
+    ("j0.rotate", "j0.rotate", {"useOverride": False}),
+    ("b0.stretch", "b0.stretch", {"useOverride": False}),
+], ids=["jointOverride", "jointOverrideChild", "boneOverride", "boneBlend", "constrainedChild", "jointRotate",
+        "boneStretch"])
+def test_ik_refuses_a_locked_plug_before_making_anything(bentArm, locked, refused, kwargs):
+    """A plug the system would drive or set that is locked: no half-built system."""
+    from maya import cmds
+    from Tendrixlib.scripts.exceptions import TendrixIKNodeNotConnectableError
+    arm = bentArm
+
+    def plug(name):
+        node, attribute = name.split(".")
+        return "%s.%s" % (getattr(arm, node), attribute)
+
+    cmds.setAttr(plug(locked), lock=True)
+    before = sceneNodes(), arm.positions()
+    with pytest.raises(TendrixIKNodeNotConnectableError) as caught:
+        api().createIKSystem(arm.j0, arm.j1, arm.j2, **kwargs)
+    assert str(caught.value) == "%s is locked" % (plug(refused),)
+    assert (sceneNodes(), arm.positions()) == before
+
+
+@pytest.mark.parametrize("hostJoints", [(0, 1, 2), (2,), (0,)], ids=["all", "third", "first"])
+def test_ik_refuses_the_hosts_own_joints(scene, hostJoints):
+    """Three nested transforms, some of them host joints, bent at the second."""
+    from maya import cmds
+    parent, names = None, []
+    for index, place in enumerate(((0, 0, 0), (4, 2, 0), (8, 0, 0))):
+        flags = {"parent": parent} if parent else {}
+        node = cmds.createNode("joint" if index in hostJoints else "transform", n="limb%d" % index, **flags)
+        cmds.setAttr(node + ".translate", *place)
+        names.append(node)
+        parent = node
+    from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
+    before = sceneNodes()
+    with pytest.raises(TendrixBadArgumentsError) as caught:
+        api().createIKSystem(*names)
+    assert str(caught.value) == "%s is not a Tendrix joint" % (names[hostJoints[0]],)
+    assert sceneNodes() == before
+
+
         call(arm)
     assert str(caught.value) == "The rotation of %s is already overridden" % (target,)
     assert sceneNodes() == before
