@@ -136,7 +136,11 @@ PYBIND11_MODULE(_host, m)
     using namespace hostbinding;
     m.doc() = "The host's internal binding; use maya.cmds, maya.OpenMaya and maya.api.OpenMaya.";
 
-    m.def("session_start", [] { host::startSession(MGlobal::kLibraryApp); }, "Starts a library-mode session.");
+    m.def("session_start", [](bool interactive) {
+        host::startSession(interactive ? MGlobal::kInteractive : MGlobal::kLibraryApp);
+    }, py::arg("interactive") = false, "Starts a session, library-mode unless interactive.");
+    m.def("session_interactive", [] { return MGlobal::mayaState() == MGlobal::kInteractive; },
+          "Whether the host runs interactive (with a viewport).");
     m.def("session_stop", [] {
         py::gil_scoped_release release;
         host::stopSession();

@@ -1,8 +1,11 @@
 // hostpy: runs a Python script inside a host session, the way the host's own Python launcher
-// does. Usage: hostpy script.py [arguments...] | hostpy -c command [arguments...]
-// The exit status is the script's: 0, the code of a SystemExit, or 1 after an uncaught
-// exception (its traceback goes to standard error). Work queued for idle time runs after the
-// script.
+// does. Usage: hostpy [--interactive] script.py [arguments...]
+//              hostpy [--interactive] -c command [arguments...]
+// The session runs as a library unless --interactive starts it as the interactive host, which
+// has a viewport: plug-ins then make their drawing as they do in the UI. The host's Python
+// face and the package staged beside it come first on sys.path. The exit status is the
+// script's: 0, the code of a SystemExit, or 1 after an uncaught exception (its traceback goes
+// to standard error). Work queued for idle time runs after the script.
 #include <host/Session.h>
 #include <maya/MGlobal.h>
 
@@ -38,8 +41,13 @@ std::string runCommand(const std::string& source, bool isFile, const std::vector
 {
     std::string args;
     for (const std::string& a : argv) args += pythonLiteral(a) + ", ";
+    // The runner's own Python face goes first: its binding module must be the one built
+    // against the libhost this process runs, whatever PYTHONPATH names.
     std::string command =
         "import sys as _hostpy_sys, os as _hostpy_os, __main__ as _hostpy_main\n"
+        "if " + pythonLiteral(HOSTPY_PYTHON_PATH) + " in _hostpy_sys.path:\n"
+        "    _hostpy_sys.path.remove(" + pythonLiteral(HOSTPY_PYTHON_PATH) + ")\n"
+        "_hostpy_sys.path.insert(0, " + pythonLiteral(HOSTPY_PYTHON_PATH) + ")\n"
         "_hostpy_sys.argv = [" + args + "]\n";
     if (isFile) {
         command += "_hostpy_main.__file__ = " + pythonLiteral(source) + "\n"
@@ -66,7 +74,9 @@ std::string runCommand(const std::string& source, bool isFile, const std::vector
 
 int usage()
 {
-    std::fprintf(stderr, "usage: hostpy script.py [arguments...]\n       hostpy -c command [arguments...]\n");
+    std::fprintf(stderr,
+                 "usage: hostpy [--interactive] script.py [arguments...]\n"
+                 "       hostpy [--interactive] -c command [arguments...]\n");
     return 2;
 }
 
@@ -74,17 +84,20 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) return usage();
-    const std::string first = argv[1];
+    int next = 1;
+    const bool interactive = next < argc && std::string(argv[next]) == "--interactive";
+    if (interactive) ++next;
+    if (next >= argc) return usage();
+    const std::string first = argv[next];
     const bool inline_ = first == "-c";
-    if (inline_ && argc < 3) return usage();
-    const std::string source = inline_ ? argv[2] : first;
+    if (inline_ && next + 1 >= argc) return usage();
+    const std::string source = inline_ ? argv[next + 1] : first;
     std::vector<std::string> scriptArgv{inline_ ? std::string("-c") : first};
-    for (int i = inline_ ? 3 : 2; i < argc; ++i) scriptArgv.push_back(argv[i]);
+    for (int i = next + (inline_ ? 2 : 1); i < argc; ++i) scriptArgv.push_back(argv[i]);
 
     // Plug-ins load by name from the build unless the caller says where they are.
     if (!std::getenv("MAYA_PLUG_IN_PATH")) setenv("MAYA_PLUG_IN_PATH", HOSTPY_PLUGIN_PATH, 1);
-    host::Session session(MGlobal::kLibraryApp);
+    host::Session session(interactive ? MGlobal::kInteractive : MGlobal::kLibraryApp);
     std::string error;
     if (!host::pythonAvailable(&error)) {
         std::fprintf(stderr, "hostpy: Python is not available: %s\n", error.c_str());

@@ -52,9 +52,17 @@ bool project(const std::string& camera, const MPoint& world, int width, int heig
 // stands for the shapes below it.
 MStatus viewFit(const std::string& camera, const std::vector<std::string>& objects = {}, double fitFactor = 1.0);
 
-// Writes the image as a PNG through a temporary file beside it, renamed into place, so
-// that no partial file is left at the path.
+// Writes the image as a PNG into a temporary file beside the path, checking every write,
+// the flush to the disk and the close, and renames it into place only then: on failure the
+// status says "could not write <path>: <reason>", the temporary file is removed and a picture
+// already at the path is left as it was.
 MStatus writePng(const Image& image, const std::string& path);
+
+// The steps of writing a picture file a test can make fail.
+enum class ImageWriteStep { kNone, kWrite, kFlush, kClose };
+// Makes that step of the next picture write fail with the error number given (for tests, as
+// a full disk would: ENOSPC).
+void failNextImageWrite(ImageWriteStep step, int error);
 
 // Makes the next context creation fail, as when OSMesa cannot make one (for tests).
 void failNextContext();

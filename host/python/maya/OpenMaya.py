@@ -14,7 +14,8 @@ class MSpace(object):
 
 
 class MPoint(object):
-    __slots__ = ("x", "y", "z", "w")
+    # No __slots__ here or in MVector: PyMEL's point is both a vector and a point, which two
+    # fixed layouts could not share.
 
     def __init__(self, x=0.0, y=0.0, z=0.0, w=1.0):
         self.x, self.y, self.z, self.w = float(x), float(y), float(z), float(w)
@@ -28,7 +29,6 @@ class MPoint(object):
 
 
 class MVector(object):
-    __slots__ = ("x", "y", "z")
 
     def __init__(self, x=0.0, y=0.0, z=0.0):
         self.x, self.y, self.z = float(x), float(y), float(z)

@@ -20,8 +20,17 @@
 #include <mutex>
 #include <sstream>
 
+// The folder of the host's own plug-ins (matrixNodes), fixed when libhost is built.
+#ifndef HOST_PLUGIN_FOLDER
+#define HOST_PLUGIN_FOLDER "plug-ins"
+#endif
+
 namespace host {
 namespace {
+
+// Set (to anything but "" or "0") it hides the host's own plug-in folder, so that tests can
+// reach a host whose own plug-ins are missing without touching MAYA_PLUG_IN_PATH.
+const char* const kHideHostPluginsVariable = "TENDRIX_HIDE_HOST_PLUGINS";
 
 typedef MStatus (*EntryPoint)(MObject);
 
@@ -83,18 +92,31 @@ void readVariable(Plugins& p)
     p.variableRead = true;
 }
 
-// The file a plug-in name or path stands for; empty when there is none. A name is looked
-// up in the directories added by the host, then in those of MAYA_PLUG_IN_PATH.
+bool hostPluginsHidden()
+{
+    const char* hide = std::getenv(kHideHostPluginsVariable);
+    return hide && *hide && std::string(hide) != "0";
+}
+
+// The directories a name is looked up in: those added by the host, those of
+// MAYA_PLUG_IN_PATH, then the host's own folder, which an installed host always searches.
+std::vector<std::string> searchDirectories(Plugins& p)
+{
+    if (!p.variableRead) readVariable(p);
+    std::vector<std::string> directories = p.searchPath;
+    directories.insert(directories.end(), p.variablePath.begin(), p.variablePath.end());
+    if (!hostPluginsHidden()) directories.push_back(HOST_PLUGIN_FOLDER);
+    return directories;
+}
+
+// The file a plug-in name or path stands for; empty when there is none.
 std::string resolvePath(const std::string& pathOrName)
 {
     if (pathOrName.find('/') != std::string::npos) return isFile(pathOrName) ? pathOrName : std::string();
     if (pathOrName.empty() || pathOrName == "." || pathOrName == "..") return std::string();
     Plugins& p = plugins();
     std::lock_guard<std::mutex> lock(p.mutex);
-    if (!p.variableRead) readVariable(p);
-    std::vector<std::string> directories = p.searchPath;
-    directories.insert(directories.end(), p.variablePath.begin(), p.variablePath.end());
-    for (const std::string& directory : directories) {
+    for (const std::string& directory : searchDirectories(p)) {
         for (const std::string& file : {pathOrName, pathOrName + ".so"}) {
             std::string candidate = directory + "/" + file;
             if (isFile(candidate)) return candidate;
@@ -226,10 +248,7 @@ std::vector<std::string> pluginSearchPath()
 {
     Plugins& p = plugins();
     std::lock_guard<std::mutex> lock(p.mutex);
-    if (!p.variableRead) readVariable(p);
-    std::vector<std::string> directories = p.searchPath;
-    directories.insert(directories.end(), p.variablePath.begin(), p.variablePath.end());
-    return directories;
+    return searchDirectories(p);
 }
 
 MStatus loadPlugin(const std::string& pathOrName)

@@ -20,19 +20,9 @@
 #include <maya/MPxLocatorNode.h>
 #include <maya/MShaderManager.h>
 
-#include <QImage>
-#include <QImageWriter>
-#include <QString>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -573,36 +563,6 @@ MStatus viewFit(const std::string& cameraName, const std::vector<std::string>& o
     }
     if (camera.transform.isNull()) return failure("the camera has no transform to move");
     return MFnTransform(camera.transform).setTranslation(MVector(eye.x, eye.y, eye.z), MSpace::kWorld);
-}
-
-MStatus writePng(const Image& image, const std::string& path)
-{
-    if (image.width <= 0 || image.height <= 0 ||
-        image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
-        return MStatus(MS::kInvalidParameter, "no image to write");
-    if (path.empty()) return MStatus(MS::kInvalidParameter, "no file name given");
-    std::string temporary = path + ".partial-XXXXXX";
-    const int fd = mkstemp(&temporary[0]);
-    if (fd < 0) return failure("cannot write " + path + ": " + std::strerror(errno));
-    // mkstemp makes a private file; the picture gets the mode of any new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-
-    const QImage picture(image.rgba.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888);
-    QImageWriter writer(QString::fromStdString(temporary), "png");
-    if (!writer.write(picture)) {
-        const std::string reason = writer.errorString().toStdString();
-        std::remove(temporary.c_str());
-        return failure("cannot write " + path + ": " + reason);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return failure("cannot write " + path + ": " + reason);
-    }
-    return MS::kSuccess;
 }
 
 }  // namespace render

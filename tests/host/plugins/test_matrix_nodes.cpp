@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,19 +117,65 @@ TEST_F(MatrixNodesTest, LoadsUnloadsAndReloadsWithItsFourNodeTypes)
     EXPECT_EQ(run("createNode multMatrix"), "multMatrix1");
 }
 
-TEST_F(MatrixNodesTest, LoadsByNameOnlyFromTheSearchPath)
+// Sets an environment variable (or unsets it for null) until the end of the scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name)
+    {
+        const char* previous = std::getenv(name);
+        had_ = previous != nullptr;
+        if (had_) previous_ = previous;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (had_)
+            setenv(name_, previous_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string previous_;
+};
+
+std::string folderOf(const std::string& file) { return file.substr(0, file.rfind('/')); }
+
+TEST_F(MatrixNodesTest, LoadsByNameFromTheHostsOwnFolderWhateverThePathVariableHolds)
 {
-    host::flushUndoQueue();
-    ASSERT_EQ(host::unloadPlugin("matrixNodes"), MS::kSuccess);
-    // The build's plug-in folder is not on this process's search path yet.
+    session_.reset();
+    for (const char* variable : {static_cast<const char*>(nullptr), "", "/tmp"}) {
+        SCOPED_TRACE(variable ? variable : "unset");
+        ScopedVariable path("MAYA_PLUG_IN_PATH", variable);
+        host::Session session;  // reads the variable
+        const std::vector<std::string> searched = host::pluginSearchPath();
+        ASSERT_FALSE(searched.empty());
+        EXPECT_EQ(searched.back(), folderOf(kMatrixNodes)) << "searched after the variable's folders";
+        EXPECT_EQ(host::loadPlugin("matrixNodes"), MS::kSuccess);
+        EXPECT_TRUE(host::isPluginLoaded("matrixNodes"));
+        EXPECT_EQ(run("createNode multMatrix"), "multMatrix1");
+    }
+}
+
+TEST_F(MatrixNodesTest, AHostWithItsOwnFolderHiddenFindsItOnlyOnTheSearchPath)
+{
+    session_.reset();
+    ScopedVariable path("MAYA_PLUG_IN_PATH", "/tmp");
+    ScopedVariable hidden("TENDRIX_HIDE_HOST_PLUGINS", "1");
+    host::Session session;
+    EXPECT_EQ(host::pluginSearchPath(), std::vector<std::string>{"/tmp"});
     host::clearMessageLog();
     EXPECT_NE(host::loadPlugin("matrixNodes"), MS::kSuccess);
     ASSERT_FALSE(host::messageLog().empty());
     EXPECT_EQ(host::messageLog().back().text, "Plug-in not found: matrixNodes");
     EXPECT_FALSE(host::isPluginLoaded("matrixNodes"));
 
-    const std::string path(kMatrixNodes);
-    host::addPluginSearchPath(path.substr(0, path.rfind('/')));
+    host::addPluginSearchPath(folderOf(kMatrixNodes));
     EXPECT_EQ(host::loadPlugin("matrixNodes"), MS::kSuccess);
     EXPECT_TRUE(host::isPluginLoaded("matrixNodes"));
 }

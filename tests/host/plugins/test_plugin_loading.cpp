@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -403,7 +404,8 @@ TEST_F(PluginLoading, NamesResolveThroughThePlugInPathVariableReadAtSessionStart
     EXPECT_EQ(session.loadPlugin("hostpathplugin"), MStatus::kFailure) << "read when the session starts";
     session.stop();
     host::Session withPath(MGlobal::kBatch);
-    EXPECT_EQ(host::pluginSearchPath().back(), directory);
+    const std::vector<std::string> searched = host::pluginSearchPath();
+    EXPECT_NE(std::find(searched.begin(), searched.end(), directory), searched.end());
     ASSERT_EQ(withPath.loadPlugin("hostpathplugin"), MStatus::kSuccess);
     EXPECT_TRUE(withPath.isPluginLoaded("hostpathplugin"));
     ASSERT_EQ(withPath.unloadPlugin("hostpathplugin"), MStatus::kSuccess);

@@ -28,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -578,7 +580,7 @@ TEST_F(Playblast, RefusesBadRequestsWithAClearErrorAndLeavesNoFile)
         {"no file", "playblast -wh 16 16", "playblast: no file name given"},
         {"missing folder", "playblast -wh 16 16 -cf \"" + (dir_ / "no" / "out.png").string() + "\"",
          "No such file or directory"},
-        {"a folder", "playblast -wh 16 16 -cf \"" + dir_.string() + "\"", "playblast: cannot write"},
+        {"a folder", "playblast -wh 16 16 -cf \"" + dir_.string() + "\"", "playblast: could not write"},
         {"bad flag", "playblast -wh 16" + cf, "playblast: "},
     };
     for (const auto& c : cases) {
@@ -591,6 +593,38 @@ TEST_F(Playblast, RefusesBadRequestsWithAClearErrorAndLeavesNoFile)
         EXPECT_NE(log.back().text.find(c.error), std::string::npos) << log.back().text;
         EXPECT_TRUE(files().empty()) << "left behind: " << (files().empty() ? "" : files()[0]);
     }
+}
+
+// A disk that fills up at any step of the write: the command fails saying so, the picture
+// written before stays byte for byte, and no temporary file is left.
+TEST_F(Playblast, AFailedWriteKeepsTheOldPictureAndLeavesNothingElse)
+{
+    run("polyPlane -n card -w 10 -h 10 -ax 0 0 1");
+    const std::string path = (dir_ / "card.png").string();
+    ASSERT_EQ(host::runCommand("playblast -wh 32 24 -cf \"" + path + "\""), MS::kSuccess);
+    const auto bytes = [&] {
+        std::string content;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        for (int c; f && (c = std::fgetc(f)) != EOF;) content += static_cast<char>(c);
+        if (f) std::fclose(f);
+        return content;
+    };
+    const std::string before = bytes();
+    ASSERT_FALSE(before.empty());
+    using Step = host::render::ImageWriteStep;
+    for (Step step : {Step::kWrite, Step::kFlush, Step::kClose}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        host::clearMessageLog();
+        host::render::failNextImageWrite(step, ENOSPC);
+        EXPECT_FALSE(host::runCommand("playblast -wh 64 48 -cf \"" + path + "\""));
+        ASSERT_FALSE(host::messageLog().empty());
+        EXPECT_EQ(host::messageLog().back().text, "playblast: could not write " + path + ": No space left on device");
+        EXPECT_EQ(bytes(), before);
+        EXPECT_EQ(files(), std::vector<std::string>{"card.png"});
+    }
+    // The hook fires once: the next write replaces the picture.
+    ASSERT_EQ(host::runCommand("playblast -wh 64 48 -cf \"" + path + "\""), MS::kSuccess);
+    EXPECT_EQ(QImage(QString::fromStdString(path)).width(), 64);
 }
 
 TEST_F(Playblast, ViewFitRefusesUnknownObjectsAndEmptyScenes)

@@ -204,3 +204,57 @@ def test_transformation_matrix_rotation_forms():
 def test_euler_refuses_bad_input(make):
     with pytest.raises(ValueError):
         make()
+
+
+SPAN = dt.Matrix(list(range(16)))  # a matrix whose every product term shows
+
+
+@pytest.mark.parametrize("expression, expected", [
+    # A vector made from a point is the point divided by its w; a w of 0 is a direction.
+    (lambda: dt.Vector(dt.Point(2, 4, 6, 2)), dt.Vector(1, 2, 3)),
+    (lambda: dt.Vector(om.MPoint(2, 4, 6, 2)), dt.Vector(1, 2, 3)),
+    (lambda: dt.Vector(dt.Point(1, 2, 3, 0)), dt.Vector(1, 2, 3)),
+    (lambda: dt.Point(dt.Point(2, 4, 6, 2)).w, 2.0),
+    # A vector or point times a matrix is the row product; a matrix times one the column product.
+    (lambda: dt.Vector(1, 2, 3) * SPAN, dt.Vector(32, 38, 44)),
+    (lambda: SPAN * dt.Vector(1, 2, 3), dt.Vector(8, 32, 56)),
+    (lambda: dt.Point(1, 2, 3) * SPAN, dt.Point(44, 51, 58, 65)),
+    (lambda: SPAN * dt.Point(1, 2, 3), dt.Point(11, 39, 67, 95)),
+    (lambda: SPAN * om.MVector(1, 2, 3), dt.Vector(8, 32, 56)),
+    (lambda: dt.Vector(1, 2, 3) * om.MMatrix(SPAN.tolist()), dt.Vector(32, 38, 44)),
+    # Matrices and numbers work element by element.
+    (lambda: dt.Matrix() + 1, dt.Matrix([[2, 1, 1, 1], [1, 2, 1, 1], [1, 1, 2, 1], [1, 1, 1, 2]])),
+    (lambda: 1 + dt.Matrix(), dt.Matrix([[2, 1, 1, 1], [1, 2, 1, 1], [1, 1, 2, 1], [1, 1, 1, 2]])),
+    (lambda: dt.Matrix() - 1, dt.Matrix([[0, -1, -1, -1], [-1, 0, -1, -1], [-1, -1, 0, -1], [-1, -1, -1, 0]])),
+    (lambda: 1 - dt.Matrix(), dt.Matrix([[0, 1, 1, 1], [1, 0, 1, 1], [1, 1, 0, 1], [1, 1, 1, 0]])),
+    # Vectors and points are the API's kinds, of their sizes, and never equal each other.
+    (lambda: (isinstance(dt.Vector(), om.MVector), isinstance(dt.Point(), om.MPoint), issubclass(dt.Point, dt.Vector)),
+     (True, True, True)),
+    (lambda: (len(dt.Point(1, 2, 3)), list(dt.Point(1, 2, 3)), len(dt.Vector(1, 2, 3)), list(dt.Vector(1, 2, 3))),
+     (4, [1.0, 2.0, 3.0, 1.0], 3, [1.0, 2.0, 3.0])),
+    (lambda: (dt.Vector(1, 2, 3) == dt.Point(1, 2, 3), dt.Point(1, 2, 3) == dt.Vector(1, 2, 3),
+              dt.Vector(1, 2, 3) != dt.Point(1, 2, 3), dt.Vector(1, 2, 3) == om.MPoint(1, 2, 3)),
+     (False, False, True, False)),
+    (lambda: (dt.Vector(1, 2, 3).isEquivalent(dt.Point(1, 2, 3)), dt.Point(1, 2, 3).isEquivalent(dt.Vector(1, 2, 3))),
+     (True, True)),
+    (lambda: (dt.Vector(1, 2, 3) == om.MVector(1, 2, 3), om.MVector(1, 2, 3) == dt.Vector(1, 2, 3),
+              dt.Point(1, 2, 3) == om.MPoint(1, 2, 3)), (True, True, True)),
+])
+def test_published_vector_point_and_matrix_behaviour(expression, expected):
+    result = expression()
+    if isinstance(expected, (dt.Vector, dt.Matrix)):
+        assert type(result) is type(expected) and result.isEquivalent(expected, 1e-12), result
+    else:
+        assert result == expected
+
+
+@pytest.mark.parametrize("axis, angle, start, turned", [
+    ((0, 0, 1), math.pi / 2, (1, 0, 0), (0, 1, 0)),
+    ((1, 0, 0), math.pi / 2, (0, 1, 0), (0, 0, 1)),
+    ((0, 1, 0), -math.pi / 2, (1, 0, 0), (0, 0, 1)),
+    ((0, 0, 3), math.pi, (1, 0, 0), (-1, 0, 0)),  # the axis need not be of unit length
+    ((1, 1, 1), 2 * math.pi / 3, (1, 0, 0), (0, 1, 0)),
+])
+def test_a_quaternion_from_an_axis_and_an_angle_turns_about_that_axis(axis, angle, start, turned):
+    for q in (dt.Quaternion(dt.Vector(axis), angle), dt.Quaternion(axis, angle), dt.Quaternion(angle, axis)):
+        assert (dt.Vector(start) * q).isEquivalent(turned, 1e-12)

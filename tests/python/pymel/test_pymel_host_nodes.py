@@ -1,6 +1,6 @@
 """Host nodes that rig scripts build with, from PyMEL: the matrixNodes plug-in's
 multMatrix -> decomposeMatrix network driving a rotate, orient and aim constraints following
-their targets, and a search path without the plug-in."""
+their targets, and the host's own plug-in folder searched after MAYA_PLUG_IN_PATH."""
 import os
 
 import maya.api.OpenMaya as om2
@@ -64,12 +64,40 @@ def test_aim_constraint_follows_its_target(scene):
         assert aim.normal().isEquivalent(om2.MVector(*position).normal(), 1e-6)
 
 
-def test_a_search_path_without_the_plug_in_fails(monkeypatch):
+@pytest.fixture
+def plug_in_variables():
+    """Sets or unsets the plug-in path variables for a test; afterwards they are as before and
+    a new session reads them, so later tests find their plug-ins as usual."""
+    names = ("MAYA_PLUG_IN_PATH", "TENDRIX_HIDE_HOST_PLUGINS")
+    saved = {name: os.environ.get(name) for name in names}
+
+    def use(**values):
+        for name, value in values.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
+        new_scene()  # the search path is read when the session starts
+
+    yield use
+    for name, value in saved.items():
+        if value is None:
+            os.environ.pop(name, None)
+        else:
+            os.environ[name] = value
     new_scene()
-    folders = [f for f in os.environ.get("MAYA_PLUG_IN_PATH", "").split(":") if f and not f.endswith("plug-ins")]
-    monkeypatch.setenv("MAYA_PLUG_IN_PATH", ":".join(folders))
-    _host.session_stop()
-    _host.session_start()
-    with pytest.raises(RuntimeError):
+
+
+@pytest.mark.parametrize("variable", ["/tmp", "", None], ids=["anotherFolder", "empty", "unset"])
+def test_the_hosts_own_plug_ins_are_found_whatever_the_search_path_holds(plug_in_variables, variable):
+    plug_in_variables(MAYA_PLUG_IN_PATH=variable)
+    pm.loadPlugin("matrixNodes")
+    assert pm.pluginInfo("matrixNodes", q=True, loaded=True)
+    assert pm.createNode("multMatrix").type() == "multMatrix"
+
+
+def test_a_host_with_its_own_folder_hidden_cannot_load_them(plug_in_variables):
+    plug_in_variables(MAYA_PLUG_IN_PATH="/tmp", TENDRIX_HIDE_HOST_PLUGINS="1")
+    with pytest.raises(RuntimeError, match="Plug-in not found: matrixNodes"):
         pm.loadPlugin("matrixNodes")
     assert not pm.pluginInfo("matrixNodes", q=True, loaded=True)

@@ -2,6 +2,7 @@
 make evaluate, their deletions take back what they made, each edit is one undo step, and every
 refusal names the fault and leaves the scene as it was."""
 import math
+import os
 
 import pytest
 
@@ -214,18 +215,29 @@ def test_refusals_name_the_fault_and_leave_nothing(refusalArm, call, errorName, 
                                 ("j0", "j1", "j2", "b0", "socket", "spline", "loose", "driven", "loneSocket"))
 
 
-@pytest.mark.parametrize("call", [lambda a: api().createAimHandle(a.j1, True),
-                                  lambda a: api().createOrient(a.loose, a.j1)], ids=["aim", "orient"])
+MATRIX_NODE_CALLS = [lambda a: api().createAimHandle(a.j1, True), lambda a: api().createOrient(a.loose, a.j1)]
+
+
+@pytest.mark.parametrize("call", MATRIX_NODE_CALLS, ids=["aim", "orient"])
+def test_the_matrix_nodes_plugin_comes_from_the_hosts_own_folder(arm, call):
+    """The session's MAYA_PLUG_IN_PATH names the Tendrix folder, not the host's plug-in folder,
+    which the host searches after it all the same."""
+    from maya import cmds
+    assert not any(f.rstrip("/").endswith("plug-ins") for f in os.environ.get("MAYA_PLUG_IN_PATH", "").split(":"))
+    arm.loose = _locator((7, 2, 0))
+    call(arm)
+    assert cmds.pluginInfo("matrixNodes", q=True, loaded=True)
+
+
+@pytest.mark.parametrize("call", MATRIX_NODE_CALLS, ids=["aim", "orient"])
 def test_without_the_matrix_nodes_plugin_nothing_is_made(arm, monkeypatch, call):
-    from Tendrixlib.scripts import aim, autoRig
     from Tendrixlib.scripts.exceptions import TendrixMayaPluginNotFoundError
     arm.loose = _locator((7, 2, 0))
-    for module in (aim, autoRig):
-        monkeypatch.setattr(module, "MATRIX_NODES_PLUGIN", "noSuchMatrixNodes")
+    monkeypatch.setenv("TENDRIX_HIDE_HOST_PLUGINS", "1")
     before = sceneNodes()
     with pytest.raises(TendrixMayaPluginNotFoundError) as caught:
         call(arm)
-    assert str(caught.value).startswith("Could not load the noSuchMatrixNodes plug-in")
+    assert str(caught.value).startswith("Could not load the matrixNodes plug-in")
     assert sceneNodes() == before
 
 

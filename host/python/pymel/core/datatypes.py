@@ -7,9 +7,13 @@ in radians and shown in the rotation's unit, which defaults to the host's UI ang
 
 Every type is built from its own kind, from plain sequences and from the matching
 ``maya.OpenMaya`` / ``maya.api.OpenMaya`` values (anything with x, y, z(, w) or matrix cells).
+``Vector`` and ``Point`` are ``maya.OpenMaya`` vectors and points (subclasses of ``MVector`` and
+``MPoint``), as scripts that test ``isinstance`` against the API expect.
 """
 import math
 import numbers
+
+from maya import OpenMaya as _api
 
 _TOLERANCE = 1e-10
 
@@ -63,6 +67,13 @@ def _orderName(order):
     raise ValueError("unknown rotation order: %r" % (order,))
 
 
+def _isPointLike(value):
+    """Whether a value is a point (ours or an API one) rather than a vector or a sequence."""
+    if isinstance(value, _api.MPoint):
+        return True
+    return not isinstance(value, (list, tuple)) and hasattr(value, "x") and hasattr(value, "w")
+
+
 def _components(value, count):
     """The first `count` components of a sequence or of an object with x, y, z(, w)."""
     names = "xyzw"[:count]
@@ -78,9 +89,12 @@ def _components(value, count):
 # Vectors and points
 
 
-class Vector(object):
+class Vector(_api.MVector):
     """A 3D vector. ``v * w`` is the dot product, ``v ^ w`` the cross product, ``v * m``
-    transforms by a matrix without its translation, ``v * q`` rotates by a quaternion."""
+    transforms by a matrix without its translation (``m * v`` by the matrix with the vector as a
+    column), ``v * q`` rotates by a quaternion. A vector made from a point is the point divided
+    by its w (a w of 0 leaves x, y, z as they are). A vector never equals a point, though they
+    may be equivalent."""
 
     __slots__ = ("_v",)
     _size = 3
@@ -93,10 +107,13 @@ class Vector(object):
             source = args[0]
             if isinstance(source, Vector):
                 given = list(source._v)[:self._size]
+                if self._size == 3 and len(source._v) == 4:
+                    given = _cartesian(source._v)
             elif hasattr(source, "x") and not isinstance(source, (list, tuple)):
                 given = [float(source.x), float(source.y), float(source.z)]
-                if hasattr(source, "w") and self._size == 4:
-                    given.append(float(source.w))
+                if hasattr(source, "w"):
+                    w = float(source.w)
+                    given = given + [w] if self._size == 4 else _cartesian(given + [w])
             elif isinstance(source, (str, bytes)) or source is None:
                 raise ValueError("%s takes numbers, got %r" % (type(self).__name__, source))
             else:
@@ -185,8 +202,8 @@ class Vector(object):
     def __mul__(self, other):
         if _isNumber(other):
             return self._new([c * other for c in self._v[:3]])
-        if isinstance(other, Matrix):
-            return self._transformed(other._m)
+        if isinstance(other, (Matrix, _api.MMatrix)) or hasattr(other, "getElement"):
+            return self._transformed(_cells(other))
         if isinstance(other, Quaternion):
             return self._new(_rotateByQuaternion(self._v[:3], other._q))
         if isinstance(other, Vector):
@@ -261,6 +278,8 @@ class Vector(object):
     def __eq__(self, other):
         if isinstance(other, (str, bytes)) or other is None:
             return False
+        if not isinstance(other, (list, tuple)) and _isPointLike(self) != _isPointLike(other):
+            return False
         other = self._same(other)
         n = min(len(self._v), len(other._v)) if other is not None else 0
         return other is not None and self._v[:n] == other._v[:n]
@@ -281,7 +300,7 @@ class Vector(object):
         return str(self._v)
 
 
-class Point(Vector):
+class Point(Vector, _api.MPoint):
     """A point with a homogeneous w (1 by default). ``p * m`` is the full homogeneous product;
     a point minus a point is a vector."""
 
@@ -301,6 +320,12 @@ class Point(Vector):
         """The point divided by w (w becomes 1)."""
         w = self._v[3]
         return Point([c / w for c in self._v[:3]]) if w not in (0.0, 1.0) else Point(self)
+
+
+def _cartesian(xyzw):
+    """x, y, z of a homogeneous point divided by its w; a w of 0 (a direction) divides nothing."""
+    w = xyzw[3]
+    return [float(c) / w for c in xyzw[:3]] if w not in (0.0, 1.0) else [float(c) for c in xyzw[:3]]
 
 
 Vector.xAxis = Vector(1, 0, 0)
@@ -452,8 +477,15 @@ class Matrix(object):
     def __mul__(self, other):
         if _isNumber(other):
             return Matrix._wrap([[v * other for v in row] for row in self._m])
-        if isinstance(other, (Matrix,)) or hasattr(other, "getElement"):
+        if isinstance(other, (Matrix, _api.MMatrix)) or hasattr(other, "getElement"):
             return Matrix._wrap(_product(self._m, _cells(other)))
+        if isinstance(other, (_api.MVector, _api.MPoint)) or type(other).__name__ in ("MVector", "MPoint"):
+            # The vector or point as a column on the right (the API's matrix-by-vector product).
+            if _isPointLike(other):
+                p = Point(other)._v
+                return Point([sum(self._m[r][k] * p[k] for k in range(4)) for r in range(4)])
+            v = Vector(other)._v
+            return Vector([sum(self._m[r][k] * v[k] for k in range(3)) for r in range(3)])
         return NotImplemented
 
     def __rmul__(self, other):
@@ -463,13 +495,24 @@ class Matrix(object):
             return Matrix._wrap(_product(_cells(other), self._m))
         return NotImplemented
 
-    def __add__(self, other):
+    def _elementwise(self, other, operation):
+        """Each cell with the matching cell of a matrix, or with a number."""
+        if _isNumber(other):
+            return Matrix._wrap([[operation(a, float(other)) for a in row] for row in self._m])
         o = _cells(other)
-        return Matrix._wrap([[a + b for a, b in zip(r1, r2)] for r1, r2 in zip(self._m, o)])
+        return Matrix._wrap([[operation(a, b) for a, b in zip(r1, r2)] for r1, r2 in zip(self._m, o)])
+
+    def __add__(self, other):
+        return self._elementwise(other, lambda a, b: a + b)
+
+    def __radd__(self, other):
+        return self._elementwise(other, lambda a, b: b + a)
 
     def __sub__(self, other):
-        o = _cells(other)
-        return Matrix._wrap([[a - b for a, b in zip(r1, r2)] for r1, r2 in zip(self._m, o)])
+        return self._elementwise(other, lambda a, b: a - b)
+
+    def __rsub__(self, other):
+        return self._elementwise(other, lambda a, b: b - a)
 
     def __neg__(self):
         return self * -1.0
@@ -797,8 +840,8 @@ class EulerRotation(object):
 
 class Quaternion(object):
     """A rotation quaternion (x, y, z, w), the identity by default. ``q * r`` is q followed by r.
-    Also built from an angle (radians) and an axis, from two directions (the shortest arc), from
-    an Euler rotation or from a matrix."""
+    Also built from an angle (radians) and an axis or an axis and an angle, from two directions
+    (the shortest arc), from an Euler rotation or from a matrix."""
 
     __slots__ = ("_q",)
 
@@ -809,6 +852,8 @@ class Quaternion(object):
             self._q = _components(args, 4)
         elif len(args) == 2 and _isNumber(args[0]):
             self._q = _axisAngleQuat(args[1], float(args[0]))
+        elif len(args) == 2 and _isNumber(args[1]):
+            self._q = _axisAngleQuat(args[0], float(args[1]))
         elif len(args) == 2:
             self._q = _arcQuat(args[0], args[1])
         elif len(args) == 1:
