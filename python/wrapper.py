@@ -345,6 +345,19 @@ riglib.normalize_unheld_weights.argtypes = [
 ]
 riglib.normalize_unheld_weights.restype = c_int
 
+# Out weights, in weights, held flags (a row per vertex), row count, influence count, equal
+# split, out codes (one per row).
+riglib.normalize_unheld_weights_for_vertices.argtypes = [
+    POINTER(c_double),
+    POINTER(c_double),
+    POINTER(c_int),
+    c_int,
+    c_int,
+    c_int,
+    POINTER(c_int),
+]
+riglib.normalize_unheld_weights_for_vertices.restype = c_int
+
 # The spline pointer is delivered through the first argument; the result is not read. The
 # spline is the caller's own copy, valid until the caller releases it with riglib.free_buffer.
 riglib.get_piecewise_spline_from_spline_data.argtypes = [POINTER(POINTER(C_PIECEWISE_SPLINE)), c_void_p]
@@ -396,6 +409,7 @@ load_lapack_library = riglib.load_lapack_library
 init_spline = riglib.init_spline
 set_spline_beziers = riglib.set_spline_beziers
 normalize_unheld_weights = riglib.normalize_unheld_weights
+normalize_unheld_weights_for_vertices = riglib.normalize_unheld_weights_for_vertices
 get_point_distance = riglib.get_point_distance
 init_bezier_from_points = riglib.init_bezier_from_points
 set_weight = riglib.set_weight

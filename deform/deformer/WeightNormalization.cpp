@@ -3,6 +3,7 @@
 #include "core/records.h"
 
 #include <cmath>
+#include <vector>
 
 int normalizeWeightsKeepingHeld(double* out, const double* in, const std::set<int>& held, int influenceCount,
                                 int extraHeld, bool equalSplitFallback)
@@ -53,4 +54,24 @@ int normalize_unheld_weights(double* out, const double* in, const int* held, int
     std::set<int> heldSet;
     if (held != nullptr) heldSet.insert(held, held + heldCount);
     return normalizeWeightsKeepingHeld(out, in, heldSet, influenceCount, extraHeld, equalSplitFallback != 0);
+}
+
+int normalize_unheld_weights_for_vertices(double* out, const double* in, const int* heldFlags, int rowCount,
+                                          int influenceCount, int equalSplitFallback, int* codes)
+{
+    if (rowCount < 0 || influenceCount < 0) return PARAMETER_OUT_OF_RANGE_ERROR;
+    if (rowCount > 0 && codes == nullptr) return MISSING_DATA_ERROR;
+    if (rowCount > 0 && influenceCount > 0 && (out == nullptr || in == nullptr)) return MISSING_DATA_ERROR;
+    std::vector<int> held;
+    for (int r = 0; r < rowCount; ++r) {
+        const size_t first = static_cast<size_t>(r) * static_cast<size_t>(influenceCount);
+        held.clear();
+        if (heldFlags != nullptr)
+            for (int j = 0; j < influenceCount; ++j)
+                if (heldFlags[first + j] != 0) held.push_back(j);
+        codes[r] = normalize_unheld_weights(influenceCount > 0 ? out + first : out,
+                                            influenceCount > 0 ? in + first : in, held.data(),
+                                            static_cast<int>(held.size()), influenceCount, -1, equalSplitFallback);
+    }
+    return TENDRIX_NO_ERROR;
 }

@@ -20,3 +20,14 @@ int normalizeWeightsKeepingHeld(double* out, const double* in, const std::set<in
 // a negative count or a weight that is NaN or infinite, MISSING_DATA_ERROR for a NULL array.
 TENDRIX_EXPORT int normalize_unheld_weights(double* out, const double* in, const int* held, int heldCount,
                                             int influenceCount, int extraHeld, int equalSplitFallback);
+
+// Many vertices in one call: rowCount rows of influenceCount weights, row after row in in and
+// out (which may be one array), row r holding influence j when heldFlags[r * influenceCount + j]
+// is non-zero (a NULL heldFlags holds nothing). Each row is normalised exactly as
+// normalize_unheld_weights does it, extraHeld none, and codes[r] receives its code; a refused
+// row is left untouched in out. The call itself returns PARAMETER_OUT_OF_RANGE_ERROR for a
+// negative count and MISSING_DATA_ERROR for a NULL array, writing nothing, else
+// TENDRIX_NO_ERROR.
+TENDRIX_EXPORT int normalize_unheld_weights_for_vertices(double* out, const double* in, const int* heldFlags,
+                                                         int rowCount, int influenceCount, int equalSplitFallback,
+                                                         int* codes);

@@ -31,6 +31,8 @@ DECLARED = {
     "get_weight_store_vertex_indices": ([POINTER(c_int), c_void_p], None),
     "get_weights_for_vertices": ([POINTER(c_double), c_void_p, c_int, POINTER(c_int), c_int], None),
     "normalize_unheld_weights": ([POINTER(c_double), POINTER(c_double), POINTER(c_int)] + [c_int] * 4, c_int),
+    "normalize_unheld_weights_for_vertices": ([POINTER(c_double), POINTER(c_double), POINTER(c_int)] + [c_int] * 3
+                                              + [POINTER(c_int)], c_int),
     "get_piecewise_spline_from_spline_data": ([POINTER(SPLINE), c_void_p], None),
     "load_lapack_library": ([c_char_p], c_int),
     # Record pointers as addresses, so pointer objects, references and plain addresses all
@@ -56,7 +58,7 @@ def test_declared_functions(name):
 
 
 def test_bound_names():
-    assert len(DECLARED) == 27
+    assert len(DECLARED) == 28
     assert wrapper.get_vertex_weights is wrapper.riglib.get_weights_for_vertex
     assert not hasattr(wrapper, "get_weights_for_vertex")
     assert not hasattr(wrapper, "free_buffer") and wrapper.riglib.free_buffer  # reached through riglib

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -100,6 +101,54 @@ TEST(NormalizeUnheldWeights, BuildsTheHeldSetFromItsArray)
     double w[] = {0.5, 0.5};
     EXPECT_EQ(normalize_unheld_weights(w, w, held, 0, 2, -1, 0), TENDRIX_NO_ERROR);
     EXPECT_EQ(w[0], 0.5);
+}
+
+TEST(NormalizeUnheldWeightsForVertices, EachRowAsTheOneVertexCallGivesIt)
+{
+    // The three-influence cases as the rows of one call, with and without the fallback; a
+    // non-finite row is refused on its own.
+    for (const int fallback : {0, 1}) {
+        std::vector<double> in;
+        std::vector<int> flags;
+        for (const Case& c : kCases) {
+            if (c.in.size() != 3 || c.extraHeld >= 0) continue;
+            in.insert(in.end(), c.in.begin(), c.in.end());
+            for (int j = 0; j < 3; ++j) flags.push_back(c.held.count(j) ? 1 : 0);
+        }
+        in.insert(in.end(), {0.5, std::nan(""), 0.5});
+        flags.insert(flags.end(), {0, 0, 0});
+        const int rows = static_cast<int>(in.size() / 3);
+        std::vector<double> out(in.size(), kUntouched);
+        std::vector<int> codes(rows, -1);
+        ASSERT_EQ(normalize_unheld_weights_for_vertices(out.data(), in.data(), flags.data(), rows, 3, fallback,
+                                                        codes.data()),
+                  TENDRIX_NO_ERROR);
+        for (int r = 0; r < rows; ++r) {
+            std::vector<int> held;
+            for (int j = 0; j < 3; ++j)
+                if (flags[r * 3 + j]) held.push_back(j);
+            double one[3] = {kUntouched, kUntouched, kUntouched};
+            EXPECT_EQ(codes[r], normalize_unheld_weights(one, &in[r * 3], held.data(), static_cast<int>(held.size()), 3,
+                                                         -1, fallback))
+                << "row " << r;
+            for (int j = 0; j < 3; ++j) EXPECT_EQ(out[r * 3 + j], one[j]) << "row " << r << " [" << j << "]";
+        }
+    }
+}
+
+TEST(NormalizeUnheldWeightsForVertices, RefusesBadArgumentsWritingNothing)
+{
+    double w[] = {0.25, 0.25};
+    int code = -1;
+    EXPECT_EQ(normalize_unheld_weights_for_vertices(w, w, nullptr, -1, 2, 0, &code), PARAMETER_OUT_OF_RANGE_ERROR);
+    EXPECT_EQ(normalize_unheld_weights_for_vertices(w, w, nullptr, 1, -2, 0, &code), PARAMETER_OUT_OF_RANGE_ERROR);
+    EXPECT_EQ(normalize_unheld_weights_for_vertices(w, w, nullptr, 1, 2, 0, nullptr), MISSING_DATA_ERROR);
+    EXPECT_EQ(normalize_unheld_weights_for_vertices(nullptr, w, nullptr, 1, 2, 0, &code), MISSING_DATA_ERROR);
+    EXPECT_EQ(normalize_unheld_weights_for_vertices(w, nullptr, nullptr, 1, 2, 0, &code), MISSING_DATA_ERROR);
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(w[0], 0.25);
+    // No rows: nothing to do, whatever the arrays.
+    EXPECT_EQ(normalize_unheld_weights_for_vertices(nullptr, nullptr, nullptr, 0, 2, 0, nullptr), TENDRIX_NO_ERROR);
 }
 
 }  // namespace
