@@ -1,54 +1,90 @@
-"""Seconds to read, write and mirror every weight of a 10,000-vertex mesh with 4 rigid
-influences. Run with the staged package on the path:
-    PYTHONPATH=build/python /usr/bin/python3 bench/weights_bench.py
+"""Seconds the scripting API's weight calls take on a 10,000-vertex mesh with 4 rigid
+influences, on one thread: binding, setting every vertex by name, copying to an identical mesh,
+mirroring and pruning, each the median of 5 runs beside its target of 1 s. Each run is undone
+before the next, so every run starts from the same weights. Run with the staged package on the
+path:
+    PYTHONPATH=build/python /usr/bin/python3 bench/weights_bench.py [--smoke]
+--smoke runs each call once, to see that they run, not what they take.
 """
+import os
+import statistics
+import sys
 import time
 
-import maya.standalone
-from maya import _host, cmds
-import pymel.core as pm
+# One core: the figures are for the scripting layer, not the host's thread pool.
+os.environ.setdefault("TENDRIX_THREADS", "1")
 
-from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
-from Tendrixlib.scripts import TendrixScriptUtils as utils
-from Tendrixlib.scripts import binding, weighting
+import maya.standalone  # noqa: E402
+from maya import _host, cmds  # noqa: E402
+import pymel.core as pm  # noqa: E402
+
+INFLUENCES = (("L_upper", 3.0), ("L_lower", 1.0), ("R_lower", -1.0), ("R_upper", -3.0))
+TARGET_SECONDS = 1.0
+RUNS = 5
 
 
-def timed(label, call):
-    start = time.perf_counter()
-    result = call()
-    print("%-28s %.3f s" % (label, time.perf_counter() - start))
-    return result
+def buildRig():
+    """"limb" bound to the four transforms, an identical "twin" bound to the same, and an
+    unbound "spare" for timing the bind; the weights of limb painted unevenly."""
+    import Tendrixlib.scriptdesk.api as api
+
+    for name, x in INFLUENCES:
+        cmds.createNode("transform", n=name)
+        cmds.setAttr(name + ".translateX", x)
+    for name in ("limb", "twin", "spare"):
+        cmds.polyCylinder(n=name, h=8, sx=100, sy=99, ax=(1, 0, 0))
+    names = [name for name, _ in INFLUENCES]
+    for name in ("limb", "twin"):
+        api.bindMeshToDeformer(name, names)
+    count = pm.PyNode("limbShape").numVertices()
+    api.setWeights("limb", dict((v, {(v * 7) % 4: 0.1 + 0.8 * ((v * 13) % 17) / 16.0}) for v in range(count)))
+    return count
+
+
+def calls(count):
+    """(label, call) for each timed call."""
+    import Tendrixlib.scriptdesk.api as api
+
+    names = [name for name, _ in INFLUENCES]
+    byName = dict((v, dict((names[i], 0.25 + 0.1 * ((v + 3 * i) % 5)) for i in range(4))) for v in range(count))
+    return [
+        ("bindMeshToDeformer", lambda: api.bindMeshToDeformer("spare", names)),
+        ("setWeights, every vertex by name", lambda: api.setWeights("limb", byName)),
+        ("copyWeights, closest_influence", lambda: api.copyWeights("limb", "twin")),
+        ("copyWeights, same_influence", lambda: api.copyWeights("limb", "twin", association="same_influence")),
+        ("mirrorWeights, closest_influence", lambda: api.mirrorWeights("limb")),
+        ("mirrorWeights, equivalent_name", lambda: api.mirrorWeights("limb", association="equivalent_name")),
+        ("pruneSmallWeights", lambda: api.pruneSmallWeights("limb", 0.3)),
+    ]
+
+
+def timed(call, runs):
+    """The median of runs timings of call, each undone after it."""
+    seconds = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        call()
+        seconds.append(time.perf_counter() - start)
+        cmds.undo()
+    return statistics.median(seconds)
 
 
 def main():
+    smoke = "--smoke" in sys.argv[1:]
     maya.standalone.initialize()
     _host.set_echo_messages(False)
     cmds.loadPlugin("Tendrix")
-    cmds.polyCylinder(n="limb", h=8, sx=100, sy=98, ax=(1, 0, 0))
-    mesh = pm.PyNode("limbShape")
-    influences = []
-    for name, x in (("L_upper", 3.0), ("L_lower", 1.0), ("R_lower", -1.0), ("R_upper", -3.0)):
-        cmds.createNode("transform", n=name)
-        cmds.setAttr(name + ".translateX", x)
-        influences.append(pm.PyNode(name))
-    count = mesh.numVertices()
-    print("vertices: %d, influences: %d" % (count, len(influences)))
-    deformer = timed("bind", lambda: binding.bindMeshAndInfluencesToTendrixDeformer(mesh, influences))
-    store = TendrixDeformer.weightStoreForPyNode(deformer)
-    rows = timed("get every vertex", lambda: store.getWeightsForVertices(range(count), 4))
-
-    def setAll():
-        with pm.UndoChunk():
-            for v in range(count):
-                utils.setWeightsForVertex(deformer, v, {0: rows[v][1], 1: rows[v][0]}, normalize=False,
-                                          influenceCount=4)
-    timed("set every vertex", setAll)
-    import Tendrixlib.scriptdesk.api as api
-    weights = api.getWeightsUsingInfluenceIndices(deformer)
-    timed("get every vertex (API)", lambda: api.getWeightsUsingInfluenceIndices(deformer))
-    timed("set every vertex (API)", lambda: api.setWeights(deformer, weights))
-    timed("mirror by proximity", lambda: weighting.mirrorWeightsByProximity(mesh, "x"))
-    timed("undo of the mirror", cmds.undo)
+    count = buildRig()
+    print("vertices: %d, influences: %d, threads: %s, %s" % (count, len(INFLUENCES), os.environ["TENDRIX_THREADS"],
+                                                             "1 run each" if smoke else "median of %d" % RUNS))
+    rows = [(label, timed(call, 1 if smoke else RUNS)) for label, call in calls(count)]
+    width = max(len(label) for label, _ in rows)
+    print("%-*s  %9s  %7s" % (width, "call", "seconds", "target"))
+    for label, seconds in rows:
+        verdict = "ok" if seconds < TARGET_SECONDS else "missed"
+        print("%-*s  %9.3f  %7s  %s" % (width, label, seconds, "< %g" % TARGET_SECONDS, verdict))
+    if smoke:
+        print("(smoke run: one run each, the numbers mean little)")
 
 
 if __name__ == "__main__":

@@ -613,7 +613,10 @@ def bindMeshToDeformer(mesh, influences):
         TendrixMeshAlreadyBoundError: the mesh already has a TendrixDeformer.
         TendrixRepeatedInfluenceError: an influence is given twice.
         TendrixUnbindableInfluenceError: an influence cannot be bound (a chain of one joint or
-            of zero radius, another node of the plug-in, a node that is not a transform).
+            of zero radius, another node of the plug-in, a node that is not a transform, or the
+            mesh's own transform or a transform above or below it, which the mesh would
+            follow twice). Nothing is made then.
+        pymel.core.MayaNodeError: a name that matches no node.
     """
     def _bindMeshToDeformer(mesh, influences):
         meshNode = getMeshFromShapeOrTransform(_ensurePyNode(mesh))
@@ -714,7 +717,9 @@ def addInfluencesToDeformer(meshOrDeformer, influences):
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: meshOrDeformer names no deformer.
         TendrixRepeatedInfluenceError: an influence is given twice or is already bound.
-        TendrixUnbindableInfluenceError: an influence cannot be bound.
+        TendrixUnbindableInfluenceError: an influence cannot be bound, as for
+            bindMeshToDeformer. Nothing is added then.
+        pymel.core.MayaNodeError: a name that matches no node.
     """
     def _addInfluencesToDeformer(meshOrDeformer, influences):
         deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
@@ -742,6 +747,7 @@ def removeInfluencesFromDeformer(meshOrDeformer, influences):
         TendrixBadArgumentsError: meshOrDeformer names no deformer, or a node is not one of its
             influences.
         TendrixRepeatedInfluenceError: an influence is given twice.
+        pymel.core.MayaNodeError: a name that matches no node.
     """
     def _removeInfluencesFromDeformer(meshOrDeformer, influences):
         deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
@@ -809,6 +815,7 @@ def getWeightsUsingInfluenceIndices(meshOrDeformer, vertexIndices=None, influenc
     Raises:
         TendrixBadArgumentsError: meshOrDeformer names no deformer, or an index list that is not
             iterable, holds a non-integer or an index out of range.
+        pymel.core.MayaNodeError: meshOrDeformer is a name that matches no node.
     """
     deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
     weightStore = TendrixDeformer.weightStoreForPyNode(deformer)
@@ -849,7 +856,9 @@ def getWeightsUsingInfluenceNames(meshOrDeformer, vertexIndices=None, influenceN
 
     Raises:
         TendrixBadArgumentsError: meshOrDeformer names no deformer, a bad vertex index list, or a
-            name that is not an influence of the deformer.
+            name of a node that is not an influence of the deformer.
+        pymel.core.MayaNodeError: meshOrDeformer, or a name in influenceNames, matches no node.
+        TypeError: influenceNames is not iterable.
     """
     deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
     weightStore = TendrixDeformer.weightStoreForPyNode(deformer)
@@ -891,6 +900,7 @@ def setWeights(meshOrDeformer, weights, normalize=True):
         TendrixBadArgumentsError: meshOrDeformer names no deformer, a bad vertex index, mixed or
             invalid influence keys, or a weight that is not finite. Nothing is written then.
         TypeError: a weight is not a number. Nothing is written then.
+        pymel.core.MayaNodeError: meshOrDeformer is a name that matches no node.
     """
     def _setWeights(meshOrDeformer, weights, normalize):
         def validateArgumentsAndDetermineInfluenceType():
@@ -926,28 +936,44 @@ def setWeights(meshOrDeformer, weights, normalize=True):
         influenceIndices = _influenceIndexDict(deformer)
         influenceCount = len(influenceNames)
         if not vertexIndices:
+            # Nothing to write, but a call that succeeds is still one undo step.
+            with pa.UndoChunk():
+                TendrixScriptUtils.keepUndoStep(deformer)
             return None
         influencesByName = validateArgumentsAndDetermineInfluenceType()
-        with pa.UndoChunk():
-            for vertexIndex, weightDict in weights.items():
-                if influencesByName:
-                    indexWeightDict = dict((influenceIndices[name], w) for name, w in weightDict.items())
-                else:
-                    indexWeightDict = weightDict
-                try:
-                    setWeightsForVertex(deformer, vertexIndex, indexWeightDict, normalize=normalize,
-                                        influenceCount=influenceCount)
-                except TendrixHeldInfluencesPreventNormalizationError:
+        # Every vertex as setWeightsForVertex sets it (the given weights over the stored row,
+        # then normalised around the held influences and the given ones, or as a whole when
+        # the whole row is given and nothing is held), with the deformer, its store and held
+        # influences found once and every row normalised in one library call.
+        store = TendrixDeformer.weightStoreForPyNode(deformer)
+        previous = dict(zip(vertexIndices, store.getWeightsForVertices(vertexIndices, influenceCount)))
+        held = TendrixScriptUtils.heldInfluences(deformer, influenceCount) if normalize and influenceCount else []
+        everyInfluence = set(range(influenceCount))
+        rows = {}
+        heldSets = []
+        for vertexIndex, weightDict in weights.items():
+            row = list(previous[vertexIndex])
+            given = set()
+            for i, w in weightDict.items():
+                i = influenceIndices[i] if influencesByName else int(i)
+                row[i] = float(w)
+                given.add(i)
+            rows[vertexIndex] = row
+            heldSets.append(sorted(set(held) | given) if held or given != everyInfluence else held)
+        if normalize and influenceCount:
+            normalized, codes = TendrixScriptUtils.normalizedRows(list(rows.values()), heldSets)
+            for (vertexIndex, row), normalizedRow, code in zip(list(rows.items()), normalized, codes):
+                if code == TendrixScriptUtils.HELD_INFLUENCES_PREVENT_NORMALIZATION_ERROR:
                     om.MGlobal.displayWarning("Cannot normalize weights for vertex %s. Held influences "
                                               "prevent normalization." % (vertexIndex,))
-                    setWeightsForVertex(deformer, vertexIndex, indexWeightDict, normalize=False,
-                                        influenceCount=influenceCount)
-                except TendrixNoUnheldInfluencesWithNonzeroWeightError:
+                elif code == TendrixScriptUtils.NO_UNHELD_INFLUENCES_WITH_NONZERO_WEIGHT_ERROR:
                     om.MGlobal.displayWarning("Cannot normalize weights for vertex %s. No unheld influences "
                                               "have a non-zero weight, preventing normalization."
                                               % (vertexIndex,))
-                    setWeightsForVertex(deformer, vertexIndex, indexWeightDict, normalize=False,
-                                        influenceCount=influenceCount)
+                else:
+                    rows[vertexIndex] = normalizedRow
+        with pa.UndoChunk():
+            TendrixScriptUtils.writeVertexRows(deformer, rows, previous)
         return None
 
     return _requiresPluginLoaded(_setWeights)(meshOrDeformer, weights, normalize)
@@ -973,6 +999,8 @@ def copyWeights(sourceMeshOrDeformer, targetMeshOrDeformer, association="closest
         TendrixBadArgumentsError: a node that names no deformed mesh, an unknown association, or
             bad destination vertices.
         TendrixNoCorrespondingInfluenceError: an influence without a partner.
+        pymel.core.MayaNodeError: a name that matches no node.
+        TypeError: destVertices is neither None nor iterable.
     """
     def _copyWeights(sourceMeshOrDeformer, targetMeshOrDeformer, association, destVertices):
         sourceMesh = getMeshFromShapeTransformOrDeformer(_ensurePyNode(sourceMeshOrDeformer))
@@ -1019,6 +1047,8 @@ def mirrorWeights(meshOrDeformer, axis="x", negativeToPositive=False, associatio
             axis, or bad destination vertices.
         TendrixNoCorrespondingInfluenceError: the deformer has no influences.
         TendrixAmbiguousNameAssociationError: an influence name pairs with more than one other.
+        pymel.core.MayaNodeError: a name that matches no node.
+        TypeError: destVertices is neither None nor iterable.
     """
     def _mirrorWeights(meshOrDeformer, axis, negativeToPositive, association, destVertices):
         mesh = getMeshFromShapeTransformOrDeformer(_ensurePyNode(meshOrDeformer))
@@ -1054,6 +1084,7 @@ def pruneSmallWeights(meshOrDeformer, threshold=0.01):
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node that names no deformed mesh.
+        pymel.core.MayaNodeError: a name that matches no node.
     """
     def _pruneSmallWeights(meshOrDeformer, threshold):
         mesh = getMeshFromShapeTransformOrDeformer(_ensurePyNode(meshOrDeformer))
@@ -1080,6 +1111,8 @@ def weightHammer(meshOrDeformer, vertices):
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node that names no deformed mesh, or vertices that are not
             indices or vertices of that mesh.
+        pymel.core.MayaNodeError: a name that matches no node.
+        TypeError: vertices is not iterable.
     """
     def _weightHammer(meshOrDeformer, vertices):
         mesh = getMeshFromShapeTransformOrDeformer(_ensurePyNode(meshOrDeformer))

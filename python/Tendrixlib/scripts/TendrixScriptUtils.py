@@ -220,6 +220,47 @@ def normalizedRow(row, held):
     return list(out)
 
 
+def normalizedRows(rows, heldSets):
+    """Many vertices' weights normalised in one library call, each row as normalizedRow gives
+    it around its own held influences. Gives (rows, codes): a refused row comes back as given,
+    with its code (HELD_INFLUENCES_PREVENT_NORMALIZATION_ERROR or
+    NO_UNHELD_INFLUENCES_WITH_NONZERO_WEIGHT_ERROR) in place of 0."""
+    if not rows:
+        return [], []
+    count = len(rows[0])
+    flat = [w for row in rows for w in row]
+    flags = [0] * len(flat)
+    for r, held in enumerate(heldSets):
+        for i in held:
+            if 0 <= i < count:
+                flags[r * count + i] = 1
+    source = (ctypes.c_double * max(len(flat), 1))(*flat)
+    out = (ctypes.c_double * max(len(flat), 1))(*flat)
+    codes = (ctypes.c_int * len(rows))()
+    wrapper.normalize_unheld_weights_for_vertices(out, source, (ctypes.c_int * max(len(flags), 1))(*flags),
+                                                  len(rows), count, 0, codes)
+    return [out[r * count:(r + 1) * count] for r in range(len(rows))], list(codes)
+
+
+def keepUndoStep(deformer):
+    """Sets one plug of the deformer to the value it has: inside an undo chunk, a call that
+    changes nothing is then still one undo step, so the next undo does not take back an
+    earlier edit."""
+    name = deformer.name()
+    indices = deformer.influences.getArrayIndices()
+    plug = "%s.influences[%d].influenceHeld" % (name, indices[0]) if indices else name + ".envelope"
+    cmds.setAttr(plug, cmds.getAttr(plug))
+
+
+def writeVertexRows(deformer, rows, previous=None):
+    """Writes many vertices' rows (a dictionary from vertex to row, in its order) as
+    writeVertexRow does, each only where it changes, as one undo step even when none does."""
+    with pm.UndoChunk():
+        for v, row in rows.items():
+            writeVertexRow(deformer, v, row, None if previous is None else previous[v])
+        keepUndoStep(deformer)
+
+
 def writeVertexRow(deformer, vertex, row, previous=None):
     """Writes a vertex's weights through the deformer's plugs in one command: the run of
     influences from the first value that changes to the last."""
@@ -300,10 +341,9 @@ def weightHammer(mesh, vertices):
     neighbours = dict((v, mesh.vtx[v].connectedVertices().indices()) for v in indices)
     needed = sorted(set(indices).union(*neighbours.values()) if neighbours else set())
     snapshot = dict(zip(needed, store.getWeightsForVertices(needed, influenceCount)))
-    with pm.UndoChunk():
-        for v in indices:
-            around = neighbours[v]
-            if not around:
-                continue
-            mean = [sum(snapshot[n][i] for n in around) / len(around) for i in range(influenceCount)]
-            writeVertexRow(deformer, v, mean, snapshot[v])
+    rows = {}
+    for v in indices:
+        around = neighbours[v]
+        if around:
+            rows[v] = [sum(snapshot[n][i] for n in around) / len(around) for i in range(influenceCount)]
+    writeVertexRows(deformer, rows, snapshot)

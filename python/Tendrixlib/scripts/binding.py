@@ -70,6 +70,27 @@ def _checkBindable(node):
         raise TendrixUnbindableInfluenceError("%s cannot be bound: its world matrix is singular" % node)
 
 
+def _dagPath(node):
+    return pm.PyNode(node).longName()
+
+
+def _checkMovesMeshOnce(node, mesh):
+    """Refuses an influence that already moves the mesh through the DAG: the mesh's own
+    transform, a transform above it or one below it. The deformer would move every vertex
+    with it a second time."""
+    meshTransform = _dagPath(mesh).rsplit("|", 1)[0]
+    path = _dagPath(node)
+    if path == meshTransform:
+        raise TendrixUnbindableInfluenceError("%s cannot be bound: it is the transform of %s, which would follow it "
+                                              "twice" % (node, mesh))
+    if path.startswith(meshTransform + "|"):
+        raise TendrixUnbindableInfluenceError("%s cannot be bound: it is below the transform of %s, which would "
+                                              "follow it twice" % (node, mesh))
+    if meshTransform.startswith(path + "|"):
+        raise TendrixUnbindableInfluenceError("%s cannot be bound: it is above %s, which would follow it twice"
+                                              % (node, mesh))
+
+
 def _connectRigid(deformer, index, node, bindMatrix=None):
     element = deformer.influences[index]
     # The connection makes the element; its children are set once it exists.
@@ -122,7 +143,13 @@ def _proximityRow(point, influenceSegments):
     """Weights from inverse squared distance to each influence, summing to 1."""
     inverse = []
     for segments in influenceSegments:
-        d2 = min(_distanceSquared(point, segment) for segment in segments)
+        if len(segments) == 1 and segments[0][0] == segments[0][1]:
+            # A transform's single point: the same sum _distanceSquared makes, without its
+            # projection onto a segment of no length.
+            a = segments[0][0]
+            d2 = sum([(point[0] - a[0]) ** 2, (point[1] - a[1]) ** 2, (point[2] - a[2]) ** 2])
+        else:
+            d2 = min(_distanceSquared(point, segment) for segment in segments)
         inverse.append(1.0 / max(d2, _DISTANCE_FLOOR))
     total = sum(inverse)
     return [w / total for w in inverse]
@@ -149,6 +176,7 @@ def bindMeshAndInfluencesToTendrixDeformer(mesh, influences):
     _checkUnique(influences)
     for node in influences:
         _checkBindable(node)
+        _checkMovesMeshOnce(node, mesh)
     influenceSegments = [_segments(node) for node in influences]
     rows = [_proximityRow(p, influenceSegments) for p in utils.meshWorldPoints(mesh)]
     with pm.UndoChunk():
@@ -170,10 +198,15 @@ def addInfluencesToDeformer(deformer, influences):
     influences = [pm.PyNode(node) for node in influences]
     present = _influences(deformer)
     _checkUnique(present + influences)
+    mesh = utils.getMeshFromShapeTransformOrDeformer(deformer)
     for node in influences:
         _checkBindable(node)
+        _checkMovesMeshOnce(node, mesh)
     added = range(len(present), len(present) + len(influences))
     if not added:
+        # Nothing to add, but the call is still one undo step.
+        with pm.UndoChunk():
+            utils.keepUndoStep(deformer)
         return
     # No weight elements for the new influences: a vertex with elements reads 0 on any
     # influence it has none for, and the store follows elements that undo takes away.

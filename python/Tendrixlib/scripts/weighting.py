@@ -2,22 +2,21 @@
 
 Every function reads the weights it needs into a snapshot before writing any, so copying a
 mesh onto itself or mirroring reads no weight it has already rewritten. Writes go through the
-deformer's weight plugs, only for values that change."""
+deformer's weight plugs, only for values that change, and each call is one undo step even when
+nothing changes."""
 import math
 import re
-
-import pymel.core as pm
 
 from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
 from Tendrixlib.scripts import TendrixScriptUtils as utils
 from Tendrixlib.scripts.exceptions import (TendrixAmbiguousNameAssociationError, TendrixBadArgumentsError,
-                                           TendrixHeldInfluencesPreventNormalizationError,
-                                           TendrixNoCorrespondingInfluenceError,
-                                           TendrixNoUnheldInfluencesWithNonzeroWeightError)
+                                           TendrixNoCorrespondingInfluenceError)
 
 AXES = {"x": 0, "y": 1, "z": 2}
 # Vertices this close to the mirror plane are left as they are.
 _PLANE_TOLERANCE = 1e-6
+# A cell's walls are taken this fraction of its size closer than they are.
+_GRID_MARGIN = 1e-6
 # Points equal to this many decimals are taken as the same point.
 _EXACT_DIGITS = 9
 # Left/right spellings riggers use: whole words, and single letters as a prefix, suffix or
@@ -55,12 +54,27 @@ class _Grid(object):
         for i, p in enumerate(points):
             self.cells.setdefault(self._cell(p), []).append(i)
         self.reach = int(extent / self.size) + 1
+        # Room left for rounding where a cell's walls are compared with a distance.
+        self.margin = self.size * _GRID_MARGIN
 
     def _cell(self, p):
         return tuple(int(math.floor(c / self.size)) for c in p)
 
     def closest(self, p):
         centre = self._cell(p)
+        # Most points have a point of their own cell far closer than any wall of the cell (a
+        # copy between meshes that match but for rounding): no other cell can hold a closer
+        # one, and the search below would find the same.
+        best, bestD2 = None, None
+        for i in self.cells.get(centre, ()):
+            q = self.points[i]
+            d2 = (p[0] - q[0]) ** 2 + (p[1] - q[1]) ** 2 + (p[2] - q[2]) ** 2
+            if bestD2 is None or d2 < bestD2:
+                best, bestD2 = i, d2
+        if best is not None:
+            room = min(min(p[k] - centre[k] * self.size, (centre[k] + 1) * self.size - p[k]) for k in range(3))
+            if room - self.margin > math.sqrt(bestD2):
+                return best
         best, bestD2 = None, None
         for ring in range(self.reach + 1):
             if best is not None and (ring - 1) * self.size > math.sqrt(bestD2):
@@ -93,19 +107,29 @@ def _closestIndex(point, positions):
 
 
 def _write(deformer, rows, snapshot):
-    with pm.UndoChunk():
-        for v, row in rows.items():
-            utils.writeVertexRow(deformer, v, row, snapshot[v])
+    utils.writeVertexRows(deformer, rows, snapshot)
 
 
 def _copy(sourceMesh, targetMesh, influenceMap, destVertices):
-    sourceMesh, _, sourceCount, sourceStore = _state(sourceMesh)
+    sourceMesh, source, sourceCount, sourceStore = _state(sourceMesh)
     targetMesh, target, targetCount, targetStore = _state(targetMesh)
     destination = _vertexIndices(targetMesh, destVertices)
-    mapping = influenceMap(sourceMesh, targetMesh)
-    grid = _Grid(utils.meshWorldPoints(sourceMesh))
+    mapping = influenceMap(source, sourceCount, target, targetCount)
+    sourcePoints = utils.meshWorldPoints(sourceMesh)
     targetPoints = utils.meshWorldPoints(targetMesh)
-    sources = dict((v, grid.closest(targetPoints[v])) for v in destination)
+    # A target point that some source point equals exactly has that one as its closest (the
+    # first of equal ones, as the grid finds it); only the others are searched.
+    exact = {}
+    for v, p in enumerate(sourcePoints):
+        exact.setdefault(p, v)
+    grid = None
+    sources = {}
+    for v in destination:
+        found = exact.get(targetPoints[v])
+        if found is None:
+            grid = grid or _Grid(sourcePoints)
+            found = grid.closest(targetPoints[v])
+        sources[v] = found
     sourceRows = dict(zip(range(sourceMesh.numVertices()),
                           sourceStore.getWeightsForVertices(range(sourceMesh.numVertices()), sourceCount)))
     snapshot = dict(zip(destination, targetStore.getWeightsForVertices(destination, targetCount)))
@@ -121,9 +145,7 @@ def _copy(sourceMesh, targetMesh, influenceMap, destVertices):
 def copyWeightsWithProximityInfluences(sourceMesh, targetMesh, quiet=True, destVertices=None):
     """Copies weights from the closest source vertex, each source influence giving its weight
     to the target influence closest to it."""
-    def influenceMap(sourceMesh, targetMesh):
-        _, source, sourceCount, _ = _state(sourceMesh)
-        _, target, targetCount, _ = _state(targetMesh)
+    def influenceMap(source, sourceCount, target, targetCount):
         if not sourceCount or not targetCount:
             raise TendrixNoCorrespondingInfluenceError("%s or %s has no influences" % (source, target))
         targets = _influencePositions(target, targetCount)
@@ -133,9 +155,7 @@ def copyWeightsWithProximityInfluences(sourceMesh, targetMesh, quiet=True, destV
 
 def copyWeightsWithSameInfluences(sourceMesh, targetMesh, quiet=True, destVertices=None):
     """Copies weights from the closest source vertex, influence to the same influence."""
-    def influenceMap(sourceMesh, targetMesh):
-        _, source, sourceCount, _ = _state(sourceMesh)
-        _, target, _, _ = _state(targetMesh)
+    def influenceMap(source, sourceCount, target, targetCount):
         mapping = []
         for i in range(sourceCount):
             node = utils.deformerInfluenceAtIndex(source, i)
@@ -248,19 +268,20 @@ def pruneSmallWeights(deformer, minimumWeight=0.01):
     weights above 1) keeps its weights, and a threshold of 0 or less changes nothing."""
     deformer = utils.ensureDeformerGivenMeshOrDeformer(deformer)
     if not minimumWeight > 0:
+        _write(deformer, {}, {})
         return
     count = deformer.influences.evaluateNumElements()
     vertices = list(range(deformer.artWeightList.evaluateNumElements()))
     store = TendrixDeformer.weightStoreForPyNode(deformer)
     snapshot = dict(zip(vertices, store.getWeightsForVertices(vertices, count)))
     held = utils.heldInfluences(deformer, count)
-    rows = {}
+    pruned = {}
     for v, row in snapshot.items():
         kept = [w if w >= minimumWeight or i in held else 0.0 for i, w in enumerate(row)]
-        if kept == row:
-            continue
-        try:
-            rows[v] = utils.normalizedRow(kept, held)
-        except (TendrixHeldInfluencesPreventNormalizationError, TendrixNoUnheldInfluencesWithNonzeroWeightError):
-            continue
+        if kept != row:
+            pruned[v] = kept
+    # One library call normalises every pruned vertex; a vertex it refuses keeps its weights.
+    normalized, codes = utils.normalizedRows(list(pruned.values()), [held] * len(pruned))
+    refused = (utils.HELD_INFLUENCES_PREVENT_NORMALIZATION_ERROR, utils.NO_UNHELD_INFLUENCES_WITH_NONZERO_WEIGHT_ERROR)
+    rows = dict((v, row) for v, row, code in zip(pruned, normalized, codes) if code not in refused)
     _write(deformer, rows, snapshot)
