@@ -44,6 +44,11 @@ fi
 PYTHONPATH="$build/python" /usr/bin/python3 "$root/bench/chain_bench.py" $([[ $smoke == 1 ]] && echo --smoke) \
     >"$out/chain_bench.txt"
 
+# The scripting layer's weight calls on a 10,000-vertex mesh, in seconds against 1 s each.
+weights=(/usr/bin/python3 "$root/bench/weights_bench.py")
+[[ $smoke == 1 ]] && weights+=(--smoke)
+PYTHONPATH="$build/python" "${weights[@]}" >"$out/weights_bench.txt"
+
 /usr/bin/python3 - "$out" "$smoke" <<'EOF'
 import json, os, sys
 
@@ -115,3 +120,4 @@ for what, shown, target, verdict in rows:
 if smoke:
     print("(smoke run: too few iterations for the numbers to mean much)")
 EOF
+cat "$out/weights_bench.txt"
