@@ -56,7 +56,9 @@ bool pythonAvailable(std::string* error = nullptr);
 // A plug-in is named by its file name without extension. A name without a slash is looked
 // up as <directory>/<name> and <directory>/<name>.so in the search directories: those added
 // here in the order added, then those of MAYA_PLUG_IN_PATH (colon separated), which a
-// session reads when it starts. A path with a slash is taken as it is.
+// session reads when it starts, then the host's own plug-in folder (<build>/plug-ins) unless
+// the environment variable TENDRIX_HIDE_HOST_PLUGINS hides it (read at each look-up; set to
+// anything but "" or "0"). A path with a slash is taken as it is.
 void addPluginSearchPath(const std::string& directory);
 // Reads MAYA_PLUG_IN_PATH again (startSession does).
 void readPluginPathVariable();
