@@ -1,6 +1,8 @@
 """Seconds to build a chain of joints one createJointInChain call at a time, and what the
-last calls cost beside the first: an edit rewires only what it changes, so a call costs the
-same whatever the chain's length. Run with the staged package on the path:
+last calls cost beside the first: a joint added at the end rewires only its own spline element
+and bone shape, so a call makes the same commands whatever the chain's length. An insertion
+near the start moves every spline element after it and costs in proportion. Run with the
+staged package on the path:
     PYTHONPATH=build/python /usr/bin/python3 bench/chain_bench.py [--smoke]
 """
 import sys

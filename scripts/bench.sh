@@ -41,8 +41,9 @@ else
 fi
 
 # Building a chain joint by joint through the scripting API, in a host session.
-PYTHONPATH="$build/python" /usr/bin/python3 "$root/bench/chain_bench.py" $([[ $smoke == 1 ]] && echo --smoke) \
-    >"$out/chain_bench.txt"
+chain=(/usr/bin/python3 "$root/bench/chain_bench.py")
+[[ $smoke == 1 ]] && chain+=(--smoke)
+PYTHONPATH="$build/python" "${chain[@]}" >"$out/chain_bench.txt"
 
 # The scripting layer's weight calls on a 10,000-vertex mesh, in seconds against 1 s each.
 weights=(/usr/bin/python3 "$root/bench/weights_bench.py")
@@ -121,3 +122,4 @@ if smoke:
     print("(smoke run: too few iterations for the numbers to mean much)")
 EOF
 cat "$out/weights_bench.txt"
+cat "$out/chain_bench.txt"
