@@ -89,7 +89,7 @@ CALLS = [
     ("createOrient", lambda c, api, r: api.createOrient("stake", "elbow"),
      lambda c, api, r: api.createOrient("elbow", "elbow")),
     ("deleteOrient", lambda c, api, r: api.deleteOrient("wrist"), lambda c, api, r: api.deleteOrient("elbow")),
-    ("bindMeshToDeformer", lambda c, api, r: api.bindMeshToDeformer("twin", ["arm"]),
+    ("bindMeshToDeformer", lambda c, api, r: api.bindMeshToDeformer("twin", ["tail", "arm"]),
      lambda c, api, r: api.bindMeshToDeformer("limb", ["stake"])),
     ("resetBind", lambda c, api, r: api.resetBind("arm"), lambda c, api, r: api.resetBind("plain")),
     ("addInfluencesToDeformer", lambda c, api, r: api.addInfluencesToDeformer("limb", ["stake"]),
