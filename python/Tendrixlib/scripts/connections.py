@@ -6,8 +6,9 @@ TendrixBoneCVSocket that is a sibling of the bone it lies on, placed along the b
 
 The chain's TendrixSpline takes the socket's world matrix and one `cvs` element per CV, in
 chain order and without gaps: each joint followed by the bone CVs of its distal bone. Adding a
-joint rewires the elements from the new joint on, so a joint added at the chain's end costs the
-same whatever the chain's length; the other edits rewire the whole list.
+joint, or adding or deleting a bone CV, rewires the elements from the edit on, so an edit at
+the chain's end costs the same whatever the chain's length; deleting a joint rewires the whole
+list.
 """
 from maya import cmds
 import pymel.core as pm
@@ -218,6 +219,23 @@ def _rewireFrom(socket, spline, cvIndex, joint, boneIndex):
         joint = _onlyChildOfType(bone, nodeIds.JOINT)
         if joint is None:
             raise TendrixDegenerateSceneGraphError("%s does not end at a joint" % (bone,))
+    # A chain that lost a CV ends sooner: the elements past its end go.
+    for stale in sorted(i for i in existing if i >= index):
+        element = "%s.cvs[%d]" % (spline, stale)
+        for child in _CV_CHILDREN:
+            _disconnectInputs("%s.%s" % (element, child))
+        cmds.removeMultiInstance(element, b=True)
+
+
+def _refreshFromJoint(socket, joint):
+    """Rewires the chain's spline from the joint on, after an edit of the joint's distal bone,
+    when the joint's place in the spline can be read from its wiring; else the whole chain."""
+    wired = _splineCVIndex(joint)
+    boneIndex = _boneIndexAfter(joint) if wired is not None else None
+    if boneIndex is None:
+        refreshChain(socket)
+    else:
+        _rewireFrom(socket, wired[0], wired[1], joint, boneIndex)
 
 
 def createTendrixSplineForChain(socket):
@@ -326,7 +344,7 @@ def insertBoneCVFromJointOrBoneCV(node):
         # link it through cvSocket as well.
         if cvSocket.hasAttr("message"):
             cvSocket.message.connect(boneCV.cvSocket)
-        refreshChain(socket)
+        _refreshFromJoint(socket, joint)
         return boneCV
 
 
@@ -340,8 +358,9 @@ def deleteBoneCV(boneCV):
     socket = jointSocketOf(boneCV)
     _requireSpline(socket)
     with pm.UndoChunk():
+    joint = cvSocket.getParent()
         pm.delete(cvSocket)
-        refreshChain(socket)
+        _refreshFromJoint(socket, joint)
 
 
 def wireChainNodes(socket):

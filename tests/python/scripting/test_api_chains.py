@@ -77,18 +77,24 @@ def _wiring(arm):
             sorted(p for shape in cmds.ls(type="TendrixBoneShape") for p in inputs(shape)))
 
 
-def test_adding_joints_wires_the_chain_as_a_whole_rewire_does(arm):
-    """A new joint rewires only the spline elements and bone shapes from it on; what it leaves
-    is what rewiring the whole chain gives."""
+@pytest.mark.parametrize("lastEdit, count", [
+    (lambda sd, arm, cvs: None, 8),
+    (lambda sd, arm, cvs: sd.createBoneCV(cvs[0]), 9),
+    (lambda sd, arm, cvs: sd.deleteBoneCV(cvs[1]), 7),
+    (lambda sd, arm, cvs: sd.deleteBoneCV(cvs[0]), 7),
+], ids=["joints", "boneCVAdded", "lastBoneCVDeleted", "firstBoneCVDeleted"])
+def test_edits_wire_the_chain_as_a_whole_rewire_does(arm, lastEdit, count):
+    """A new joint or bone CV, or a deleted bone CV, rewires only the spline elements and bone
+    shapes from the edit on; what it leaves is what rewiring the whole chain gives."""
     from Tendrixlib.scripts import connections
     sd = api()
-    sd.createBoneCV(arm.j0)
-    sd.createBoneCV(arm.j1)
+    cvs = [sd.createBoneCV(arm.j0), sd.createBoneCV(arm.j1)]
     sd.createJointInChain(arm.j2, 2)
     sd.createJointInChain(arm.j0, 1, (0, 0, 30))
     sd.createJointInChain(arm.j1, 3)
+    lastEdit(sd, arm, cvs)
     built = _wiring(arm), arm.positions(), round(arm.spline.arcLength.get(), 9)
-    assert len(built[0][1]) == 8
+    assert len(built[0][1]) == count
     connections.refreshChain(arm.socket)
     assert (_wiring(arm), arm.positions(), round(arm.spline.arcLength.get(), 9)) == built
 
