@@ -190,11 +190,11 @@ REFUSALS = [
     (lambda a: api().deleteAimHandle(a.spline), "TendrixBadArgumentsError", "%(spline)s is not a Tendrix aim handle"),
     (lambda a: api().createOrient(a.spline, a.j1), "TendrixBadArgumentsError", "%(spline)s is not a transform"),
     (lambda a: api().createOrient(a.loose, a.b0), "TendrixBadArgumentsError", "%(b0)s is not a Tendrix joint"),
-    (lambda a: api().deleteOrient(a.j1), "TendrixBadArgumentsError", "%(j1)s has no Tendrix orient"),
     (lambda a: api().createOrient(a.j1, a.j1), "TendrixBadArgumentsError",
      "%(j1)s cannot drive the orient of %(j1)s: it is that joint or below it"),
     (lambda a: api().createOrient(a.j2, a.j1), "TendrixBadArgumentsError",
      "%(j2)s cannot drive the orient of %(j1)s: it is that joint or below it"),
+    (lambda a: api().deleteOrient(a.j1), "TendrixBadArgumentsError", "%(j1)s has no Tendrix orient"),
     (lambda a: api().deleteOrient(a.spline), "TendrixBadArgumentsError", "%(spline)s has no Tendrix orient"),
 ]
 
@@ -275,18 +275,6 @@ def test_ik_refuses_a_driven_plug_before_making_anything(bentArm, driven, source
     assert state() == before
 
 
-@pytest.mark.parametrize("driven", ["overrideRotation", "overrideBlend"])
-@pytest.mark.parametrize("call, joint", [(lambda a: api().createAimHandle(a.j1), "j0"),
-                                         (lambda a: api().createOrient(a.driver, a.j1), "j1")], ids=["aim", "orient"])
-def test_aim_and_orient_refuse_a_joint_whose_override_is_driven(arm, call, joint, driven):
-    from maya import cmds
-    from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
-    arm.driver = _locator((0, 0, 0))
-    target = getattr(arm, joint)
-    cmds.connectAttr("%s.%s" % (arm.driver, "rotate" if driven == "overrideRotation" else "scaleX"),
-                     "%s.%s" % (target, driven))
-    before = sceneNodes()
-    with pytest.raises(TendrixBadArgumentsError) as caught:
 @pytest.mark.parametrize("locked, refused, kwargs", [
     ("j1.overrideRotation", "j1.overrideRotation", {}),
     ("j1.overrideRotationZ", "j1.overrideRotationZ", {}),
@@ -298,8 +286,9 @@ def test_aim_and_orient_refuse_a_joint_whose_override_is_driven(arm, call, joint
 ], ids=["jointOverride", "jointOverrideChild", "boneOverride", "boneBlend", "constrainedChild", "jointRotate",
         "boneStretch"])
 def test_ik_refuses_a_locked_plug_before_making_anything(bentArm, locked, refused, kwargs):
-    """A plug the system would drive or set that is locked: no half-built system."""
-    from maya import cmds
+    """A plug the system would drive or set that is locked: no half-built system, no undo
+    step."""
+    from maya import _host, cmds
     from Tendrixlib.scripts.exceptions import TendrixIKNodeNotConnectableError
     arm = bentArm
 
@@ -308,11 +297,11 @@ def test_ik_refuses_a_locked_plug_before_making_anything(bentArm, locked, refuse
         return "%s.%s" % (getattr(arm, node), attribute)
 
     cmds.setAttr(plug(locked), lock=True)
-    before = sceneNodes(), arm.positions()
+    before = sceneNodes(), arm.positions(), _host.undo_queue_length()
     with pytest.raises(TendrixIKNodeNotConnectableError) as caught:
         api().createIKSystem(arm.j0, arm.j1, arm.j2, **kwargs)
     assert str(caught.value) == "%s is locked" % (plug(refused),)
-    assert (sceneNodes(), arm.positions()) == before
+    assert (sceneNodes(), arm.positions(), _host.undo_queue_length()) == before
 
 
 @pytest.mark.parametrize("hostJoints", [(0, 1, 2), (2,), (0,)], ids=["all", "third", "first"])
@@ -334,6 +323,18 @@ def test_ik_refuses_the_hosts_own_joints(scene, hostJoints):
     assert sceneNodes() == before
 
 
+@pytest.mark.parametrize("driven", ["overrideRotation", "overrideBlend"])
+@pytest.mark.parametrize("call, joint", [(lambda a: api().createAimHandle(a.j1), "j0"),
+                                         (lambda a: api().createOrient(a.driver, a.j1), "j1")], ids=["aim", "orient"])
+def test_aim_and_orient_refuse_a_joint_whose_override_is_driven(arm, call, joint, driven):
+    from maya import cmds
+    from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
+    arm.driver = _locator((0, 0, 0))
+    target = getattr(arm, joint)
+    cmds.connectAttr("%s.%s" % (arm.driver, "rotate" if driven == "overrideRotation" else "scaleX"),
+                     "%s.%s" % (target, driven))
+    before = sceneNodes()
+    with pytest.raises(TendrixBadArgumentsError) as caught:
         call(arm)
     assert str(caught.value) == "The rotation of %s is already overridden" % (target,)
     assert sceneNodes() == before
