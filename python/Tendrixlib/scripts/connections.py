@@ -357,8 +357,8 @@ def deleteBoneCV(boneCV):
         raise TendrixDegenerateSceneGraphError("%s is not below a bone CV socket" % (boneCV,))
     socket = jointSocketOf(boneCV)
     _requireSpline(socket)
-    with pm.UndoChunk():
     joint = cvSocket.getParent()
+    with pm.UndoChunk():
         pm.delete(cvSocket)
         _refreshFromJoint(socket, joint)
 
