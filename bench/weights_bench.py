@@ -59,14 +59,16 @@ def calls(count):
 
 
 def timed(call, runs):
-    """The median of runs timings of call, each undone after it."""
-    seconds = []
+    """The medians of runs timings of call, each undone after it: wall-clock seconds, and the
+    processor seconds of this process, which other work on the machine does not swell."""
+    seconds, processor = [], []
     for _ in range(runs):
-        start = time.perf_counter()
+        start, startProcessor = time.perf_counter(), time.process_time()
         call()
         seconds.append(time.perf_counter() - start)
+        processor.append(time.process_time() - startProcessor)
         cmds.undo()
-    return statistics.median(seconds)
+    return statistics.median(seconds), statistics.median(processor)
 
 
 def main():
@@ -77,12 +79,12 @@ def main():
     count = buildRig()
     print("vertices: %d, influences: %d, threads: %s, %s" % (count, len(INFLUENCES), os.environ["TENDRIX_THREADS"],
                                                              "1 run each" if smoke else "median of %d" % RUNS))
-    rows = [(label, timed(call, 1 if smoke else RUNS)) for label, call in calls(count)]
-    width = max(len(label) for label, _ in rows)
-    print("%-*s  %9s  %7s" % (width, "call", "seconds", "target"))
-    for label, seconds in rows:
+    rows = [(label,) + timed(call, 1 if smoke else RUNS) for label, call in calls(count)]
+    width = max(len(row[0]) for row in rows)
+    print("%-*s  %9s  %9s  %7s" % (width, "call", "seconds", "cpu", "target"))
+    for label, seconds, processor in rows:
         verdict = "ok" if seconds < TARGET_SECONDS else "missed"
-        print("%-*s  %9.3f  %7s  %s" % (width, label, seconds, "< %g" % TARGET_SECONDS, verdict))
+        print("%-*s  %9.3f  %9.3f  %7s  %s" % (width, label, seconds, processor, "< %g" % TARGET_SECONDS, verdict))
     if smoke:
         print("(smoke run: one run each, the numbers mean little)")
 

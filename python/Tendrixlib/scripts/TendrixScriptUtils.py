@@ -255,24 +255,28 @@ def keepUndoStep(deformer):
 def writeVertexRows(deformer, rows, previous=None):
     """Writes many vertices' rows (a dictionary from vertex to row, in its order) as
     writeVertexRow does, each only where it changes, as one undo step even when none does."""
+    name = deformer.name()
     with pm.UndoChunk():
         for v, row in rows.items():
-            writeVertexRow(deformer, v, row, None if previous is None else previous[v])
+            _writeRow(name, v, row, None if previous is None else previous[v])
         keepUndoStep(deformer)
 
 
 def writeVertexRow(deformer, vertex, row, previous=None):
     """Writes a vertex's weights through the deformer's plugs in one command: the run of
     influences from the first value that changes to the last."""
+    _writeRow(deformer.name(), vertex, row, previous)
+
+
+def _writeRow(name, vertex, row, previous):
     changed = [i for i, weight in enumerate(row) if previous is None or previous[i] != weight]
     if not changed:
         return
     first, last = changed[0], changed[-1]
     if first == last:
-        cmds.setAttr("%s.artWeightList[%d].artWeights[%d]" % (deformer.name(), vertex, first), row[first])
+        cmds.setAttr("%s.artWeightList[%d].artWeights[%d]" % (name, vertex, first), row[first])
     else:
-        cmds.setAttr("%s.artWeightList[%d].artWeights[%d:%d]" % (deformer.name(), vertex, first, last),
-                     *row[first:last + 1])
+        cmds.setAttr("%s.artWeightList[%d].artWeights[%d:%d]" % (name, vertex, first, last), *row[first:last + 1])
 
 
 def setWeightsForVertex(deformer, vertex, weights, normalize=True, influenceCount=None):

@@ -17,6 +17,8 @@ AXES = {"x": 0, "y": 1, "z": 2}
 _PLANE_TOLERANCE = 1e-6
 # A cell's walls are taken this fraction of its size closer than they are.
 _GRID_MARGIN = 1e-6
+# Fine cubes along each edge of a grid cell.
+_FINE_CELLS = 8
 # Points equal to this many decimals are taken as the same point.
 _EXACT_DIGITS = 9
 # Left/right spellings riggers use: whole words, and single letters as a prefix, suffix or
@@ -42,7 +44,8 @@ def _vertexIndices(mesh, vertices):
 
 
 class _Grid(object):
-    """Closest point among many: points bucketed in cubes, searched ring by ring."""
+    """Closest point among many: points bucketed in cubes, searched ring by ring. Ties go to
+    the point the search meets first: the lowest index in the nearest cell."""
 
     def __init__(self, points):
         self.points = points
@@ -54,27 +57,51 @@ class _Grid(object):
         for i, p in enumerate(points):
             self.cells.setdefault(self._cell(p), []).append(i)
         self.reach = int(extent / self.size) + 1
-        # Room left for rounding where a cell's walls are compared with a distance.
-        self.margin = self.size * _GRID_MARGIN
+        # Finer cubes, a few points each, for the common case of a point next to its match.
+        self.fineSize = self.size / _FINE_CELLS
+        self.fine = {}
+        for i, p in enumerate(points):
+            self.fine.setdefault(self._fineCell(p), []).append(i)
 
     def _cell(self, p):
-        return tuple(int(math.floor(c / self.size)) for c in p)
+        size = self.size
+        return (math.floor(p[0] / size), math.floor(p[1] / size), math.floor(p[2] / size))
 
-    def closest(self, p):
-        centre = self._cell(p)
-        # Most points have a point of their own cell far closer than any wall of the cell (a
-        # copy between meshes that match but for rounding): no other cell can hold a closer
-        # one, and the search below would find the same.
+    def _fineCell(self, p):
+        size = self.fineSize
+        return (math.floor(p[0] / size), math.floor(p[1] / size), math.floor(p[2] / size))
+
+    def _nearestIn(self, indices, p):
         best, bestD2 = None, None
-        for i in self.cells.get(centre, ()):
+        for i in indices:
             q = self.points[i]
             d2 = (p[0] - q[0]) ** 2 + (p[1] - q[1]) ** 2 + (p[2] - q[2]) ** 2
             if bestD2 is None or d2 < bestD2:
                 best, bestD2 = i, d2
-        if best is not None:
-            room = min(min(p[k] - centre[k] * self.size, (centre[k] + 1) * self.size - p[k]) for k in range(3))
-            if room - self.margin > math.sqrt(bestD2):
+        return best, bestD2
+
+    @staticmethod
+    def _room(p, cell, size):
+        """How far p lies inside the walls of its cell, less a margin for rounding."""
+        return min(p[0] - cell[0] * size, (cell[0] + 1) * size - p[0], p[1] - cell[1] * size,
+                   (cell[1] + 1) * size - p[1], p[2] - cell[2] * size, (cell[2] + 1) * size - p[2]) - size * _GRID_MARGIN
+
+    def closest(self, p):
+        centre = self._cell(p)
+        # Most points have a point of their own cell far closer than any wall of the cell (a
+        # copy between meshes that match but for rounding): every point as close lies in that
+        # cell, in its fine cube too, and the search below, which meets the centre cell first
+        # and in index order, would pick the same one.
+        fine = self._fineCell(p)
+        indices = self.fine.get(fine)
+        if indices:
+            best, bestD2 = self._nearestIn(indices, p)
+            reach = math.sqrt(bestD2)
+            if self._room(p, fine, self.fineSize) > reach and self._room(p, centre, self.size) > reach:
                 return best
+        best, bestD2 = self._nearestIn(self.cells.get(centre, ()), p)
+        if best is not None and self._room(p, centre, self.size) > math.sqrt(bestD2):
+            return best
         best, bestD2 = None, None
         for ring in range(self.reach + 1):
             if best is not None and (ring - 1) * self.size > math.sqrt(bestD2):
