@@ -156,8 +156,7 @@ def _proximityRow(point, influenceSegments):
 
 
 def _writeRows(deformer, rows):
-    for v, row in enumerate(rows):
-        utils.writeVertexRow(deformer, v, row)
+    utils.writeVertexRows(deformer, dict(enumerate(rows)))
 
 
 def bindMeshAndInfluencesToTendrixDeformer(mesh, influences):
