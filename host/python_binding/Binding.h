@@ -20,6 +20,19 @@ void check(const MStatus& status, const char* what);
 // Raises RuntimeError when no host session runs (the scene is not there).
 void requireSession();
 
+// Holds the scene lock (host::sceneMutex) for the length of a binding call, so that calls
+// from several Python threads reach the scene one at a time. A call that has to wait lets
+// go of the interpreter lock meanwhile: the thread holding the scene may be running Python.
+class SceneEntry {
+public:
+    SceneEntry();
+    ~SceneEntry();
+    SceneEntry(const SceneEntry&) = delete;
+    SceneEntry& operator=(const SceneEntry&) = delete;
+};
+// The extra of every binding function that reaches the scene.
+using SceneCall = py::call_guard<SceneEntry>;
+
 // A host object as Python holds it. A node is watched through a handle, never owned, so
 // Python never keeps a deleted node alive nor touches it: every use checks that it is still
 // in the scene (undo of the delete brings it back). Other objects (attributes, data) have

@@ -10,6 +10,7 @@
 
 #include <pybind11/stl.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,15 @@ void requireSession()
     if (!host::sessionRunning())
         throw std::runtime_error("No host session is running: call maya.standalone.initialize() first");
 }
+
+SceneEntry::SceneEntry()
+{
+    if (host::sceneMutex().try_lock()) return;
+    py::gil_scoped_release release;
+    host::sceneMutex().lock();
+}
+
+SceneEntry::~SceneEntry() { host::sceneMutex().unlock(); }
 
 namespace {
 
@@ -77,7 +87,8 @@ py::object runCommand(const std::string& name, const py::sequence& args, bool un
     std::string error;
     MStatus status;
     {
-        // Commands may run plug-in code that reaches Python from other threads.
+        // Commands may run plug-in code that reaches Python from other threads; the engine
+        // takes the scene lock itself, waiting without the interpreter lock.
         py::gil_scoped_release release;
         status = host::runCommandArgs(name, arguments, &result, &error, undo);
     }
@@ -138,11 +149,12 @@ PYBIND11_MODULE(_host, m)
 
     m.def("session_start", [](bool interactive) {
         host::startSession(interactive ? MGlobal::kInteractive : MGlobal::kLibraryApp);
-    }, py::arg("interactive") = false, "Starts a session, library-mode unless interactive.");
+    }, py::arg("interactive") = false, "Starts a session, library-mode unless interactive.", SceneCall());
     m.def("session_interactive", [] { return MGlobal::mayaState() == MGlobal::kInteractive; },
           "Whether the host runs interactive (with a viewport).");
     m.def("session_stop", [] {
         py::gil_scoped_release release;
+        std::lock_guard<std::recursive_mutex> scene(host::sceneMutex());
         host::stopSession();
     });
     m.def("session_running", &host::sessionRunning);
@@ -154,10 +166,10 @@ PYBIND11_MODULE(_host, m)
     m.def("run_command", &runCommand, py::arg("name"), py::arg("args"), py::arg("undo") = true,
           "Runs a command with typed arguments (Flag for flags); its result or RuntimeError with "
           "the host's message.");
-    m.def("command_syntax", &commandSyntax, "The flags of a command, or None when there is no such command.");
+    m.def("command_syntax", &commandSyntax, "The flags of a command, or None when there is no such command.", SceneCall());
     m.def("execute_command", &executeCommand, py::arg("command_line"), py::arg("undo") = false,
           "Runs command text through the parser (MGlobal::executeCommand).");
-    m.def("undo_queue_length", &host::undoQueueLength);
+    m.def("undo_queue_length", &host::undoQueueLength, SceneCall());
 
     m.def("message_log", [] {
         std::vector<std::pair<std::string, std::string>> log;

@@ -167,12 +167,12 @@ void bindMeshFunctions(py::module_& m)
         MStatus status;
         int count = meshOf(t).numVertices(&status);
         return checked(count, status, "numVertices");
-    });
+    }, SceneCall());
     m.def("mesh_num_polygons", [](const Target& t) {
         MStatus status;
         int count = meshOf(t).numPolygons(&status);
         return checked(count, status, "numPolygons");
-    });
+    }, SceneCall());
     m.def(
         "mesh_points",
         [](const Target& t, int space) {
@@ -183,12 +183,12 @@ void bindMeshFunctions(py::module_& m)
                 list.emplace_back(points[i].x, points[i].y, points[i].z, points[i].w);
             return list;
         },
-        py::arg("target"), py::arg("space") = static_cast<int>(MSpace::kObject));
+        py::arg("target"), py::arg("space") = static_cast<int>(MSpace::kObject), SceneCall());
     m.def("mesh_vertices", [](const Target& t) {
         MIntArray counts, connects;
         check(meshOf(t).getVertices(counts, connects), "getVertices");
         return std::make_pair(intList(counts), intList(connects));
-    });
+    }, SceneCall());
     m.def("mesh_connected_vertices", [](const Target& t, int vertex) {
         if (vertex < 0 || vertex >= meshOf(t).numVertices()) throw py::index_error("vertex index out of range");
         MItMeshVertex it = vertexIt(t);
@@ -197,7 +197,17 @@ void bindMeshFunctions(py::module_& m)
         MIntArray connected;
         check(it.getConnectedVertices(connected), "getConnectedVertices");
         return intList(connected);
-    });
+    }, SceneCall());
+}
+
+// The node of a selection list item, with its plug or None.
+py::tuple lookedUp(const MSelectionList& list, unsigned int index)
+{
+    MObject node;
+    check(list.getDependNode(index, node), "lookup");
+    MPlug plug;
+    if (list.getPlug(index, plug)) return py::make_tuple(HostObject(node), plug);
+    return py::make_tuple(HostObject(node), py::none());
 }
 
 }  // namespace
@@ -206,51 +216,51 @@ void bindNodes(py::module_& m)
 {
     py::class_<HostObject>(m, "Object", "A host object: a node watched by handle, or other data held.")
         .def(py::init<>())
-        .def("isNull", &HostObject::isNull)
-        .def("isValid", &HostObject::isValid, "Alive and, for a node, in the scene.")
-        .def("isAlive", &HostObject::isAlive, "Not yet destroyed (a deleted node lives on while undo can bring it back).")
-        .def("apiType", [](const HostObject& o) { return static_cast<int>(o.objectOrNull().apiType()); })
-        .def("apiTypeStr", [](const HostObject& o) { return std::string(o.objectOrNull().apiTypeStr()); })
+        .def("isNull", &HostObject::isNull, SceneCall())
+        .def("isValid", &HostObject::isValid, "Alive and, for a node, in the scene.", SceneCall())
+        .def("isAlive", &HostObject::isAlive, "Not yet destroyed (a deleted node lives on while undo can bring it back).", SceneCall())
+        .def("apiType", [](const HostObject& o) { return static_cast<int>(o.objectOrNull().apiType()); }, SceneCall())
+        .def("apiTypeStr", [](const HostObject& o) { return std::string(o.objectOrNull().apiTypeStr()); }, SceneCall())
         .def("hasFn", [](const HostObject& o, int type) {
             return o.objectOrNull().hasFn(static_cast<MFn::Type>(type));
-        })
-        .def("__eq__", [](const HostObject& a, const HostObject& b) { return a == b; })
-        .def("__ne__", [](const HostObject& a, const HostObject& b) { return !(a == b); })
-        .def("__hash__", &HostObject::hash)
+        }, SceneCall())
+        .def("__eq__", [](const HostObject& a, const HostObject& b) { return a == b; }, SceneCall())
+        .def("__ne__", [](const HostObject& a, const HostObject& b) { return !(a == b); }, SceneCall())
+        .def("__hash__", &HostObject::hash, SceneCall())
         // Dependency nodes.
-        .def("name", [](const HostObject& o) { return dependNode(o).name().str(); })
-        .def("typeName", [](const HostObject& o) { return dependNode(o).typeName().str(); })
-        .def("typeId", [](const HostObject& o) { return dependNode(o).typeId().id(); })
+        .def("name", [](const HostObject& o) { return dependNode(o).name().str(); }, SceneCall())
+        .def("typeName", [](const HostObject& o) { return dependNode(o).typeName().str(); }, SceneCall())
+        .def("typeId", [](const HostObject& o) { return dependNode(o).typeId().id(); }, SceneCall())
         .def("hasAttribute", [](const HostObject& o, const std::string& name) {
             return dependNode(o).hasAttribute(MString(name));
-        })
+        }, SceneCall())
         .def("findPlug", [](const HostObject& o, const std::string& name) {
             MStatus status;
             MPlug plug = dependNode(o).findPlug(MString(name), true, &status);
             if (!status || plug.isNull())
                 throw std::runtime_error("No attribute named " + name + " on " + dependNode(o).name().str());
             return plug;
-        })
+        }, SceneCall())
         // DAG nodes.
-        .def("fullPathName", [](const HostObject& o) { return dagNode(o).fullPathName().str(); })
-        .def("partialPathName", [](const HostObject& o) { return dagNode(o).partialPathName().str(); })
-        .def("parentCount", [](const HostObject& o) { return dagNode(o).parentCount(); })
+        .def("fullPathName", [](const HostObject& o) { return dagNode(o).fullPathName().str(); }, SceneCall())
+        .def("partialPathName", [](const HostObject& o) { return dagNode(o).partialPathName().str(); }, SceneCall())
+        .def("parentCount", [](const HostObject& o) { return dagNode(o).parentCount(); }, SceneCall())
         .def("parent", [](const HostObject& o, unsigned int i) {
             MFnDagNode fn = dagNode(o);
             if (i >= fn.parentCount()) throw py::index_error("parent index out of range");
             return HostObject(fn.parent(i));
-        })
-        .def("childCount", [](const HostObject& o) { return dagNode(o).childCount(); })
+        }, SceneCall())
+        .def("childCount", [](const HostObject& o) { return dagNode(o).childCount(); }, SceneCall())
         .def("child", [](const HostObject& o, unsigned int i) {
             MFnDagNode fn = dagNode(o);
             if (i >= fn.childCount()) throw py::index_error("child index out of range");
             return HostObject(fn.child(i));
-        })
+        }, SceneCall())
         .def("dagPath", [](const HostObject& o) {
             MStatus status;
             MDagPath path = dagNode(o).dagPath(&status);
             return checked(path, status, "dagPath");
-        });
+        }, SceneCall());
 
     py::class_<MDagPath>(m, "DagPath", "A path from the world to a DAG node.")
         .def(py::init<>())
@@ -259,37 +269,37 @@ void bindNodes(py::module_& m)
             MDagPath path;
             check(MDagPath::getAPathTo(o.object(), path), "the object is not a DAG node");
             return path;
-        })
-        .def("isValid", [](const MDagPath& p) { return p.isValid(); })
-        .def("node", [](const MDagPath& p) { return HostObject(live(p).node()); })
-        .def("transform", [](const MDagPath& p) { return HostObject(live(p).transform()); })
-        .def("length", [](const MDagPath& p) { return live(p).length(); })
-        .def("childCount", [](const MDagPath& p) { return live(p).childCount(); })
+        }, SceneCall())
+        .def("isValid", [](const MDagPath& p) { return p.isValid(); }, SceneCall())
+        .def("node", [](const MDagPath& p) { return HostObject(live(p).node()); }, SceneCall())
+        .def("transform", [](const MDagPath& p) { return HostObject(live(p).transform()); }, SceneCall())
+        .def("length", [](const MDagPath& p) { return live(p).length(); }, SceneCall())
+        .def("childCount", [](const MDagPath& p) { return live(p).childCount(); }, SceneCall())
         .def("child", [](const MDagPath& p, unsigned int i) {
             if (i >= live(p).childCount()) throw py::index_error("child index out of range");
             return HostObject(p.child(i));
-        })
-        .def("push", [](MDagPath& p, const HostObject& child) { check(live(p).push(child.object()), "push"); })
-        .def("pop", [](MDagPath& p, unsigned int count) { check(live(p).pop(count), "pop"); }, py::arg("count") = 1)
-        .def("extendToShape", [](MDagPath& p) { check(live(p).extendToShape(), "extendToShape"); })
-        .def("apiType", [](const MDagPath& p) { return static_cast<int>(live(p).apiType()); })
-        .def("hasFn", [](const MDagPath& p, int type) { return live(p).hasFn(static_cast<MFn::Type>(type)); })
-        .def("fullPathName", [](const MDagPath& p) { return live(p).fullPathName().str(); })
-        .def("partialPathName", [](const MDagPath& p) { return live(p).partialPathName().str(); })
-        .def("inclusiveMatrix", [](const MDagPath& p) { return live(p).inclusiveMatrix(); })
-        .def("exclusiveMatrix", [](const MDagPath& p) { return live(p).exclusiveMatrix(); })
-        .def("inclusiveMatrixInverse", [](const MDagPath& p) { return live(p).inclusiveMatrixInverse(); })
-        .def("exclusiveMatrixInverse", [](const MDagPath& p) { return live(p).exclusiveMatrixInverse(); })
-        .def("__eq__", [](const MDagPath& a, const MDagPath& b) { return a == b; })
-        .def("__ne__", [](const MDagPath& a, const MDagPath& b) { return !(a == b); });
+        }, SceneCall())
+        .def("push", [](MDagPath& p, const HostObject& child) { check(live(p).push(child.object()), "push"); }, SceneCall())
+        .def("pop", [](MDagPath& p, unsigned int count) { check(live(p).pop(count), "pop"); }, py::arg("count") = 1, SceneCall())
+        .def("extendToShape", [](MDagPath& p) { check(live(p).extendToShape(), "extendToShape"); }, SceneCall())
+        .def("apiType", [](const MDagPath& p) { return static_cast<int>(live(p).apiType()); }, SceneCall())
+        .def("hasFn", [](const MDagPath& p, int type) { return live(p).hasFn(static_cast<MFn::Type>(type)); }, SceneCall())
+        .def("fullPathName", [](const MDagPath& p) { return live(p).fullPathName().str(); }, SceneCall())
+        .def("partialPathName", [](const MDagPath& p) { return live(p).partialPathName().str(); }, SceneCall())
+        .def("inclusiveMatrix", [](const MDagPath& p) { return live(p).inclusiveMatrix(); }, SceneCall())
+        .def("exclusiveMatrix", [](const MDagPath& p) { return live(p).exclusiveMatrix(); }, SceneCall())
+        .def("inclusiveMatrixInverse", [](const MDagPath& p) { return live(p).inclusiveMatrixInverse(); }, SceneCall())
+        .def("exclusiveMatrixInverse", [](const MDagPath& p) { return live(p).exclusiveMatrixInverse(); }, SceneCall())
+        .def("__eq__", [](const MDagPath& a, const MDagPath& b) { return a == b; }, SceneCall())
+        .def("__ne__", [](const MDagPath& a, const MDagPath& b) { return !(a == b); }, SceneCall());
 
     // Plugs read and write in the API's internal units (radians, centimetres).
     py::class_<MPlug>(m, "Plug", "A plug: a node's attribute with its element indices.")
         .def(py::init<>())
-        .def("isNull", [](const MPlug& p) { return p.isNull(); })
-        .def("node", [](const MPlug& p) { return HostObject(live(p).node()); })
-        .def("attribute", [](const MPlug& p) { return HostObject(live(p).attribute()); })
-        .def("name", [](const MPlug& p) { return live(p).name().str(); })
+        .def("isNull", [](const MPlug& p) { return p.isNull(); }, SceneCall())
+        .def("node", [](const MPlug& p) { return HostObject(live(p).node()); }, SceneCall())
+        .def("attribute", [](const MPlug& p) { return HostObject(live(p).attribute()); }, SceneCall())
+        .def("name", [](const MPlug& p) { return live(p).name().str(); }, SceneCall())
         .def(
             "partialName",
             [](const MPlug& p, bool includeNodeName, bool includeNonMandatoryIndices, bool includeInstancedIndices,
@@ -301,143 +311,153 @@ void bindNodes(py::module_& m)
             },
             py::arg("includeNodeName") = false, py::arg("includeNonMandatoryIndices") = false,
             py::arg("includeInstancedIndices") = false, py::arg("useAlias") = false,
-            py::arg("useFullAttributePath") = false, py::arg("useLongNames") = false)
-        .def("isArray", [](const MPlug& p) { return live(p).isArray(); })
-        .def("isElement", [](const MPlug& p) { return live(p).isElement(); })
-        .def("isCompound", [](const MPlug& p) { return live(p).isCompound(); })
-        .def("isChild", [](const MPlug& p) { return live(p).isChild(); })
-        .def("isConnected", [](const MPlug& p) { return live(p).isConnected(); })
-        .def("isSource", [](const MPlug& p) { return live(p).isSource(); })
-        .def("isDestination", [](const MPlug& p) { return live(p).isDestination(); })
-        .def("isLocked", [](const MPlug& p) { return live(p).isLocked(); })
+            py::arg("useFullAttributePath") = false, py::arg("useLongNames") = false, SceneCall())
+        .def("isArray", [](const MPlug& p) { return live(p).isArray(); }, SceneCall())
+        .def("isElement", [](const MPlug& p) { return live(p).isElement(); }, SceneCall())
+        .def("isCompound", [](const MPlug& p) { return live(p).isCompound(); }, SceneCall())
+        .def("isChild", [](const MPlug& p) { return live(p).isChild(); }, SceneCall())
+        .def("isConnected", [](const MPlug& p) { return live(p).isConnected(); }, SceneCall())
+        .def("isSource", [](const MPlug& p) { return live(p).isSource(); }, SceneCall())
+        .def("isDestination", [](const MPlug& p) { return live(p).isDestination(); }, SceneCall())
+        .def("isLocked", [](const MPlug& p) { return live(p).isLocked(); }, SceneCall())
         .def("setLocked", [](const MPlug& p, bool locked) {
             MPlug plug = live(p);
             check(plug.setLocked(locked), "MPlug.setLocked");
-        })
+        }, SceneCall())
         .def("numElements", [](const MPlug& p) {
             MStatus status;
             unsigned int n = live(p).numElements(&status);
             return checked(n, status, "the plug is not an array");
-        })
+        }, SceneCall())
         .def("evaluateNumElements", [](const MPlug& p) {
             MStatus status;
             unsigned int n = live(p).evaluateNumElements(&status);
             return checked(n, status, "the plug is not an array");
-        })
+        }, SceneCall())
         .def("getExistingArrayAttributeIndices", [](const MPlug& p) {
             MIntArray indices;
             MStatus status;
             live(p).getExistingArrayAttributeIndices(indices, &status);
             check(status, "the plug is not an array");
             return intList(indices);
-        })
+        }, SceneCall())
         .def("elementByLogicalIndex", [](const MPlug& p, unsigned int index) {
             MStatus status;
             MPlug element = live(p).elementByLogicalIndex(index, &status);
             return checked(element, status, "the plug is not an array");
-        })
+        }, SceneCall())
         .def("elementByPhysicalIndex", [](const MPlug& p, unsigned int index) {
             MStatus status;
             if (!live(p).isArray()) throw std::runtime_error("the plug is not an array");
             if (index >= p.numElements()) throw py::index_error("element index out of range");
             MPlug element = p.elementByPhysicalIndex(index, &status);
             return checked(element, status, "elementByPhysicalIndex");
-        })
+        }, SceneCall())
         .def("logicalIndex", [](const MPlug& p) {
             MStatus status;
             unsigned int index = live(p).logicalIndex(&status);
             return checked(index, status, "the plug is not an element");
-        })
+        }, SceneCall())
         .def("numChildren", [](const MPlug& p) {
             MStatus status;
             unsigned int n = live(p).numChildren(&status);
             return checked(n, status, "the plug is not a compound");
-        })
+        }, SceneCall())
         .def("child", [](const MPlug& p, unsigned int index) {
             MStatus status;
             if (!live(p).isCompound()) throw std::runtime_error("the plug is not a compound");
             if (index >= p.numChildren()) throw py::index_error("child index out of range");
             MPlug child = p.child(index, &status);
             return checked(child, status, "child");
-        })
+        }, SceneCall())
         .def("parent", [](const MPlug& p) {
             MStatus status;
             MPlug parent = live(p).parent(&status);
             return checked(parent, status, "the plug is not a child");
-        })
+        }, SceneCall())
         .def("array", [](const MPlug& p) {
             MStatus status;
             MPlug array = live(p).array(&status);
             return checked(array, status, "the plug is not an element");
-        })
-        .def("source", [](const MPlug& p) { return live(p).source(); })
+        }, SceneCall())
+        .def("source", [](const MPlug& p) { return live(p).source(); }, SceneCall())
         .def("destinations", [](const MPlug& p) {
             MPlugArray plugs;
             live(p).destinations(plugs);
             return plugList(plugs);
-        })
+        }, SceneCall())
         .def("connectedTo", [](const MPlug& p, bool asDestination, bool asSource) {
             MPlugArray plugs;
             live(p).connectedTo(plugs, asDestination, asSource);
             return plugList(plugs);
-        })
+        }, SceneCall())
         .def("asDouble", [](const MPlug& p) {
             MStatus status;
             double v = live(p).asDouble(&status);
             return checked(v, status, "asDouble");
-        })
+        }, SceneCall())
         .def("asFloat", [](const MPlug& p) {
             MStatus status;
             float v = live(p).asFloat(&status);
             return checked(v, status, "asFloat");
-        })
+        }, SceneCall())
         .def("asInt", [](const MPlug& p) {
             MStatus status;
             int v = live(p).asInt(&status);
             return checked(v, status, "asInt");
-        })
+        }, SceneCall())
         .def("asBool", [](const MPlug& p) {
             MStatus status;
             bool v = live(p).asBool(&status);
             return checked(v, status, "asBool");
-        })
+        }, SceneCall())
         .def("asString", [](const MPlug& p) {
             MStatus status;
             MString v = live(p).asString(&status);
             return checked(v, status, "asString").str();
-        })
+        }, SceneCall())
         .def("asMObject", [](const MPlug& p) {
             MStatus status;
             MObject v = live(p).asMObject(&status);
             return HostObject(checked(v, status, "asMObject"));
-        }, "The plug's data value (held by the returned object).")
+        }, "The plug's data value (held by the returned object).", SceneCall())
         .def("asMatrix", [](const MPlug& p) {
             MMatrix v;
             check(live(p).getValue(v), "the plug holds no matrix");
             return v;
-        })
-        .def("setDouble", [](MPlug& p, double v) { check(live(p).setValue(v), "setDouble"); })
-        .def("setFloat", [](MPlug& p, float v) { check(live(p).setValue(v), "setFloat"); })
-        .def("setInt", [](MPlug& p, int v) { check(live(p).setValue(v), "setInt"); })
-        .def("setBool", [](MPlug& p, bool v) { check(live(p).setValue(v), "setBool"); })
-        .def("setString", [](MPlug& p, const std::string& v) { check(live(p).setValue(MString(v)), "setString"); })
-        .def("setMatrix", [](MPlug& p, const MMatrix& v) { check(live(p).setValue(v), "setMatrix"); })
-        .def("__eq__", [](const MPlug& a, const MPlug& b) { return a == b; })
-        .def("__ne__", [](const MPlug& a, const MPlug& b) { return !(a == b); });
+        }, SceneCall())
+        .def("setDouble", [](MPlug& p, double v) { check(live(p).setValue(v), "setDouble"); }, SceneCall())
+        .def("setFloat", [](MPlug& p, float v) { check(live(p).setValue(v), "setFloat"); }, SceneCall())
+        .def("setInt", [](MPlug& p, int v) { check(live(p).setValue(v), "setInt"); }, SceneCall())
+        .def("setBool", [](MPlug& p, bool v) { check(live(p).setValue(v), "setBool"); }, SceneCall())
+        .def("setString", [](MPlug& p, const std::string& v) { check(live(p).setValue(MString(v)), "setString"); }, SceneCall())
+        .def("setMatrix", [](MPlug& p, const MMatrix& v) { check(live(p).setValue(v), "setMatrix"); }, SceneCall())
+        .def("__eq__", [](const MPlug& a, const MPlug& b) { return a == b; }, SceneCall())
+        .def("__ne__", [](const MPlug& a, const MPlug& b) { return !(a == b); }, SceneCall());
 
+    m.def(
+        "lookup_all",
+        [](const std::string& name) {
+            requireSession();
+            MSelectionList list;
+            check(list.add(MString(name)), "lookup");
+            py::list found;
+            for (unsigned int i = 0; i < list.length(); ++i) found.append(lookedUp(list, i));
+            return found;
+        },
+        "(node, plug or None) for every node a name, DAG path or pattern matches; RuntimeError when none does.",
+        SceneCall());
     m.def(
         "lookup",
         [](const std::string& name) -> py::tuple {
             requireSession();
             MSelectionList list;
             check(list.add(MString(name)), "lookup");
-            MObject node;
-            check(list.getDependNode(0, node), "lookup");
-            MPlug plug;
-            if (list.getPlug(0, plug)) return py::make_tuple(HostObject(node), plug);
-            return py::make_tuple(HostObject(node), py::none());
+            if (list.length() != 1) throw std::runtime_error("More than one object matches name: " + name);
+            return lookedUp(list, 0);
         },
-        "The node (and the plug, for a plug name) a name or full DAG path resolves to.");
+        "The node (and the plug, for a plug name) a name or DAG path resolves to; RuntimeError unless it names one.",
+        SceneCall());
 
     m.def(
         "plugin_data",
@@ -450,7 +470,7 @@ void bindNodes(py::module_& m)
             return py::make_tuple(reinterpret_cast<std::uintptr_t>(data), data->typeId().id(),
                                   std::string(data->name().asChar()));
         },
-        "The value of plug-in data: its address, type id and type name.");
+        "The value of plug-in data: its address, type id and type name.", SceneCall());
 
     bindMeshFunctions<HostObject>(m);
     bindMeshFunctions<MDagPath>(m);

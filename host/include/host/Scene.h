@@ -6,6 +6,7 @@
 #include <maya/MString.h>
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ struct CommandArgument {
 // a message naming it. A failed built-in command leaves the scene as it was.
 MStatus runCommandArgs(const std::string& command, const std::vector<CommandArgument>& args,
                        CommandResult* result = nullptr, std::string* error = nullptr, bool undoEnabled = true);
+
+// The scene lock. Commands run one at a time whichever thread runs them: the engine holds it
+// around every command, undo and redo, and other ways into the scene from several threads
+// (the Python binding) take it too. It is recursive, so a command that runs a script that
+// runs commands goes on, on the same thread. Compute on the thread pool's workers runs
+// inside a command or call that holds it, and never takes it.
+std::recursive_mutex& sceneMutex();
 
 size_t undoQueueLength();
 size_t redoQueueLength();

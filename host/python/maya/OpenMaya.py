@@ -607,7 +607,8 @@ class MSelectionList(object):
 
     def add(self, item, *args):
         if isinstance(item, str):
-            self._items.append(_run(None, None, _host.lookup, item))
+            # Every node the name matches: a pattern, or a short name several nodes share.
+            self._items.extend(_run(None, None, _host.lookup_all, item))
         elif isinstance(item, MObject):
             if not item.hasFn(MFn.kDependencyNode):
                 return MStatus(MStatus.kInvalidParameter, "the object is not a node")

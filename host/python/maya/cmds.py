@@ -6,8 +6,13 @@ arguments ``-n "a" "transform"``. Values are handed to the command as typed word
 pasted into command text. Keyword flags go by long or short name; ``True`` turns a flag on,
 ``False`` leaves it off, a tuple fills a flag of several values and a list repeats a flag.
 In query mode a flag is named without a value. Results come back as the host returns them:
-int, float, str, lists of them, or None.
+int, float, str, lists of them, or None (``listRelatives`` and ``listConnections`` answer
+None when nothing matches). Errors come as the host raises them: ValueError for a name that
+matches no object or several, TypeError for a flag the command does not have, RuntimeError
+for any other failure.
 """
+import re
+
 from maya import _host
 
 # The running host: Maya 2022, whose API version is the one the plug-in declares.
@@ -15,7 +20,11 @@ API_VERSION = 20220000
 VERSION = "2022"
 
 _NOT_STARTED = "No host session is running: call maya.standalone.initialize() first"
-_NO_MATCH = "No object matches name"
+# Errors of naming raise ValueError, errors of flags TypeError, any other failure RuntimeError.
+_NAME_ERRORS = ("No object matches name", "More than one object matches name")
+_FLAG_ERROR = re.compile(r"Invalid flag '-?([^']*)'")
+# Queries that answer None, not an empty list, when nothing matches.
+_NONE_WHEN_EMPTY = frozenset(("listRelatives", "listConnections"))
 
 
 def about(apiVersion=False, version=False):
@@ -103,19 +112,32 @@ def _call(name, args, flags):
     for flag, value in flags.items():
         if flag in ("query", "q", "edit", "e"):
             continue
+        if syntax and flag not in syntax:
+            raise TypeError("Invalid flag '%s'" % flag)
         words.extend(_flag_words(flag, value, syntax.get(flag), query))
     words.extend(_positional(args))
     try:
         result = _host.run_command(name, words)
     except RuntimeError as error:
-        text = str(error)
-        for line in text.splitlines():
-            if _NO_MATCH in line:
-                raise ValueError(line[line.index(_NO_MATCH):]) from None
+        _raise_as_host(str(error))
         raise
+    if result == [] and name in _NONE_WHEN_EMPTY:
+        return None
     if name == "getAttr" and isinstance(result, list) and len(args) == 1 and not flags:
         return _compound_values(args[0], result)
     return result
+
+
+def _raise_as_host(text):
+    """Raises a failed command's error in the class the host's Python raises it in; returns
+    for errors that stay RuntimeError."""
+    for line in text.splitlines():
+        for name_error in _NAME_ERRORS:
+            if name_error in line:
+                raise ValueError(line[line.index(name_error):]) from None
+        flag = _FLAG_ERROR.search(line)
+        if flag is not None:
+            raise TypeError("Invalid flag '%s'" % flag.group(1)) from None
 
 
 def _compound_values(plug_name, values):

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace {
@@ -642,7 +643,16 @@ CommandResult* currentResult()
     return results.empty() ? nullptr : &results.back();
 }
 
+using SceneLock = std::lock_guard<std::recursive_mutex>;
+
 }  // namespace
+
+std::recursive_mutex& sceneMutex()
+{
+    // Never destroyed, as the engine: a thread may still run a command while the process ends.
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
+}
 
 void registerBuiltinCommand(const std::string& name, BuiltinCommand command)
 {
@@ -692,6 +702,7 @@ size_t queuedCommandsOf(const std::string& plugin)
 
 void flushUndoQueue()
 {
+    SceneLock lock(sceneMutex());
     // Newest first, so that a command is destroyed before the ones it followed.
     auto& e = engine();
     while (!e.chunk.empty()) e.chunk.pop_back();
@@ -716,10 +727,15 @@ void keep(QueuedCommand command)
 
 }  // namespace
 
-void openUndoChunk() { ++engine().chunkDepth; }
+void openUndoChunk()
+{
+    SceneLock lock(sceneMutex());
+    ++engine().chunkDepth;
+}
 
 bool closeUndoChunk()
 {
+    SceneLock lock(sceneMutex());
     auto& e = engine();
     if (e.chunkDepth == 0) return false;
     if (--e.chunkDepth > 0 || e.chunk.empty()) return true;
@@ -742,6 +758,7 @@ void setUndoState(bool on)
 
 MStatus undoLast()
 {
+    SceneLock lock(sceneMutex());
     auto& e = engine();
     // An open chunk is closed first: undo takes back the whole of it.
     while (e.chunkDepth > 0) closeUndoChunk();
@@ -760,6 +777,7 @@ MStatus undoLast()
 
 MStatus redoLast()
 {
+    SceneLock lock(sceneMutex());
     auto& e = engine();
     while (e.chunkDepth > 0) closeUndoChunk();
     if (e.redo.empty()) {
@@ -969,6 +987,7 @@ std::string errorsSince(size_t from)
 MStatus runCommandArgs(const std::string& command, const std::vector<CommandArgument>& args, CommandResult* result,
                        std::string* error, bool undoEnabled)
 {
+    SceneLock lock(sceneMutex());
     if (result) *result = CommandResult();
     if (error) error->clear();
     const size_t logged = messageLog().size();
@@ -989,6 +1008,7 @@ MStatus runCommandArgs(const std::string& command, const std::vector<CommandArgu
 
 MStatus runCommand(const std::string& commandLine, CommandResult* result, bool undoEnabled)
 {
+    SceneLock lock(sceneMutex());
     std::vector<Statement> statements;
     MStatus status = parseCommandLine(commandLine, statements);
     if (result) *result = CommandResult();
@@ -1005,6 +1025,7 @@ MStatus runCommand(const std::string& commandLine, CommandResult* result, bool u
 
 bool commandSyntax(const std::string& command, MSyntax* syntax)
 {
+    SceneLock lock(sceneMutex());
     MSyntax found;
     bool known = false;
     for (const auto& entry : engine().builtins) {

@@ -76,9 +76,11 @@ protected:
     MDagModifier modifier_;
 };
 
-// The node of a name or DAG path; null after the error "No object matches name: <name>".
+// The node of a name or DAG path; null after the error "No object matches name: <name>"
+// or, for a name several DAG nodes share, "More than one object matches name: <name>".
 std::shared_ptr<NodeImpl> requireNode(const std::string& name);
-// A node as commands name it: its full DAG path with `fullPath` (DAG nodes), else its name.
+// A node as commands name it: a DAG node by its full path with `fullPath`, else by its
+// partial path (the shortest that names it alone); any other node by its name.
 std::string commandNodeName(NodeImpl& node, bool fullPath);
 // "node.attribute" with long attribute names; compound parents appear only where an array
 // index needs them ("node.items[3].weight").
@@ -88,7 +90,8 @@ std::vector<std::string> inheritedTypes(const NodeImpl& node);
 bool isOfType(const NodeImpl& node, const std::string& type);
 // Whether `text` matches the pattern of "*" (any run) and "?" (one character).
 bool matchesWildcard(const std::string& pattern, const std::string& text);
-// The nodes a name, DAG path or wildcard pattern names (patterns with "|" match full paths).
+// The nodes a name, DAG path or wildcard pattern names (patterns with "|" match full paths);
+// every node of a name several share.
 std::vector<std::shared_ptr<NodeImpl>> nodesMatching(const std::string& pattern);
 
 // The built-in commands, by area.

@@ -56,8 +56,9 @@ MStatus host::resolvePlug(const std::string& text, std::shared_ptr<NodeImpl>& no
 {
     size_t dot = text.find('.');
     if (dot == std::string::npos) return MStatus(MS::kInvalidParameter, "No attribute named in '" + text + "'");
-    node = host::findNode(text.substr(0, dot));
-    if (!node) return MStatus(MS::kInvalidParameter, "No object matches name: " + text);
+    std::vector<std::shared_ptr<NodeImpl>> nodes = host::findNodes(text.substr(0, dot));
+    if (nodes.size() != 1) return MStatus(MS::kInvalidParameter, host::unmatchedName(text, nodes.size()));
+    node = nodes[0];
     std::vector<std::pair<std::string, int>> segments;  // name, index (-1 when none)
     std::string rest = text.substr(dot + 1);
     size_t start = 0;
@@ -90,7 +91,7 @@ MStatus host::resolvePlug(const std::string& text, std::shared_ptr<NodeImpl>& no
     std::vector<std::pair<const AttributeImpl*, int>> given;
     for (const auto& segment : segments) {
         attr = attr ? childNamed(*attr, segment.first) : node->cls->findAttribute(segment.first);
-        if (!attr) return MStatus(MS::kInvalidParameter, "No attribute '" + segment.first + "' in " + text);
+        if (!attr) return MStatus(MS::kInvalidParameter, "No object matches name: " + text);
         if (segment.second >= 0 && !attr->array) {
             return MStatus(MS::kInvalidParameter, "'" + segment.first + "' is not an array attribute");
         }
@@ -328,12 +329,12 @@ public:
             // A DAG node goes below its parent; a shape without one below a new transform.
             MObject parent;
             if (!parentName.empty()) {
-                std::shared_ptr<NodeImpl> p = host::findNode(parentName);
-                if (!p) {
-                    error("createNode", "No object matches name: " + parentName);
+                std::vector<std::shared_ptr<NodeImpl>> parents = host::findNodes(parentName);
+                if (parents.size() != 1) {
+                    error("createNode", host::unmatchedName(parentName, parents.size()));
                     return MS::kInvalidParameter;
                 }
-                parent = p->object();
+                parent = parents[0]->object();
             } else if (MFn::isA(cls->apiType, MFn::kShape)) {
                 parent = modifier_.createNode(MString("transform"), MObject::kNullObj, &status);
             }
@@ -361,7 +362,7 @@ public:
             error("createNode", status.errorString().str());
             return status;
         }
-        setResult(MString(host::nodeOf(node)->name));
+        setResult(MString(host::commandNodeName(*host::nodeOf(node), false)));
         return MS::kSuccess;
     }
 };

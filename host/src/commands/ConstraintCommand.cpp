@@ -163,8 +163,8 @@ std::shared_ptr<NodeImpl> ConstraintCommand::findNamed(const std::string& name) 
 {
     MSelectionList list;
     MObject node;
-    if (!list.add(MString(name.c_str())) || !list.getDependNode(0, node) || !nodeOf(node)) {
-        error("No object matches name: " + name);
+    if (!list.add(MString(name.c_str())) || list.length() != 1 || !list.getDependNode(0, node) || !nodeOf(node)) {
+        error(unmatchedName(name, list.length()));
         return nullptr;
     }
     return nodeOf(node);

@@ -33,14 +33,16 @@ MStatus ModifierCommand::commit()
 
 std::shared_ptr<NodeImpl> requireNode(const std::string& name)
 {
-    std::shared_ptr<NodeImpl> node = findNode(name);
-    if (!node) MGlobal::displayError(MString("No object matches name: " + name));
-    return node;
+    std::vector<std::shared_ptr<NodeImpl>> nodes = findNodes(name);
+    if (nodes.size() == 1) return nodes[0];
+    MGlobal::displayError(MString(unmatchedName(name, nodes.size())));
+    return nullptr;
 }
 
 std::string commandNodeName(NodeImpl& node, bool fullPath)
 {
-    return fullPath && isDagNode(node) ? dagFullPathName(node) : node.name;
+    if (!isDagNode(node)) return node.name;
+    return fullPath ? dagFullPathName(node) : dagPartialPathName(node);
 }
 
 std::string commandPlugName(NodeImpl& node, const PlugPath& path)
@@ -60,7 +62,7 @@ std::string commandPlugName(NodeImpl& node, const PlugPath& path)
             if (logical >= 0) name += "[" + std::to_string(logical) + "]";
         }
     }
-    return node.name + "." + name;
+    return commandNodeName(node, false) + "." + name;
 }
 
 namespace {
@@ -124,10 +126,7 @@ bool matchesWildcard(const std::string& pattern, const std::string& text)
 
 std::vector<std::shared_ptr<NodeImpl>> nodesMatching(const std::string& pattern)
 {
-    if (pattern.find_first_of("*?") == std::string::npos) {
-        std::shared_ptr<NodeImpl> node = findNode(pattern);
-        return node ? std::vector<std::shared_ptr<NodeImpl>>{node} : std::vector<std::shared_ptr<NodeImpl>>{};
-    }
+    if (pattern.find_first_of("*?") == std::string::npos) return findNodes(pattern);
     const bool path = pattern.find('|') != std::string::npos;
     std::vector<std::shared_ptr<NodeImpl>> nodes;
     for (const auto& node : allNodes()) {
@@ -188,7 +187,7 @@ public:
             host::PlugPath path;
             exists = static_cast<bool>(host::resolvePlug(name, node, path));
         } else {
-            exists = host::findNode(name) != nullptr;
+            exists = !host::findNodes(name).empty();
         }
         setResult(exists);
         return MS::kSuccess;
@@ -294,7 +293,7 @@ public:
             fail("rename", status.errorString().str());
             return status;
         }
-        setResult(MString(node->name));
+        setResult(MString(host::commandNodeName(*node, false)));
         return MS::kSuccess;
     }
 };
@@ -387,7 +386,7 @@ public:
                 }
                 if (typed && !host::isOfType(*shown, type.str())) return;
                 if (pairs) result.append(MString(host::commandPlugName(*node, own)));
-                result.append(MString(plugs ? host::commandPlugName(*other, otherPath) : shown->name));
+                result.append(MString(plugs ? host::commandPlugName(*other, otherPath) : host::commandNodeName(*shown, false)));
             };
             if (sources) {
                 for (const auto& c : node->incoming) report(c->destinationPath, c->source.lock(), c->sourcePath);
@@ -422,9 +421,11 @@ public:
         if (!status) return status;
         std::vector<std::shared_ptr<NodeImpl>> named;
         for (unsigned int i = 0; i < objects.length(); ++i) {
-            std::vector<std::shared_ptr<NodeImpl>> nodes = host::nodesMatching(objects[i].str());
-            if (nodes.empty()) {
-                MGlobal::displayError(MString("No object matches name: " + objects[i].str()));
+            // A pattern selects every match; a name must match exactly one node.
+            const std::string name = objects[i].str();
+            std::vector<std::shared_ptr<NodeImpl>> nodes = host::nodesMatching(name);
+            if (nodes.empty() || (nodes.size() > 1 && name.find_first_of("*?") == std::string::npos)) {
+                MGlobal::displayError(MString(host::unmatchedName(name, nodes.size())));
                 return MS::kInvalidParameter;
             }
             named.insert(named.end(), nodes.begin(), nodes.end());

@@ -216,6 +216,8 @@ MStatus setDagParent(NodeImpl& node, NodeImpl* parent, int index)
         if (index < 0 || static_cast<size_t>(index) > siblings.size()) index = static_cast<int>(siblings.size());
         siblings.insert(siblings.begin() + index, node.shared_from_this());
     }
+    // Siblings never share a name: a node moved next to its namesake takes a number.
+    makeNameFree(node);
     // The node's world matrices follow its new parent.
     if (node.inScene) propagateChange(node, PlugPath{attributeOf(dagAttributes().parentMatrix), {-1}}, true);
     return MS::kSuccess;
@@ -246,6 +248,17 @@ std::string dagFullPathName(const NodeImpl& node)
     std::string path;
     for (const auto& n : dagChain(node)) path += "|" + n->name;
     return path;
+}
+
+std::string dagPartialPathName(const NodeImpl& node)
+{
+    const std::vector<std::shared_ptr<NodeImpl>> chain = dagChain(node);
+    std::string path;
+    for (size_t k = chain.size(); k-- > 0;) {
+        path = path.empty() ? chain[k]->name : chain[k]->name + "|" + path;
+        if (findNodes(path).size() == 1) return path;
+    }
+    return "|" + path;
 }
 
 std::shared_ptr<NodeImpl> createDagNode(const std::shared_ptr<NodeClass>& cls, const std::string& name,
@@ -455,6 +468,9 @@ void registerDagClasses()
     if (done) return;
     done = true;
     setPathNamer([](const NodeImpl& node) { return isDagNode(node) ? dagFullPathName(node) : std::string(); });
+    setParentFinder([](const NodeImpl& node) -> const NodeImpl* {
+        return isDagNode(node) ? linksOf(node).parent.lock().get() : nullptr;
+    });
 
     auto dag = std::make_shared<NodeClass>();
     dag->typeName = "dagNode";
@@ -777,14 +793,14 @@ MString MDagPath::fullPathName(MStatus* ReturnStatus) const
 
 MString MDagPath::partialPathName(MStatus* ReturnStatus) const
 {
-    // Node names are unique in the scene, so the name alone names the path.
+    // The shortest end of the path that names no other node.
     std::shared_ptr<NodeImpl> last = lastNode(*this);
     if (!last) {
         invalidPath(ReturnStatus);
         return MString();
     }
     setStatus(ReturnStatus, MS::kSuccess);
-    return MString(last->name.c_str());
+    return MString(host::dagPartialPathName(*last).c_str());
 }
 
 bool MDagPath::isVisible(MStatus* ReturnStatus) const

@@ -94,6 +94,9 @@ int dagChildIndex(const NodeImpl& node);
 // Root first, the node last.
 std::vector<std::shared_ptr<NodeImpl>> dagChain(const NodeImpl& node);
 std::string dagFullPathName(const NodeImpl& node);
+// The shortest end of the full path that matches this node alone ("b" while the name is the
+// scene's only one, "a|b" when another "b" exists); the full path when every end is shared.
+std::string dagPartialPathName(const NodeImpl& node);
 // Top-level nodes in creation order.
 std::vector<std::shared_ptr<NodeImpl>> worldChildren();
 

@@ -1,4 +1,4 @@
-// MSelectionList: nodes looked up by name or DAG path, plugs by name.
+// MSelectionList: nodes looked up by name, DAG path or pattern, plugs by name.
 #include "commands/Command.h"
 #include "dag/Dag.h"
 
@@ -8,26 +8,33 @@ using host::NodeImpl;
 
 MStatus MSelectionList::add(const MString& name)
 {
+    // The name is matched as ls matches it: a pattern, or a short name or partial path that
+    // several DAG nodes share, adds every node it matches.
     const std::string& text = name.str();
-    std::shared_ptr<NodeImpl> node;
-    if (text.find('.') != std::string::npos) {
-        host::PlugPath path;
-        const MStatus status = host::resolvePlug(text, node, path);
-        if (!status) return status;
-        nodes_.push_back(node->object());
-        plugs_.push_back(host::makePlug(*node, path));
+    const size_t dot = text.find('.');
+    const std::string nodeName = text.substr(0, dot);
+    std::vector<std::shared_ptr<NodeImpl>> nodes = host::nodesMatching(nodeName);
+    if (nodes.empty()) return MStatus(MS::kInvalidParameter, "No object matches name: " + text);
+    if (dot == std::string::npos) {
+        for (const auto& node : nodes) {
+            nodes_.push_back(node->object());
+            plugs_.emplace_back();
+        }
         return MS::kSuccess;
     }
-    if (!text.empty() && text[0] == '|') {
-        // A full path: its last name, found in the scene, must have this path.
-        node = host::findNode(text.substr(text.rfind('|') + 1));
-        if (node && host::dagFullPathName(*node) != text) node.reset();
-    } else {
-        node = host::findNode(text);
+    // A plug of each: all are found before any is added, so a failure adds nothing.
+    std::vector<MPlug> plugs;
+    for (const auto& node : nodes) {
+        std::shared_ptr<NodeImpl> found;
+        host::PlugPath path;
+        const MStatus status = host::resolvePlug(host::commandNodeName(*node, true) + text.substr(dot), found, path);
+        if (!status) return MStatus(MS::kInvalidParameter, "No object matches name: " + text);
+        plugs.push_back(host::makePlug(*found, path));
     }
-    if (!node) return MStatus(MS::kInvalidParameter, "No object matches name: " + text);
-    nodes_.push_back(node->object());
-    plugs_.emplace_back();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes_.push_back(nodes[i]->object());
+        plugs_.push_back(plugs[i]);
+    }
     return MS::kSuccess;
 }
 

@@ -329,10 +329,18 @@ bool isUnboundNode(const void* address);
 // ---------------------------------------------------------------------------------------
 // The scene: nodes by unique name.
 
-// The node of a name, or of a DAG path ("|a|b", or the partial "a|b").
+// Names are the scene's, but DAG nodes under different parents may share one: a short name
+// or partial path ("b", "a|b") then matches several nodes and the full path ("|a|b") one.
+// Every node a name or DAG path matches, in creation order.
+std::vector<std::shared_ptr<NodeImpl>> findNodes(const std::string& name);
+// The node of a name or DAG path; null when none or several match.
 std::shared_ptr<NodeImpl> findNode(const std::string& name);
-// What gives a DAG node's full path name (set by the DAG; empty for other nodes).
+// The host's error for a name that matches no node or `matches` > 1 of them.
+std::string unmatchedName(const std::string& name, size_t matches);
+// What gives a DAG node's full path name (set by the DAG; empty for other nodes), and its
+// parent (null under the world or for other nodes, in the scene or not).
 void setPathNamer(std::string (*fullPathName)(const NodeImpl&));
+void setParentFinder(const NodeImpl* (*parentOf)(const NodeImpl&));
 // Letters, digits and "_", not starting with a digit; a trailing "#" asks for a number.
 bool isValidNodeName(const std::string& name);
 std::vector<std::shared_ptr<NodeImpl>> allNodes();
@@ -341,8 +349,14 @@ std::vector<std::shared_ptr<NodeImpl>> heldNodes();
 // The plug-in whose node type the node is of; empty for the host's own types.
 std::string pluginOfNode(const NodeImpl& node);
 // A unique name from `wanted`: "name#" gives name and the first free number; a taken name
-// has its trailing number raised (or "1" added) until it is free.
+// has its trailing number raised (or "1" added) until it is free. New nodes get a name no
+// node has.
 std::string uniqueName(const std::string& wanted);
+// The same for a node being renamed or put back: a DAG node's name need only differ from
+// its siblings' and from the names of nodes outside the DAG.
+std::string uniqueNameFor(const NodeImpl& node, const std::string& wanted);
+// Renames the node as uniqueNameFor does when its name clashes (it moved in the DAG).
+void makeNameFree(NodeImpl& node);
 // Creates a node of the class (creator, then postConstructor); the name defaults to the
 // type name with a lower-case first letter and a number.
 std::shared_ptr<NodeImpl> createNode(const std::shared_ptr<NodeClass>& cls, const std::string& name, MStatus* status);

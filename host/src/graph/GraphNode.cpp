@@ -5,6 +5,7 @@
 #include <host/Registry.h>
 #include <maya/MDataBlock.h>
 #include <maya/MEvaluationNode.h>
+#include <maya/MFn.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
@@ -285,6 +286,7 @@ bool validName(const std::string& wanted)
 }
 
 std::string (*g_pathName)(const NodeImpl&) = nullptr;
+const NodeImpl* (*g_parentOf)(const NodeImpl&) = nullptr;
 
 std::shared_ptr<NodeImpl> nodeNamed(const std::string& name)
 {
@@ -294,27 +296,84 @@ std::shared_ptr<NodeImpl> nodeNamed(const std::string& name)
     return nullptr;
 }
 
+bool isDagKind(const NodeImpl& node) { return MFn::isA(node.cls->apiType, MFn::kDagNode); }
+
+// Whether `other` holding a name keeps `node` from taking it: DAG nodes under different
+// parents may share a name (their paths tell them apart); every other name is the scene's.
+bool keepsNameFrom(const NodeImpl& other, const NodeImpl& node)
+{
+    if (&other == &node) return false;
+    if (!isDagKind(node) || !isDagKind(other)) return true;
+    return g_parentOf && g_parentOf(node) == g_parentOf(other);
+}
+
+bool nameFreeFor(const NodeImpl& node, const std::string& name)
+{
+    for (const auto& other : scene().nodes) {
+        if (other->inScene && other->name == name && keepsNameFrom(*other, node)) return false;
+    }
+    return true;
+}
+
+// `wanted`, or its base with the first number for which `free` holds ("name#" always takes a
+// number; a taken name has its trailing number raised, or "1" added).
+template <class Free>
+std::string firstFreeName(const std::string& wanted, Free free)
+{
+    const bool pattern = !wanted.empty() && wanted.back() == '#';
+    if (!pattern && free(wanted)) return wanted;
+    size_t end = pattern ? wanted.size() - 1 : wanted.size();
+    while (!pattern && end > 0 && std::isdigit(static_cast<unsigned char>(wanted[end - 1]))) --end;
+    std::string base = wanted.substr(0, end);
+    for (unsigned long n = 1;; ++n) {
+        std::string candidate = base + std::to_string(n);
+        if (free(candidate)) return candidate;
+    }
+}
+
+// Whether the full path ends with the partial path, at a name boundary.
+bool endsWithPath(const std::string& full, const std::string& partial)
+{
+    return full.size() > partial.size() && full.compare(full.size() - partial.size(), partial.size(), partial) == 0 &&
+           full[full.size() - partial.size() - 1] == '|';
+}
+
 }  // namespace
 
 bool isValidNodeName(const std::string& name) { return validName(name); }
 
 void setPathNamer(std::string (*fullPathName)(const NodeImpl&)) { g_pathName = fullPathName; }
 
+void setParentFinder(const NodeImpl* (*parentOf)(const NodeImpl&)) { g_parentOf = parentOf; }
+
+std::vector<std::shared_ptr<NodeImpl>> findNodes(const std::string& name)
+{
+    std::vector<std::shared_ptr<NodeImpl>> found;
+    const size_t bar = name.rfind('|');
+    const std::string last = bar == std::string::npos ? name : name.substr(bar + 1);
+    if (last.empty()) return found;
+    for (const auto& node : scene().nodes) {
+        if (!node->inScene || node->name != last) continue;
+        if (bar == std::string::npos) {
+            found.push_back(node);
+            continue;
+        }
+        // A DAG path: "|a|b" from the world, or the partial "a|b" that any path may end with.
+        const std::string full = g_pathName ? g_pathName(*node) : std::string();
+        if (!full.empty() && (name[0] == '|' ? full == name : endsWithPath(full, name))) found.push_back(node);
+    }
+    return found;
+}
+
 std::shared_ptr<NodeImpl> findNode(const std::string& name)
 {
-    size_t bar = name.rfind('|');
-    if (bar == std::string::npos) return nodeNamed(name);
-    // A DAG path ("|a|b" from the world, "a|b" a partial path): names are unique in the
-    // scene, so its last name finds the node, whose path must end as given.
-    std::shared_ptr<NodeImpl> node = nodeNamed(name.substr(bar + 1));
-    if (!node || !g_pathName) return nullptr;
-    std::string full = g_pathName(*node);
-    if (full.empty()) return nullptr;
-    if (name[0] == '|') return full == name ? node : nullptr;
-    return full.size() > name.size() && full.compare(full.size() - name.size(), name.size(), name) == 0 &&
-                   full[full.size() - name.size() - 1] == '|'
-               ? node
-               : nullptr;
+    std::vector<std::shared_ptr<NodeImpl>> nodes = findNodes(name);
+    return nodes.size() == 1 ? nodes[0] : nullptr;
+}
+
+std::string unmatchedName(const std::string& name, size_t matches)
+{
+    return (matches > 1 ? "More than one object matches name: " : "No object matches name: ") + name;
 }
 
 std::vector<std::shared_ptr<NodeImpl>> allNodes()
@@ -343,15 +402,17 @@ std::string pluginOfNode(const NodeImpl& node)
 
 std::string uniqueName(const std::string& wanted)
 {
-    const bool pattern = !wanted.empty() && wanted.back() == '#';
-    if (!pattern && !nodeNamed(wanted)) return wanted;
-    size_t end = pattern ? wanted.size() - 1 : wanted.size();
-    while (!pattern && end > 0 && std::isdigit(static_cast<unsigned char>(wanted[end - 1]))) --end;
-    std::string base = wanted.substr(0, end);
-    for (unsigned long n = 1;; ++n) {
-        std::string candidate = base + std::to_string(n);
-        if (!nodeNamed(candidate)) return candidate;
-    }
+    return firstFreeName(wanted, [](const std::string& name) { return !nodeNamed(name); });
+}
+
+std::string uniqueNameFor(const NodeImpl& node, const std::string& wanted)
+{
+    return firstFreeName(wanted, [&node](const std::string& name) { return nameFreeFor(node, name); });
+}
+
+void makeNameFree(NodeImpl& node)
+{
+    if (node.inScene && !nameFreeFor(node, node.name)) node.name = uniqueNameFor(node, node.name);
 }
 
 std::shared_ptr<NodeImpl> createNode(const std::shared_ptr<NodeClass>& cls, const std::string& name, MStatus* status)
@@ -386,8 +447,7 @@ MStatus renameNode(NodeImpl& node, const std::string& name)
 {
     if (!validName(name)) return MStatus(MS::kInvalidParameter, "invalid node name");
     if (node.name == name) return MS::kSuccess;
-    node.name = "";  // so that the node's own name does not count as taken
-    node.name = uniqueName(name);
+    node.name = uniqueNameFor(node, name);
     return MS::kSuccess;
 }
 
@@ -400,7 +460,7 @@ void removeFromScene(NodeImpl& node)
 void restoreToScene(NodeImpl& node)
 {
     if (node.inScene) return;
-    node.name = uniqueName(node.name);
+    node.name = uniqueNameFor(node, node.name);
     node.inScene = true;
 }
 

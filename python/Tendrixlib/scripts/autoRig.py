@@ -25,7 +25,7 @@ def _orientNodes(joint):
         return None
     parentInverse = cmds.listConnections("%s.matrixIn[1]" % (mult[0],), source=True, destination=False,
                                          plugs=True) or []
-    if parentInverse != ["%s.parentInverseMatrix[0]" % (joint.nodeName(),)]:
+    if parentInverse != ["%s.parentInverseMatrix[0]" % (joint.name(),)]:
         return None
     return pm.PyNode(mult[0]), pm.PyNode(decompose[0])
 

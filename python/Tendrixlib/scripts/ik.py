@@ -238,7 +238,7 @@ def deleteIK(node):
             if third is not None and handle is not None:
                 for constraint in third.getChildren() or []:
                     if nodeIds.nodeTypeName(constraint) == "orientConstraint" and \
-                            handle.nodeName() in (cmds.listConnections(str(constraint), source=True,
+                            handle.name() in (cmds.listConnections(str(constraint), source=True,
                                                                       destination=False) or []):
                         doomed.append(constraint)
             doomed.extend(n for n in (handle, pole, solver) if n is not None)

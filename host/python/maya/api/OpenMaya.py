@@ -355,8 +355,8 @@ class MSelectionList(object):
 
     def add(self, item):
         if isinstance(item, str):
-            node, plug = _host.lookup(item)
-            self._items.append((node, plug))
+            # Every node the name matches: a pattern, or a short name several nodes share.
+            self._items.extend(_host.lookup_all(item))
         elif isinstance(item, MObject):
             if not item.hasFn(MFn.kDependencyNode):
                 raise RuntimeError("(kInvalidParameter): the object is not a node")

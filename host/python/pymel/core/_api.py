@@ -26,13 +26,16 @@ def _nodeNameError(name):
 
 
 def objectFromName(name):
-    """The node object of a node name or DAG path; MayaNodeError when no node matches."""
-    if not isinstance(name, str) or not name or "." in name:
+    """The node object of a node name or DAG path; MayaNodeError when no node or several
+    match (a short name that DAG nodes under different parents share)."""
+    if not isinstance(name, str) or not name or "." in name or "*" in name or "?" in name:
         raise _nodeNameError(name)
     api = om2()
     selection = api.MSelectionList()
     try:
         selection.add(name)
+        if selection.length() != 1:
+            raise _nodeNameError(name)
         return selection.getDependNode(0)
     except (RuntimeError, ValueError, IndexError):
         raise _nodeNameError(name)
