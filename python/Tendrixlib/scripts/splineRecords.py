@@ -3,6 +3,7 @@ node's current spline, which stays valid while it is held whatever the node does
 parameter at which a spline constraint puts a transform nearest to a point."""
 import contextlib
 import ctypes
+import functools
 
 from maya import OpenMaya
 
@@ -47,7 +48,10 @@ def heldSpline(splineNode):
             wrapper.riglib.free_buffer(record)
 
 
+@functools.lru_cache(maxsize=None)
 def _splineParamFromBoneParam():
+    # A private prototype: the library's own function object is left undeclared, as wrapper
+    # leaves it.
     wrapper = _wrapper()
     prototype = ctypes.CFUNCTYPE(ctypes.c_double, ctypes.POINTER(wrapper.C_PIECEWISE_SPLINE), ctypes.c_double)
     return prototype(("get_spline_param_from_bone_param", wrapper.riglib))
