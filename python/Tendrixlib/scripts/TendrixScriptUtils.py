@@ -247,9 +247,14 @@ def keepUndoStep(deformer):
     changes nothing is then still one undo step, so the next undo does not take back an
     earlier edit."""
     name = deformer.name()
-    indices = deformer.influences.getArrayIndices()
-    plug = "%s.influences[%d].influenceHeld" % (name, indices[0]) if indices else name + ".envelope"
-    cmds.setAttr(plug, cmds.getAttr(plug))
+    plugs = ["%s.influences[%d].influenceHeld" % (name, i) for i in deformer.influences.getArrayIndices()[:1]]
+    # The envelope where a locked or connected plug refuses the set.
+    for plug in plugs + [name + ".envelope"]:
+        try:
+            cmds.setAttr(plug, cmds.getAttr(plug))
+            return
+        except RuntimeError:
+            continue
 
 
 def writeVertexRows(deformer, rows, previous=None):
