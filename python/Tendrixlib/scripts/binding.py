@@ -6,7 +6,9 @@ deform field drives the influence's `deformFieldInf` and its bind deform field t
 name. A transform that is not a node of the plug-in is bound as a rigid influence: its world
 matrix drives the influence's `transformInf`, and the inverse of that matrix at bind time is
 kept in `bindTransformInf`. Influence indices always run 0..n-1 without gaps, and binding writes an
-`artWeightList` element for every vertex, so the element counts are the valid ranges."""
+`artWeightList` element for every vertex, so the element counts are the valid ranges. A node
+that already moves the mesh through the DAG (its transform, or one above or below it) is no
+influence: the mesh would follow it twice."""
 import pymel.core as pm
 from maya import cmds
 
