@@ -13,6 +13,8 @@ for any other failure.
 """
 import re
 
+import numbers
+
 from maya import _host
 
 # The running host: Maya 2022, whose API version is the one the plug-in declares.
@@ -67,7 +69,7 @@ def _syntax(name):
         return None
     flags = {}
     for short, long_, argument_types, multi_use in syntax["flags"]:
-        info = (len(argument_types), multi_use)
+        info = (len(argument_types), multi_use, tuple(argument_types))
         flags[short.lstrip("-")] = info
         flags[long_.lstrip("-")] = info
     return flags
@@ -76,7 +78,9 @@ def _syntax(name):
 def _flag_words(name, value, info, query):
     """The words of one keyword flag."""
     flag = _host.Flag(name)
-    count, multi_use = info if info is not None else (None, False)
+    count, multi_use, types = info if info is not None else (None, False, ())
+    if not query:
+        _check_types(name, value, types)
     if isinstance(value, bool) and (query or count in (0, None)):
         # A query names its flags; an on/off flag is named when on.
         return [flag] if value else []
@@ -90,6 +94,31 @@ def _flag_words(name, value, info, query):
             words.extend(_values(item))
         return words
     return [flag] + _values(value)
+
+
+# The host's argument types (MSyntax::MArgType) that take a number, and the Python types each
+# accepts, as the host's Python checks a flag's values before the command runs.
+_INTEGER_TYPES = (3, 6)  # kLong, kUnsigned
+_REAL_TYPES = (4, 7, 8, 9)  # kDouble, kDistance, kAngle, kTime
+
+
+def _check_types(name, value, types):
+    """TypeError for a value that does not fit its flag's type ("eight" for an int)."""
+    if not types:
+        return
+    items = value if isinstance(value, tuple) else [value]
+    if isinstance(value, list):
+        items = [v for item in value for v in (item if isinstance(item, (list, tuple)) else [item])]
+    for item, kind in zip(items, types * max(1, len(items))):
+        if kind in _INTEGER_TYPES:
+            expected, ok = "int", isinstance(item, numbers.Integral)
+        elif kind in _REAL_TYPES:
+            expected, ok = "float", isinstance(item, numbers.Real)
+        else:
+            continue
+        if not ok:
+            raise TypeError("Invalid arguments for flag '%s'.  Expected %s, got %s" %
+                            (name, expected, type(item).__name__))
 
 
 def _values(value):

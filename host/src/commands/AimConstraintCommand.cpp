@@ -1,6 +1,7 @@
 // The aimConstraint command: each target brings its translate, rotate pivot and rotate
 // pivot translation; the constrained node its own, so that the aim starts at its pivot.
 #include "commands/AimConstraintCommand.h"
+#include "commands/Command.h"
 
 #include "dag/AimConstraint.h"
 
@@ -124,7 +125,7 @@ bool AimConstraintCommand::queryFlag(const MArgDatabase& flags, const MObject& c
     if (flags.isFlagSet("worldUpObject")) {
         MPlug source = MPlug(constraint, a.worldUpMatrix).source();
         std::shared_ptr<NodeImpl> node = source.isNull() ? nullptr : nodeOf(source.node());
-        setResult(MString(node ? node->name.c_str() : ""));
+        setResult(MString(node ? commandNodeName(*node, false).c_str() : ""));
         return true;
     }
     return false;

@@ -3,6 +3,7 @@
 // as in the command language: "node.attribute[3].child".
 #include "commands/Command.h"
 #include "commands/Selection.h"
+#include "dag/Dag.h"
 #include "graph/Graph.h"
 #include "graph/GraphData.h"
 
@@ -376,15 +377,81 @@ public:
             error("delete", "No objects given");
             return MS::kInvalidParameter;
         }
+        std::vector<std::shared_ptr<NodeImpl>> nodes;
         for (unsigned int i = 0; i < args.length(); ++i) {
             std::shared_ptr<NodeImpl> node = host::findNode(args.asString(i).str());
             if (!node) {
                 error("delete", "No object matches name: " + args.asString(i).str());
                 return MS::kInvalidParameter;
             }
-            modifier_.deleteNode(node->object());
+            nodes.push_back(node);
         }
+        // The history is found while its connections are still there, and deleted after the
+        // meshes it fed are gone, so that no deformer passes its input on to a dying mesh.
+        const std::vector<std::shared_ptr<NodeImpl>> history = historyOf(nodes);
+        for (const auto& node : nodes) modifier_.deleteNode(node->object());
+        MStatus status = commit();
+        if (!status) return status;
+        for (const auto& node : history) modifier_.deleteNode(node->object());
         return commit();
+    }
+
+private:
+    using NodeList = std::vector<std::shared_ptr<NodeImpl>>;
+
+    static bool contains(const NodeList& nodes, const NodeImpl* node)
+    {
+        return std::any_of(nodes.begin(), nodes.end(), [node](const auto& n) { return n.get() == node; });
+    }
+
+    // A node that may go with what it feeds: a dependency node (creation node, deformer,
+    // weight store) or an intermediate shape (a deformer's original geometry).
+    static bool isHistoryKind(NodeImpl& node)
+    {
+        if (node.isDefault || !node.inScene) return false;
+        if (!host::isDagNode(node)) return true;
+        return host::isShapeNode(node) && MPlug(node.object(), host::dagAttributes().intermediateObject).asBool();
+    }
+
+    // The nodes upstream of the meshes being deleted (named or below a named node) whose
+    // every outgoing connection leads into what is being deleted.
+    static NodeList historyOf(const NodeList& named)
+    {
+        NodeList doomed;
+        std::vector<NodeImpl*> stack;
+        for (const auto& node : named) stack.push_back(node.get());
+        while (!stack.empty()) {
+            NodeImpl* node = stack.back();
+            stack.pop_back();
+            if (contains(doomed, node)) continue;
+            doomed.push_back(node->shared_from_this());
+            if (host::isDagNode(*node)) {
+                for (const auto& child : host::dagChildren(*node)) stack.push_back(child.get());
+            }
+        }
+        NodeList history;
+        std::vector<NodeImpl*> fed;  // meshes and history nodes whose sources are looked at
+        for (const auto& node : doomed) {
+            if (MFn::isA(node->cls->apiType, MFn::kMesh)) fed.push_back(node.get());
+        }
+        while (!fed.empty()) {
+            NodeImpl* node = fed.back();
+            fed.pop_back();
+            for (const auto& connection : node->incoming) {
+                std::shared_ptr<NodeImpl> source = connection->source.lock();
+                if (!source || contains(doomed, source.get()) || !isHistoryKind(*source)) continue;
+                const bool feedsOnlyDoomed =
+                    std::all_of(source->outgoing.begin(), source->outgoing.end(), [&doomed](const auto& out) {
+                        std::shared_ptr<NodeImpl> destination = out->destination.lock();
+                        return destination && contains(doomed, destination.get());
+                    });
+                if (!feedsOnlyDoomed) continue;
+                doomed.push_back(source);
+                history.push_back(source);
+                fed.push_back(source.get());
+            }
+        }
+        return history;
     }
 };
 

@@ -342,7 +342,7 @@ MStatus ConstraintCommand::create(const MArgDatabase& flags, const std::vector<s
         return status;
     }
     MStringArray result;
-    result.append(MString(nodeOf(constraint)->name.c_str()));
+    result.append(MString(commandNodeName(*nodeOf(constraint), false).c_str()));
     setResult(result);
     undoable_ = true;
     return MS::kSuccess;
@@ -449,7 +449,7 @@ MStatus ConstraintCommand::query(const MArgDatabase& flags, const std::vector<st
         for (const auto& entry : existing) {
             const std::string name =
                 aliases ? aliasOf(*constraint, array.elementByLogicalIndex(entry.first).child(a.targetWeight))
-                        : entry.second->name;
+                        : commandNodeName(*entry.second, false);
             if (!name.empty()) names.append(MString(name.c_str()));
         }
         setResult(names);
@@ -463,7 +463,7 @@ MStatus ConstraintCommand::query(const MArgDatabase& flags, const std::vector<st
         return MS::kSuccess;
     }
     if (flags.isFlagSet("name")) {
-        setResult(MString(constraint->name.c_str()));
+        setResult(MString(commandNodeName(*constraint, false).c_str()));
         return MS::kSuccess;
     }
     MStatus status;

@@ -12,10 +12,18 @@
 #include <maya/MPlug.h>
 #include <maya/MPxCommand.h>
 #include <maya/MStringArray.h>
+#include <maya/MSyntax.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <memory>
+
+#include <unistd.h>
 
 using host::NodeImpl;
 
@@ -93,6 +101,9 @@ std::string shapeNameFor(const std::string& transformName)
 
 namespace {
 
+// What a mesh command's numeric flag takes.
+enum class Number { Real, Count };
+
 struct Shape {
     const char* command;
     const char* typeName;  // of the creation node
@@ -100,7 +111,45 @@ struct Shape {
     std::vector<host::CommandFlags::Flag> flags;
     // Creation node attribute for each numeric flag, in the order of `numeric`.
     std::vector<std::pair<const char*, const char*>> numeric;  // flag long name, attribute
+    std::vector<std::pair<const char*, Number>> kinds;         // numeric flag long name, kind
+    // The points and face corners of the mesh the counts make (after the creation node's own
+    // minimums), in doubles so that no product overflows.
+    void (*size)(const host::CommandFlags& flags, double& points, double& corners);
 };
+
+// The size of mesh no command makes: more points or face corners than an int index reaches,
+// or more memory than half of this machine's.
+bool meshFits(double points, double corners)
+{
+    const double indexLimit = static_cast<double>(std::numeric_limits<int>::max());
+    if (points > indexLimit || corners > indexLimit) return false;
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return true;
+    // A point is kept as four doubles, a corner as an int, each once for the creation node's
+    // output and once for the shape.
+    const double bytes = 2.0 * (points * 4.0 * sizeof(double) + corners * sizeof(int));
+    return bytes <= 0.5 * static_cast<double>(pages) * static_cast<double>(pageSize);
+}
+
+double count(const host::CommandFlags& flags, const char* name, double fallback, double minimum)
+{
+    return std::max(minimum, flags.number(name, 0, fallback));
+}
+
+void planeSize(const host::CommandFlags& flags, double& points, double& corners)
+{
+    const double sx = count(flags, "subdivisionsX", 10, 1), sy = count(flags, "subdivisionsY", 10, 1);
+    points = (sx + 1.0) * (sy + 1.0);
+    corners = 4.0 * sx * sy;
+}
+
+void cylinderSize(const host::CommandFlags& flags, double& points, double& corners)
+{
+    const double sa = count(flags, "subdivisionsX", 20, 3), sh = count(flags, "subdivisionsY", 1, 1);
+    const double caps = count(flags, "subdivisionsZ", 0, 0);
+    points = sa * (sh + 1.0) + (caps > 0.0 ? 2.0 : 0.0);
+    corners = 4.0 * sa * sh + (caps > 0.0 ? 6.0 * sa : 2.0 * sa);
+}
 
 const Shape& planeShape()
 {
@@ -117,7 +166,13 @@ const Shape& planeShape()
                              {{"width", "width"},
                               {"height", "height"},
                               {"subdivisionsX", "subdivisionsWidth"},
-                              {"subdivisionsY", "subdivisionsHeight"}}};
+                              {"subdivisionsY", "subdivisionsHeight"}},
+                             {{"width", Number::Real},
+                              {"height", Number::Real},
+                              {"subdivisionsX", Number::Count},
+                              {"subdivisionsY", Number::Count},
+                              {"axis", Number::Real}},
+                             &planeSize};
     return shape;
 }
 
@@ -138,7 +193,14 @@ const Shape& cylinderShape()
                               {"height", "height"},
                               {"subdivisionsX", "subdivisionsAxis"},
                               {"subdivisionsY", "subdivisionsHeight"},
-                              {"subdivisionsZ", "subdivisionsCaps"}}};
+                              {"subdivisionsZ", "subdivisionsCaps"}},
+                             {{"radius", Number::Real},
+                              {"height", Number::Real},
+                              {"subdivisionsX", Number::Count},
+                              {"subdivisionsY", Number::Count},
+                              {"subdivisionsZ", Number::Count},
+                              {"axis", Number::Real}},
+                             &cylinderSize};
     return shape;
 }
 
@@ -154,8 +216,13 @@ public:
             MGlobal::displayError(MString((std::string(shape_.command) + ": Too many arguments").c_str()));
             return MS::kInvalidParameter;
         }
+        // Every value is checked, and the size of the mesh, before anything is made.
+        MStatus status = checkValues(args, flags);
+        if (!status) {
+            MGlobal::displayError(MString((std::string(shape_.command) + ": " + status.errorString().str()).c_str()));
+            return status;
+        }
         // The creation node computes the mesh, also when no history is kept.
-        MStatus status;
         std::shared_ptr<NodeImpl> creator = host::createNode(host::findClass(shape_.typeName), "", &status);
         if (!creator) return status;
         MObject node = creator->object();
@@ -200,6 +267,60 @@ public:
     bool isUndoable() const override { return true; }
 
 private:
+    MStatus checkValues(const MArgList& args, const host::CommandFlags& flags) const
+    {
+        // A value given as text ("eight") is no number, whatever it reads as.
+        for (unsigned int i = 0; i + 1 < args.length(); ++i) {
+            if (args.isQuoted(i + 1) && flagTakesNumber(args.asString(i).str())) {
+                return MStatus(MS::kInvalidParameter, "Invalid value '" + args.asString(i + 1).str() + "' for the flag " +
+                                                          args.asString(i).str() + ": a number is needed");
+            }
+        }
+        for (const auto& kind : shape_.kinds) {
+            auto given = flags.given.find(kind.first);
+            if (given == flags.given.end()) continue;
+            for (const std::string& word : given->second) {
+                char* end = nullptr;
+                const double value = std::strtod(word.c_str(), &end);
+                const bool number = !word.empty() && end && *end == '\0' && std::isfinite(value);
+                const bool whole = number && value == std::floor(value) &&
+                                   std::fabs(value) <= static_cast<double>(std::numeric_limits<int>::max());
+                if (!number || (kind.second == Number::Count && !whole)) {
+                    return MStatus(MS::kInvalidParameter, "Invalid value '" + word + "' for the flag -" + kind.first +
+                                                              (kind.second == Number::Count ? ": a whole number is needed"
+                                                                                            : ": a number is needed"));
+                }
+            }
+        }
+        if (flags.has("constructionHistory")) {
+            const std::string word = flags.text("constructionHistory");
+            static const char* const kWords[] = {"1", "0", "true", "false", "on", "off", "yes", "no"};
+            if (std::find(std::begin(kWords), std::end(kWords), word) == std::end(kWords)) {
+                return MStatus(MS::kInvalidParameter, "Invalid value '" + word + "' for the flag -constructionHistory");
+            }
+        }
+        double points = 0.0, corners = 0.0;
+        shape_.size(flags, points, corners);
+        if (!meshFits(points, corners)) {
+            char text[160];
+            std::snprintf(text, sizeof text, "The mesh is too large to be made: %.0f vertices and %.0f face vertices",
+                          points, corners);
+            return MStatus(MS::kInvalidParameter, text);
+        }
+        return MS::kSuccess;
+    }
+
+    bool flagTakesNumber(const std::string& word) const
+    {
+        for (const auto& flag : shape_.flags) {
+            if (word != std::string("-") + flag.shortName && word != std::string("-") + flag.longName) continue;
+            for (const auto& kind : shape_.kinds) {
+                if (std::string(kind.first) == flag.longName) return true;
+            }
+        }
+        return false;
+    }
+
     static MObject attributeNamed(const MObject& node, const char* name)
     {
         std::shared_ptr<NodeImpl> impl = host::nodeOf(node);
@@ -214,14 +335,39 @@ private:
 MPxCommand* createPlane() { return new CreateMeshCommand(planeShape()); }
 MPxCommand* createCylinder() { return new CreateMeshCommand(cylinderShape()); }
 
+// The flags as a syntax declares them (the commands read their own arguments; the syntax
+// tells callers each flag's value types).
+MSyntax syntaxOf(const Shape& shape)
+{
+    MSyntax syntax;
+    for (const auto& flag : shape.flags) {
+        const std::string shortName = std::string("-") + flag.shortName, longName = std::string("-") + flag.longName;
+        MSyntax::MArgType type = MSyntax::kDouble;
+        if (longName == "-name") type = MSyntax::kString;
+        if (longName == "-constructionHistory") type = MSyntax::kBoolean;
+        for (const auto& kind : shape.kinds) {
+            if (kind.first == std::string(flag.longName) && kind.second == Number::Count) type = MSyntax::kLong;
+        }
+        if (flag.arguments == 3) {
+            syntax.addFlag(shortName.c_str(), longName.c_str(), type, type, type);
+        } else {
+            syntax.addFlag(shortName.c_str(), longName.c_str(), type);
+        }
+    }
+    return syntax;
+}
+
+MSyntax planeSyntax() { return syntaxOf(planeShape()); }
+MSyntax cylinderSyntax() { return syntaxOf(cylinderShape()); }
+
 }  // namespace
 
 namespace host {
 
 void registerMeshCommands()
 {
-    registerBuiltinCommand("polyPlane", {&createPlane, nullptr});
-    registerBuiltinCommand("polyCylinder", {&createCylinder, nullptr});
+    registerBuiltinCommand("polyPlane", {&createPlane, &planeSyntax});
+    registerBuiltinCommand("polyCylinder", {&createCylinder, &cylinderSyntax});
 }
 
 }  // namespace host

@@ -93,7 +93,7 @@ def test_joint_command_chains_below_the_selected_joint_at_world_positions(scene)
     assert cmds.getAttr(ankle + ".radius") == 2
     # A selected node that is no joint leaves the new joint under the world.
     cmds.select(cmds.createNode("transform", n="group"))
-    assert cmds.listRelatives(cmds.joint(), p=True) is None
+    assert not cmds.listRelatives(cmds.joint(), p=True)
     cmds.undo()
     cmds.undo()
     assert not cmds.objExists("joint3") and cmds.objExists(ankle)
