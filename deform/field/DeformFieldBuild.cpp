@@ -4,6 +4,7 @@
 #include "core/deform_field_relax.h"
 #include "core/vecmath.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,43 @@ int64_t publishedCrossSections(int crossSections, int subdivisions)
 {
     if (subdivisions <= 1) return crossSections;
     return static_cast<int64_t>(subdivisions) * (static_cast<int64_t>(crossSections) - 1) + 1;
+}
+
+bool deformFieldRadiusValid(double radius) { return radius > 0.0 && std::isfinite(radius); }
+
+bool deformFieldSettingRefused(const DeformFieldSettings& s, int crossSections, DeformFieldRefusedSetting* refused)
+{
+    *refused = DeformFieldRefusedSetting{nullptr, 0.0, 0.0};
+    const DeformFieldRefusedSetting limits[] = {
+        {"spread", static_cast<double>(s.spread), kDeformFieldMaxSpread},
+        {"volumeGain", static_cast<double>(s.volumeGain), kDeformFieldMaxVolumeGain},
+        {"volumeGainSpread", static_cast<double>(s.volumeGainSpread), kDeformFieldMaxVolumeGainSpread},
+        {"volumeGainThresholdSpread", static_cast<double>(s.volumeGainThresholdSpread),
+         kDeformFieldMaxVolumeGainThresholdSpread},
+        {"radialSamples", static_cast<double>(s.radialSamples), kDeformFieldMaxRadialSamples},
+        {"deformFieldSubdivisions", static_cast<double>(s.subdivisions), kDeformFieldMaxSubdivisions},
+        {"longitudinalDensityFactor", s.longitudinalDensityFactor, kDeformFieldMaxDensityFactor},
+    };
+    for (const DeformFieldRefusedSetting& limit : limits) {
+        if (limit.value > limit.maximum) {
+            *refused = limit;
+            return true;
+        }
+    }
+    // Within their own maximums, the counts can still multiply into too large a lattice.
+    const int64_t radial = s.radialSamples > 0 ? s.radialSamples : 1;
+    const int64_t sections = crossSections > 1 ? crossSections : 1;
+    if (sections * radial > kDeformFieldMaxLatticeNodes) {
+        *refused = {"radialSamples", static_cast<double>(s.radialSamples),
+                    static_cast<double>(kDeformFieldMaxLatticeNodes / sections)};
+        return true;
+    }
+    if (publishedCrossSections(static_cast<int>(sections), s.subdivisions) * radial > kDeformFieldMaxLatticeNodes) {
+        const int64_t fitting = sections > 1 ? (kDeformFieldMaxLatticeNodes / radial - 1) / (sections - 1) : 1;
+        *refused = {"deformFieldSubdivisions", static_cast<double>(s.subdivisions), static_cast<double>(fitting)};
+        return true;
+    }
+    return false;
 }
 
 void clampDeformFieldSettings(DeformFieldSettings* s)
@@ -62,9 +100,18 @@ int build_deform_field(Ostreval_Cylinder** out, C_PIECEWISE_SPLINE* spline, doub
     // Initialised before anything can fail: the caller releases the record on every path.
     std::memset(*out, 0, sizeof(Ostreval_Cylinder));
     init_deform_field(*out);
-    // The published lattice is refused up front when it would be too large, rather than after
-    // the base lattice has been built and relaxed.
-    if (!lattice_size_valid(publishedCrossSections(cross_sections, subdivisions), radial_sections))
+    // What the node refuses is refused here too, before anything is built: no lattice can be
+    // placed at this radius, or the counts ask for more work than one build may do. The
+    // published lattice is checked up front, rather than after the base lattice was relaxed.
+    if (!deformFieldRadiusValid(radius)) return ZERO_RADIUS_ERROR;
+    if (spread > kDeformFieldMaxSpread || volume_gain > kDeformFieldMaxVolumeGain ||
+        volume_gain_spread > kDeformFieldMaxVolumeGainSpread ||
+        volume_gain_threshold_spread > kDeformFieldMaxVolumeGainThresholdSpread ||
+        radial_sections > kDeformFieldMaxRadialSamples || subdivisions > kDeformFieldMaxSubdivisions)
+        return PARAMETER_OUT_OF_RANGE_ERROR;
+    const int64_t published = publishedCrossSections(cross_sections, subdivisions);
+    if (!lattice_size_valid(published, radial_sections) ||
+        published * radial_sections > kDeformFieldMaxLatticeNodes)
         return PARAMETER_OUT_OF_RANGE_ERROR;
 
     Ostreval_Cylinder lattice;

@@ -23,6 +23,26 @@ constexpr double kDeformFieldSoftMaxDensityFactor = 10.0;
 constexpr int kDeformFieldSoftMaxRadialSamples = 64;
 constexpr int kDeformFieldSoftMaxSubdivisions = 16;
 
+// Hard maximums of the settings that set how much work one build does. The attributes keep
+// their soft ranges; these are checked when the field is computed, and a setting above its
+// maximum is refused with a message that names it while the last good field stays published.
+// Chosen so that, with the other settings at their defaults, one evaluation of a rig of
+// 10,000 vertices stays under about a second and 1 GB on one core:
+// - spread and volumeGain are iteration counts over every lattice node;
+// - volumeGainSpread and volumeGainThresholdSpread are smoothing passes, the latter run in every
+//   volumeGain iteration;
+// - radialSamples, deformFieldSubdivisions and the density factor multiply the node count;
+//   the lattice a setting asks for is refused above kDeformFieldMaxLatticeNodes nodes (a node
+//   takes 216 bytes, and a build holds up to three lattices at once).
+constexpr int kDeformFieldMaxSpread = 1000;
+constexpr int kDeformFieldMaxVolumeGain = 1000;
+constexpr int kDeformFieldMaxVolumeGainSpread = 1000;
+constexpr int kDeformFieldMaxVolumeGainThresholdSpread = 100;
+constexpr int kDeformFieldMaxRadialSamples = 256;
+constexpr int kDeformFieldMaxSubdivisions = 64;
+constexpr double kDeformFieldMaxDensityFactor = 100.0;
+constexpr int64_t kDeformFieldMaxLatticeNodes = 1 << 20;
+
 // Cross sections of a bind-mode field: five per radius of spline length, scaled by the density
 // factor, within these bounds.
 constexpr double kBindSectionsPerRadius = 5.0;
@@ -50,6 +70,22 @@ struct DeformFieldSettings {
     short twistInterpolationType;
 };
 
+// A setting refused for asking for more work than its hard maximum allows.
+struct DeformFieldRefusedSetting {
+    const char* attribute;  // the node's attribute name; null when nothing was refused
+    double value;
+    double maximum;
+};
+
+// The first setting above its hard maximum, or, with crossSections sections before
+// subdivision, the setting that makes the lattice exceed kDeformFieldMaxLatticeNodes (named
+// with the largest value that would fit). False, with `refused` cleared, when none is.
+bool deformFieldSettingRefused(const DeformFieldSettings& settings, int crossSections,
+                               DeformFieldRefusedSetting* refused);
+
+// Whether a lattice can be placed at this radius: finite and above 0.
+bool deformFieldRadiusValid(double radius);
+
 // Raises every count and factor that is below its attribute's minimum to that minimum (NaN
 // factors included). The radius is left alone: a zero radius is reported, not mended.
 void clampDeformFieldSettings(DeformFieldSettings* settings);
@@ -71,8 +107,9 @@ int64_t publishedCrossSections(int crossSections, int subdivisions);
 // when volume_gain > 0 and the subdivision when subdivisions > 1 (with bind_params as the
 // bone params of the subdivided cross sections). *out is malloc'ed and initialised first, so
 // the caller may always release it with free_deform_field and free, whatever the code; on
-// failure it holds nothing. 0; 1 when memory runs out; 39 without out; 3 when the published
-// lattice would exceed MAX_LATTICE_NODES; or the failing step's code.
+// failure it holds nothing. 0; 1 when memory runs out; 39 without out; 26 for a radius that
+// is 0, negative or not finite; 3 when a count is above the node's hard maximum above or the
+// published lattice would exceed kDeformFieldMaxLatticeNodes; or the failing step's code.
 TENDRIX_EXPORT int build_deform_field(Ostreval_Cylinder** out, C_PIECEWISE_SPLINE* spline, double radius,
                                       int cross_sections, int radial_sections, int evenly_spaced,
                                       const double* section_bone_params, const double* bind_params, int spread,

@@ -187,13 +187,14 @@ void publishJointFrames(MDataBlock& block, const MObject& output, const Ostreval
     array.setAllClean();
 }
 
-int computeDeformField(MDataBlock& block, const MObject* const* attributes, DeformFieldCache* cache)
+int computeDeformField(MDataBlock& block, const MObject* const* attributes, DeformFieldCache* cache,
+                       DeformFieldRefusedSetting* refused)
 {
     const DeformFieldSettings s = readSettings(block, attributes);
     C_AFFINE_TRANSFORMATION placement;
     zero_affine_transformation(&placement);
-    // No lattice can be placed at a radius of 0, NaN or infinity.
-    if (s.radius == 0.0 || !std::isfinite(s.radius)) return ZERO_RADIUS_ERROR;
+    // No lattice can be placed at a radius of 0 or below, NaN or infinity.
+    if (!deformFieldRadiusValid(s.radius)) return ZERO_RADIUS_ERROR;
 
     SplinePtr spline;
     int code = copySplineFromData(spline, block, attr(attributes, DEFORM_FIELD_ATTR_SPLINE_IN));
@@ -209,6 +210,10 @@ int computeDeformField(MDataBlock& block, const MObject* const* attributes, Defo
                                    attr(attributes, DEFORM_FIELD_ATTR_BIND_DATA), s.subdivisions);
         if (code != TENDRIX_NO_ERROR) return code;
     }
+
+    // Settings that ask for more work than one evaluation may do are refused before anything
+    // is built or published.
+    if (deformFieldSettingRefused(s, sampleCount, refused)) return PARAMETER_OUT_OF_RANGE_ERROR;
 
     DeformFieldPtr field;
     int rebuilt = 0;
@@ -244,15 +249,24 @@ int computeDeformField(MDataBlock& block, const MObject* const* attributes, Defo
 
 }  // namespace
 
-int compute_deform_field(const MPlug*, MDataBlock* block, const MObject* const* attributes, DeformFieldCache* cache,
-                         MString)
+int computeDeformFieldRefusing(MDataBlock* block, const MObject* const* attributes, DeformFieldCache* cache,
+                               DeformFieldRefusedSetting* refused)
 {
+    DeformFieldRefusedSetting ignored;
+    if (refused == nullptr) refused = &ignored;
+    *refused = DeformFieldRefusedSetting{nullptr, 0.0, 0.0};
     if (block == nullptr || attributes == nullptr || cache == nullptr) return MISSING_DATA_ERROR;
     try {
-        return computeDeformField(*block, attributes, cache);
+        return computeDeformField(*block, attributes, cache, refused);
     } catch (const std::bad_alloc&) {
         return MEMORY_ALLOCATION_ERROR;
     }
+}
+
+int compute_deform_field(const MPlug*, MDataBlock* block, const MObject* const* attributes, DeformFieldCache* cache,
+                         MString)
+{
+    return computeDeformFieldRefusing(block, attributes, cache, nullptr);
 }
 
 void reset_deform_field_cache(DeformFieldCache* cache)

@@ -58,11 +58,20 @@ enum DeformFieldAttributeIndex {
 // Computes all four outputs of a deform-field node from its inputs; the table holds
 // DEFORM_FIELD_ATTRIBUTE_COUNT attribute handles in the order of DeformFieldAttributeIndex.
 // The plug and the name are not read. 0 on success, with the cache holding the published
-// field. Otherwise the core's code (26 zero radius, 39 no spline, 27 bad bind data, 38 more
-// sections than bones, 1, or a build or twist code); outputs written before the failure stay
+// field. Otherwise the core's code (26 a radius of 0 or below or not finite, 39 no spline, 27
+// bad bind data, 3 a setting above its hard maximum, 38 more sections than bones, 1, or a
+// build or twist code); outputs written before the failure stay
 // written and the cache is untouched.
 TENDRIX_EXPORT int compute_deform_field(const MPlug* plug, MDataBlock* block, const MObject* const* attributes,
                                         DeformFieldCache* cache, MString name);
+
+struct DeformFieldRefusedSetting;
+
+// compute_deform_field, telling which setting it refused when it returns 3 for a setting
+// above its hard maximum (refused->attribute is null otherwise). Nothing is published then and
+// the cache keeps the last good field.
+int computeDeformFieldRefusing(MDataBlock* block, const MObject* const* attributes, DeformFieldCache* cache,
+                               DeformFieldRefusedSetting* refused);
 
 // Forgets the cached field (its spline stays held).
 TENDRIX_EXPORT void reset_deform_field_cache(DeformFieldCache* cache);

@@ -12,6 +12,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MPlugArray.h>
 
+#include <cmath>
 #include <cstdio>
 
 const MTypeId TendrixDeformField::id(0x111B87, 1);
@@ -158,10 +159,16 @@ MStatus TendrixDeformField::compute(const MPlug& plug, MDataBlock& block)
     if (plug != deformFieldOut && plug != bindDataOut && plug != jointTwistAdjustments && plug != jointRMFs)
         return MPxNode::compute(plug, block);
 
-    const int code = compute_deform_field(&plug, &block, deformFieldAttributeTable, &cache_, name());
+    DeformFieldRefusedSetting refused;
+    const int code = computeDeformFieldRefusing(&block, deformFieldAttributeTable, &cache_, &refused);
     if (code == TENDRIX_NO_ERROR) {
         throttle_.noteRememberingShown(code);
         return MS::kSuccess;
+    }
+    if (refused.attribute != nullptr) {
+        // Nothing was built: the last good field stays published and cached.
+        if (throttle_.noteRememberingShown(code)) MGlobal::displayError(refusedSettingMessage(name(), refused));
+        return MS::kFailure;
     }
     if (throttle_.noteRememberingShown(code)) {
         const MString message =
@@ -182,6 +189,17 @@ MString TendrixDeformField::radiusSourceName() const
     const bool connected = MPlug(thisMObject(), radius).connectedTo(sources, true, false, &status);
     if (!status || !connected || sources.length() == 0) return name();
     return MFnDependencyNode(sources[0].node()).name();
+}
+
+MString TendrixDeformField::refusedSettingMessage(const MString& name, const DeformFieldRefusedSetting& refused)
+{
+    MString value, maximum;
+    value.set(refused.value, 0);
+    maximum.set(refused.maximum, 0);
+    if (refused.value != std::trunc(refused.value)) value.set(refused.value, 6);
+    if (refused.maximum != std::trunc(refused.maximum)) maximum.set(refused.maximum, 6);
+    return MString("Cannot compute ") + name + ": " + refused.attribute + " is " + value +
+           ", above its maximum of " + maximum + ". The deform field is kept as it was.";
 }
 
 MString TendrixDeformField::computeMessage(int code, const MString& name, const MString& radiusSource)

@@ -6,6 +6,16 @@
 // received on bindData), so the current field has the bind field's layout. A current-pose
 // node reuses its last field, carried by a placement, while only the spline's world placement
 // changes.
+//
+// Work per evaluation is bounded. The settings that set how much work a build does have hard
+// maximums (DeformFieldBuild.h), checked when the field is computed, above the attributes'
+// soft ranges: spread, volumeGain and volumeGainSpread 1000, volumeGainThresholdSpread 100,
+// radialSamples 256, deformFieldSubdivisions 64, longitudinalDensityFactor 100, and a lattice
+// of at most 2^20 nodes (about 220 MB a copy, and a build holds up to three). With the other
+// settings at their defaults each keeps one evaluation of a 10,000-vertex rig under about a
+// second and 1 GB on one core. A setting above its maximum is refused with a message that
+// names it, its value and its maximum; the last good field stays published.
+#include "deform/field/DeformFieldBuild.h"
 #include "deform/field/DeformFieldCompute.h"
 #include "plugin/shell/MessageThrottle.h"
 
@@ -53,6 +63,9 @@ public:
     // The message of a failing compute's code for the node called `name`; `radiusSource` names
     // the node that drives the radius (the node itself when nothing does).
     static MString computeMessage(int code, const MString& name, const MString& radiusSource);
+
+    // The message of a setting refused for asking for too much work.
+    static MString refusedSettingMessage(const MString& name, const DeformFieldRefusedSetting& refused);
 
 private:
     // The node connected into radius, or this node when there is none.
