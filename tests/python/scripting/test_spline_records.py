@@ -55,13 +55,16 @@ def curvedArm(arm):
 
 
 def _snapshot(record):
-    """Everything of a held record a reader uses: its segments, point cache, bones and matrix."""
+    """Everything of a held record a reader uses: its segments, point cache, bones and matrix,
+    and points the library evaluates from it (reads the sanitizer build checks)."""
+    from Tendrixlib.scripts import splineRecords
     s = record.contents
     points = [(b.p1.x, b.p1.y, b.p1.z, b.p4.x, b.p4.y, b.p4.z) for b in s.beziers[:s.num_beziers]]
     cache = [(p.x, p.y, p.z) for p in s.point_cache[:s.point_cache_size]]
     bones = list(s.bone_start_params[:s.num_bones])
     t = s.world_matrix.translation
-    return points, cache, bones, (t.x, t.y, t.z), tuple(s.world_matrix.matrix.matrix)
+    evaluated = [splineRecords.splinePoint(record, b / 4.0) for b in range(9)]
+    return points, cache, bones, (t.x, t.y, t.z), tuple(s.world_matrix.matrix.matrix), evaluated
 
 
 @pytest.mark.parametrize("boneParameter", [0.93, 1.0, 1.04, 1.35, 1.7], ids=lambda b: "bone %.2f" % b)
@@ -115,6 +118,7 @@ def test_records_are_read_while_another_thread_poses_the_chain(curvedArm):
     """Readers on a second thread take copies of values that the chain's recomputes release;
     each copy they get is whole (a value already gone is refused, never read)."""
     import wrapper
+    from Tendrixlib.scripts import splineRecords
     addresses = [_valueAddress(curvedArm.spline)]
     stop = threading.Event()
     seen = {"copies": 0, "refused": 0}
@@ -130,6 +134,7 @@ def test_records_are_read_while_another_thread_poses_the_chain(curvedArm):
                 s = record.contents
                 last = s.point_cache[s.point_cache_size - 1]
                 assert s.num_beziers > 0 and all(math.isfinite(v) for v in (last.x, last.y, last.z))
+                assert all(math.isfinite(v) for v in splineRecords.splinePoint(record, 1.5))
                 seen["copies"] += 1
                 wrapper.riglib.free_buffer(record)
 
