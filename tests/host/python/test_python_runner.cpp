@@ -45,6 +45,11 @@ TEST(PythonRunner, RunsCommandsWithTheirArgumentsAndExitStatus)
         {"-c 'print(\"it\\x27s\\\\n\")'", 0, "it's\\n"},  // backslashes in the source survive
         {"/nonexistent/script.py", 1, "FileNotFoundError"},
         {"", 2, "usage: hostpy"},
+        // The session runs interactive only when asked to.
+        {"-c 'from maya import _host; print(\"interactive\", _host.session_interactive())'", 0, "interactive False"},
+        {"--interactive -c 'from maya import _host; print(\"interactive\", _host.session_interactive())'", 0,
+         "interactive True"},
+        {"--interactive", 2, "usage: hostpy [--interactive]"},
     };
     for (const Case& c : cases) {
         RunResult run = runHostpy(c.arguments);
