@@ -86,6 +86,12 @@ public:
     virtual MStatus setRotateOrientation(const MEulerRotation& e, MSpace::Space space = MSpace::kTransform,
                                          bool balance = true);
 
+    // Takes the components that compose `m`: scale, shear, rotation (in the current rotate
+    // order, after the rotate orientation) and translation, keeping the pivots, their
+    // translations and the rotate orientation. A subclass whose asMatrix composes more
+    // overrides it.
+    virtual MStatus decomposeMatrix(const MMatrix& m);
+
     // Compares the composed matrices.
     virtual bool isEquivalent(const MPxTransformationMatrix& other, double tolerance = MVector::kTolerance) const;
 

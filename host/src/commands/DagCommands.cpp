@@ -1,4 +1,4 @@
-// Commands on the DAG: listRelatives, duplicate, xform and spaceLocator. Distances and
+// Commands on the DAG: listRelatives, duplicate, parent, xform and spaceLocator. Distances and
 // angles go in and out in UI units.
 #include "commands/Command.h"
 #include "commands/Selection.h"
@@ -7,17 +7,24 @@
 #include "dag/Mesh.h"
 #include "graph/Graph.h"
 
+#include <host/Registry.h>
 #include <maya/MArgDatabase.h>
+#include <maya/MDagPath.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MEulerRotation.h>
 #include <maya/MGlobal.h>
+#include <maya/MPlug.h>
 #include <maya/MPxCommand.h>
+#include <maya/MPxTransform.h>
+#include <maya/MPxTransformationMatrix.h>
+#include <maya/MQuaternion.h>
 #include <maya/MStringArray.h>
 #include <maya/MSyntax.h>
 #include <maya/MTransformationMatrix.h>
 #include <maya/MVector.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace host {
 // GraphModifier.cpp: queues a plug write with a value already made.
@@ -219,27 +226,40 @@ public:
             if (!below && std::find(roots.begin(), roots.end(), node) == roots.end()) roots.push_back(node);
         }
         NodeList copies;
-        MStringArray result;
+        NodeList below;  // the transforms copied below the roots, each after its parent
         for (const auto& root : roots) {
             std::shared_ptr<NodeImpl> parent = host::isDagNode(*root) ? host::dagParent(*root) : nullptr;
             std::shared_ptr<NodeImpl> copy;
-            status = copyTree(*root, parent.get(), name.empty() ? root->name : name, copy);
+            status = copyTree(*root, parent.get(), name.empty() ? root->name : name, Copy::Root, copy, below);
             if (!status) break;
             copies.push_back(copy);
-            result.append(MString(copy->name));
         }
         status = finish(status, copies);
         if (!status) {
             fail("duplicate", status.errorString().str());
             return status;
         }
-        // Only roots are made here (no upstream nodes), so -returnRootsOnly changes nothing.
+        // The roots, then (without -returnRootsOnly) the transforms copied below them.
+        MStringArray result;
+        for (const auto& copy : copies) result.append(MString(resultName(*copy)));
+        if (!db.isFlagSet("-returnRootsOnly")) {
+            for (const auto& copy : below) result.append(MString(resultName(*copy)));
+        }
         setResult(result);
         return MS::kSuccess;
     }
 
 private:
-    MStatus copyTree(NodeImpl& source, NodeImpl* parent, const std::string& name, std::shared_ptr<NodeImpl>& copy)
+    static std::string resultName(NodeImpl& node)
+    {
+        return host::isDagNode(node) ? MDagPath::getAPathTo(node.object()).partialPathName().str() : node.name;
+    }
+
+    // A root's copy takes a new name, and so do the shapes right below it; every other node
+    // below keeps its name, which its new path makes unique.
+    enum class Copy { Root, RootShape, Below };
+    MStatus copyTree(NodeImpl& source, NodeImpl* parent, const std::string& name, Copy role,
+                     std::shared_ptr<NodeImpl>& copy, NodeList& below)
     {
         MStatus status;
         if (host::isDagNode(source)) {
@@ -249,12 +269,18 @@ private:
         }
         if (!copy) return status ? MStatus(MS::kFailure, "cannot create a " + source.cls->typeName) : status;
         made_.add(copy->object());
+        if (role == Copy::Below && copy->name != source.name) {
+            status = host::renameNode(*copy, source.name);
+            if (!status) return status;
+        }
+        if (role == Copy::Below && !host::isShapeNode(source)) below.push_back(copy);
         status = copyValues(source, copy);
         if (!status) return status;
         if (!host::isDagNode(source)) return MS::kSuccess;
         for (const auto& child : host::dagChildren(source)) {
             std::shared_ptr<NodeImpl> childCopy;
-            status = copyTree(*child, copy.get(), child->name, childCopy);
+            const Copy childRole = role == Copy::Root && host::isShapeNode(*child) ? Copy::RootShape : Copy::Below;
+            status = copyTree(*child, copy.get(), child->name, childRole, childCopy, below);
             if (!status) return status;
         }
         return MS::kSuccess;
@@ -556,6 +582,195 @@ MStatus XformCommand::edit(const std::shared_ptr<NodeImpl>& node, const MArgData
     return MS::kSuccess;
 }
 
+// ---------------------------------------------------------------------------------------
+// "parent child... newParent", "parent -w child...": by default each child keeps its world
+// transformation (its channels are solved again under the new parent); -relative keeps its
+// channels instead. The result is the children's names after the move.
+
+// A compound of three numbers as the plug reads it (internal units).
+MVector tripleOf(NodeImpl& node, const char* attribute)
+{
+    PlugPath path = attributePath(node, attribute);
+    if (!path.attr || path.attr->children.size() != 3) return MVector();
+    MPlug plug = host::makePlug(node, path);
+    return MVector(plug.child(0).asDouble(), plug.child(1).asDouble(), plug.child(2).asDouble());
+}
+
+class ParentCommand : public host::ModifierCommand {
+public:
+    static MPxCommand* creator() { return new ParentCommand; }
+    static MSyntax newSyntax()
+    {
+        MSyntax syntax;
+        syntax.addFlag("-w", "-world");
+        syntax.addFlag("-r", "-relative");
+        syntax.addFlag("-a", "-absolute");
+        syntax.setObjectType(MSyntax::kStringObjects, 0, 100000);
+        return syntax;
+    }
+    MStatus doIt(const MArgList& args) override;
+
+private:
+    // Refuses what cannot move under `parent` (null: the world); false after the error.
+    static bool movable(const NodeList& children, const std::shared_ptr<NodeImpl>& parent);
+    // Queues the channel writes that give `child` the local matrix `local`.
+    MStatus queueLocal(const std::shared_ptr<NodeImpl>& child, const MMatrix& local);
+    MStatus queueJointLocal(const std::shared_ptr<NodeImpl>& child, const MMatrix& local);
+    void queueTriple(const std::shared_ptr<NodeImpl>& node, const char* attribute, const MVector& value);
+};
+
+bool ParentCommand::movable(const NodeList& children, const std::shared_ptr<NodeImpl>& parent)
+{
+    if (parent && !host::isTransformNode(*parent)) {
+        fail("parent", "'" + parent->name + "' is not a transform");
+        return false;
+    }
+    for (const auto& child : children) {
+        if (!host::isDagNode(*child)) {
+            fail("parent", "'" + child->name + "' is not a DAG node");
+            return false;
+        }
+        for (auto above = parent; above; above = host::dagParent(*above)) {
+            if (above != child) continue;
+            fail("parent", above == parent ? "Cannot parent '" + child->name + "' to itself"
+                                           : "Cannot parent '" + child->name + "' to its descendant '" +
+                                                 parent->name + "'");
+            return false;
+        }
+        if (host::dagParent(*child) == parent) {
+            fail("parent", "Object '" + child->name + "' is already a child of " +
+                               (parent ? "'" + parent->name + "'" : std::string("the world")));
+            return false;
+        }
+    }
+    return true;
+}
+
+void ParentCommand::queueTriple(const std::shared_ptr<NodeImpl>& node, const char* attribute, const MVector& value)
+{
+    PlugPath path = attributePath(*node, attribute);
+    if (!path.attr || path.attr->children.size() != 3) return;
+    // A driven channel follows its source; an unchanged one is left alone (it may be locked).
+    if (host::incomingConnection(*node, path)) return;
+    if (tripleOf(*node, attribute).isEquivalent(value, 1.0e-12)) return;
+    auto slot = host::makeSlot(path.attr);
+    for (unsigned int i = 0; i < 3; ++i) slot->children[i]->value.number = value[i];
+    host::queueSetValue(modifier_, node, path, slot);
+}
+
+MStatus ParentCommand::queueLocal(const std::shared_ptr<NodeImpl>& child, const MMatrix& local)
+{
+    auto* transform = dynamic_cast<MPxTransform*>(child->user.get());
+    if (!transform || !transform->transformationMatrixPtr()) return MS::kSuccess;  // shapes have no channels
+    if (attributePath(*child, "jointOrient").attr) return queueJointLocal(child, local);
+    localMatrix(*child);  // brings the node's matrix object up to date with its channels
+    // The node's own matrix object solves the channels, so that a class that composes its
+    // matrix from more than the channels takes that into account; it gets its values back
+    // after (the channel writes give it the new ones).
+    MPxTransformationMatrix* solver = transform->transformationMatrixPtr();
+    MPxTransformationMatrix saved;
+    saved.copyValues(solver);
+    MStatus status = solver->decomposeMatrix(local);
+    const MEulerRotation rotation = solver->eulerRotation();
+    const MVector translation = solver->translation(), scale = solver->scale(), shear = solver->shear();
+    solver->copyValues(&saved);
+    if (!status) return status;
+    queueTriple(child, "translate", translation);
+    queueTriple(child, "rotate", MVector(rotation.x, rotation.y, rotation.z));
+    queueTriple(child, "scale", scale);
+    queueTriple(child, "shear", shear);
+    return MS::kSuccess;
+}
+
+MStatus ParentCommand::queueJointLocal(const std::shared_ptr<NodeImpl>& child, const MMatrix& local)
+{
+    // A joint is S * Ra * R * Jo * IS^-1 * T: its rotation and rotate axis stay, and its orient
+    // takes up the change, as the host's joints do when they are parented.
+    MMatrix core = local;
+    PlugPath compensate = attributePath(*child, "segmentScaleCompensate");
+    if (compensate.attr && host::makePlug(*child, compensate).asBool()) {
+        const MVector inverseScale = tripleOf(*child, "inverseScale");
+        for (unsigned int r = 0; r < 3; ++r) {
+            for (unsigned int c = 0; c < 3; ++c) core(r, c) *= inverseScale[c];
+        }
+    }
+    PlugPath order = attributePath(*child, "rotateOrder");
+    const auto rotateOrder =
+        static_cast<MEulerRotation::RotationOrder>(order.attr ? host::makePlug(*child, order).asShort() : 0);
+    const MQuaternion turn = MEulerRotation(tripleOf(*child, "rotateAxis")).asQuaternion() *
+                             MEulerRotation(tripleOf(*child, "rotate"), rotateOrder).asQuaternion();
+    MPxTransformationMatrix solver;
+    solver.setRotateOrientation(turn, MSpace::kTransform, false);
+    solver.rotateTo(MEulerRotation(tripleOf(*child, "jointOrient")));
+    MStatus status = solver.decomposeMatrix(core);
+    if (!status) return status;
+    const MEulerRotation orient = solver.eulerRotation();
+    queueTriple(child, "translate", solver.translation());
+    queueTriple(child, "jointOrient", MVector(orient.x, orient.y, orient.z));
+    queueTriple(child, "scale", solver.scale());
+    return MS::kSuccess;
+}
+
+MStatus ParentCommand::doIt(const MArgList& args)
+{
+    MArgDatabase db;
+    MStringArray objects;
+    MStatus status = parse(syntax(), args, db, objects);
+    if (!status) return status;
+    if (db.isFlagSet("-relative") && db.isFlagSet("-absolute")) {
+        fail("parent", "-relative and -absolute cannot be used together");
+        return MS::kInvalidParameter;
+    }
+    const bool world = db.isFlagSet("-world");
+    const bool relative = db.isFlagSet("-relative");
+    NodeList nodes;
+    if (!namedOrSelected(objects, nodes)) return MS::kInvalidParameter;
+    if (nodes.size() < (world ? 1u : 2u)) {
+        fail("parent", world ? "Name or select the objects to move to the world"
+                             : "Name or select the children and then the new parent");
+        return MS::kInvalidParameter;
+    }
+    std::shared_ptr<NodeImpl> parent;
+    if (!world) {
+        parent = nodes.back();
+        nodes.pop_back();
+    }
+    NodeList children;
+    for (const auto& node : nodes) {
+        if (std::find(children.begin(), children.end(), node) == children.end()) children.push_back(node);
+    }
+    if (!movable(children, parent)) return MS::kInvalidParameter;
+
+    // Every world matrix is read before anything moves.
+    const MMatrix parentInverse = parent ? host::worldMatrixOf(*parent, MDGContext()).inverse() : MMatrix();
+    std::vector<MMatrix> locals;
+    for (const auto& child : children) {
+        PlugPath inheritance = attributePath(*child, "inheritsTransform");
+        const bool inherits = !inheritance.attr || host::makePlug(*child, inheritance).asBool();
+        locals.push_back(relative || !inherits ? localMatrix(*child)
+                                               : host::worldMatrixOf(*child, MDGContext()) * parentInverse);
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        status = modifier_.reparentNode(children[i]->object(), parent ? parent->object() : MObject());
+        if (status && !relative) status = queueLocal(children[i], locals[i]);
+        if (!status) {
+            fail("parent", "Cannot parent '" + children[i]->name + "': " + status.errorString().str());
+            return status;
+        }
+    }
+    status = commit();
+    if (!status) {
+        fail("parent", status.errorString().str());
+        return status;
+    }
+    MStringArray result;
+    for (const auto& child : children) {
+        result.append(MDagPath::getAPathTo(child->object()).partialPathName());
+    }
+    setResult(result);
+    return MS::kSuccess;
+}
+
 }  // namespace
 
 namespace host {
@@ -566,6 +781,7 @@ void registerDagCommands()
     registerBuiltinCommand("duplicate", {&DuplicateCommand::creator, &DuplicateCommand::newSyntax});
     registerBuiltinCommand("spaceLocator", {&SpaceLocatorCommand::creator, &SpaceLocatorCommand::newSyntax});
     registerBuiltinCommand("xform", {&XformCommand::creator, &XformCommand::newSyntax});
+    registerBuiltinCommand("parent", {&ParentCommand::creator, &ParentCommand::newSyntax});
 }
 
 }  // namespace host

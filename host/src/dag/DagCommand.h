@@ -51,7 +51,6 @@ std::string shapeNameFor(const std::string& transformName);
 
 void registerMeshCommands();
 void registerDeformerCommand();
-void registerParentCommand();
 void registerConstraintCommands();
 
 }  // namespace host

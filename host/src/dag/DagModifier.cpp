@@ -1,13 +1,8 @@
-// MDagModifier: DAG creation and reparenting as modifier changes; the parent command.
-#include "commands/Command.h"
+// MDagModifier: DAG creation and reparenting as modifier changes.
 #include "dag/Dag.h"
 #include "dag/DagCommand.h"
 
-#include <maya/MArgList.h>
 #include <maya/MDagModifier.h>
-#include <maya/MGlobal.h>
-#include <maya/MPxCommand.h>
-#include <maya/MStringArray.h>
 
 using host::NodeImpl;
 
@@ -84,67 +79,3 @@ MStatus MDagModifier::reparentNode(const MObject& node, const MObject& newParent
     host::addModifierOp(*this, std::move(op));
     return MS::kSuccess;
 }
-
-// ---------------------------------------------------------------------------------------
-// "parent child... newParent" and "parent -w child...": the result is the moved nodes.
-
-namespace {
-
-class ParentCommand : public MPxCommand {
-public:
-    static MPxCommand* creator() { return new ParentCommand; }
-
-    MStatus doIt(const MArgList& args) override
-    {
-        host::CommandFlags flags;
-        if (!flags.parse(args, {{"w", "world", 0}}, "parent")) return MS::kInvalidParameter;
-        const bool world = flags.has("world");
-        std::vector<std::string> names = flags.objects;
-        if (names.size() < (world ? 1u : 2u)) {
-            MGlobal::displayError("parent: A child and a parent are needed");
-            return MS::kInvalidParameter;
-        }
-        MObject parent;
-        if (!world) {
-            std::shared_ptr<NodeImpl> p = host::findNode(names.back());
-            names.pop_back();
-            if (!p) return fail("No object matches name: " + flags.objects.back());
-            parent = p->object();
-        }
-        MStringArray moved;
-        for (const std::string& name : names) {
-            std::shared_ptr<NodeImpl> child = host::findNode(name);
-            if (!child) return fail("No object matches name: " + name);
-            MStatus status = modifier_.reparentNode(child->object(), parent);
-            if (!status) return fail("Cannot parent " + name + ": " + status.errorString().str());
-            moved.append(MString(name.c_str()));
-        }
-        MStatus status = modifier_.doIt();
-        if (!status) {
-            modifier_.undoIt();
-            return fail(status.errorString().str());
-        }
-        setResult(moved);
-        return MS::kSuccess;
-    }
-    MStatus undoIt() override { return modifier_.undoIt(); }
-    MStatus redoIt() override { return modifier_.doIt(); }
-    bool isUndoable() const override { return true; }
-
-private:
-    static MStatus fail(const std::string& message)
-    {
-        MGlobal::displayError(MString(("parent: " + message).c_str()));
-        return MS::kInvalidParameter;
-    }
-
-    MDagModifier modifier_;
-};
-
-}  // namespace
-
-namespace host {
-
-void registerParentCommand() { registerBuiltinCommand("parent", {&ParentCommand::creator, nullptr}); }
-
-}  // namespace host

@@ -306,6 +306,26 @@ MStatus MPxTransformationMatrix::setRotateOrientation(const MEulerRotation& e, M
     return setRotateOrientation(e.asQuaternion(), space, balance);
 }
 
+MStatus MPxTransformationMatrix::decomposeMatrix(const MMatrix& m)
+{
+    // The upper rows are S * Sh * Ra * R whatever the pivots are: they only translate.
+    MMatrix upper = m;
+    for (unsigned int c = 0; c < 3; ++c) upper(3, c) = 0.0;
+    const MTransformationMatrix parts(upper);
+    double s[3], sh[3];
+    parts.getScale(s, MSpace::kTransform);
+    parts.getShear(sh, MSpace::kTransform);
+    const MMatrix channel = rotateOrientationValue.inverse().asMatrix() * parts.asRotateMatrix();
+    scaleValue = MVector(s[0], s[1], s[2]);
+    shearValue = MVector(sh[0], sh[1], sh[2]);
+    rotationValue = MEulerRotation::decompose(channel, rotationValue.order);
+    // The translation comes last, so it is what the rest leaves to reach m.
+    translationValue = MVector::zero;
+    const MMatrix rest = compose().asMatrix();
+    translationValue = MVector(m(3, 0) - rest(3, 0), m(3, 1) - rest(3, 1), m(3, 2) - rest(3, 2));
+    return MStatus::kSuccess;
+}
+
 bool MPxTransformationMatrix::isEquivalent(const MPxTransformationMatrix& other, double tolerance) const
 {
     return asMatrix().isEquivalent(other.asMatrix(), tolerance);

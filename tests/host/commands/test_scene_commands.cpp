@@ -276,15 +276,16 @@ TEST_F(SceneCommands, XformReadsAndWritesObjectAndWorldSpace)
 TEST_F(SceneCommands, DuplicateCopiesHierarchiesValuesAndMeshes)
 {
     run("setAttr a.tx 4; setAttr b.rotate 0 30 0; setAttr aShape.localScale 2 2 2");
-    EXPECT_EQ(run("duplicate a"), "a1");
-    EXPECT_EQ(run("listRelatives -ad -f a1"), "|a1|aShape1 |a1|b1|c1 |a1|b1");
+    // The root and its shape take new names; the nodes below keep theirs.
+    EXPECT_EQ(run("duplicate a"), "a1 a1|b a1|b|c");
+    EXPECT_EQ(run("listRelatives -ad -f a1"), "|a1|aShape1 |a1|b|c |a1|b");
     expectNear(numbers("getAttr a1.tx"), {4}, "translate");
-    expectNear(numbers("getAttr b1.rotate"), {0, 30, 0}, "rotate");
+    expectNear(numbers("getAttr a1|b.rotate"), {0, 30, 0}, "rotate");
     expectNear(numbers("getAttr aShape1.localScale"), {2, 2, 2}, "shape values");
     EXPECT_EQ(run("listConnections a1"), "") << "connections stay with the original";
     EXPECT_EQ(run("ls -sl"), "a1");
-    EXPECT_EQ(run("duplicate -rr c"), "c2") << "a copy sits beside its original";
-    EXPECT_EQ(run("listRelatives -p c2"), "b");
+    EXPECT_EQ(run("duplicate -rr a|b|c"), "c1") << "a copy sits beside its original";
+    EXPECT_EQ(run("listRelatives -p -f c1"), "|a|b");
 
     run("polyPlane -w 2 -h 2 -sx 1 -sy 1 -n plane");
     EXPECT_EQ(run("duplicate plane"), "plane1");

@@ -232,7 +232,7 @@ TEST_F(DagTest, CommandsCreateAndReparentWithUndo)
     run("setAttr socket.translate 0 1 0");
     EXPECT_EQ(run("parent -w joint"), "joint");
     EXPECT_EQ(MDagPath::getAPathTo(node("jointShape")).fullPathName(), "|joint|jointShape");
-    EXPECT_TRUE(worldMatrix(node("jointShape")).isEquivalent(MMatrix()));
+    EXPECT_TRUE(worldMatrix(node("jointShape")).isEquivalent(translation(0, 1, 0))) << "the joint stays in place";
     run("undo");
     EXPECT_EQ(MDagPath::getAPathTo(node("jointShape")).fullPathName(), "|socket|joint|jointShape");
     EXPECT_TRUE(worldMatrix(node("jointShape")).isEquivalent(translation(0, 1, 0)));

@@ -44,6 +44,13 @@ MMatrix LiftMatrix::asMatrix(double percent) const
     return m;
 }
 
+MStatus LiftMatrix::decomposeMatrix(const MMatrix& m)
+{
+    MMatrix lowered = m;
+    lowered(3, 1) -= lift;
+    return MPxTransformationMatrix::decomposeMatrix(lowered);
+}
+
 MStatus LiftTransform::initialize()
 {
     MFnNumericAttribute fn;

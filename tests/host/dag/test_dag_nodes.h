@@ -31,6 +31,8 @@ public:
     static MPxTransformationMatrix* creator() { return new LiftMatrix(); }
     MMatrix asMatrix() const override;
     MMatrix asMatrix(double percent) const override;
+    // The plain decomposition of the matrix lowered by `lift`.
+    MStatus decomposeMatrix(const MMatrix& m) override;
     double lift = 0.0;
 };
 

@@ -235,8 +235,9 @@ SPAN = dt.Matrix(list(range(16)))  # a matrix whose every product term shows
     (lambda: (dt.Vector(1, 2, 3) == dt.Point(1, 2, 3), dt.Point(1, 2, 3) == dt.Vector(1, 2, 3),
               dt.Vector(1, 2, 3) != dt.Point(1, 2, 3), dt.Vector(1, 2, 3) == om.MPoint(1, 2, 3)),
      (False, False, True, False)),
-    (lambda: (dt.Vector(1, 2, 3).isEquivalent(dt.Point(1, 2, 3)), dt.Point(1, 2, 3).isEquivalent(dt.Vector(1, 2, 3))),
-     (True, True)),
+    (lambda: (dt.Vector(1, 2, 3).isEquivalent(dt.Point(1, 2, 3)), dt.Point(1, 2, 3).isEquivalent(dt.Vector(1, 2, 3)),
+              dt.Point(2, 4, 6, 2).isEquivalent(dt.Vector(1, 2, 3)), dt.Point(1, 2, 3).isEquivalent(dt.Vector(1, 2, 4))),
+     (True, True, True, False)),
     (lambda: (dt.Vector(1, 2, 3) == om.MVector(1, 2, 3), om.MVector(1, 2, 3) == dt.Vector(1, 2, 3),
               dt.Point(1, 2, 3) == om.MPoint(1, 2, 3)), (True, True, True)),
 ])

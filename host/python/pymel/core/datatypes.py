@@ -290,6 +290,13 @@ class Vector(_api.MVector):
     __hash__ = None
 
     def isEquivalent(self, other, tol=_TOLERANCE):
+        """Components within tol; a vector and a point compare as cartesian points."""
+        if not isinstance(other, (list, tuple, str, bytes)) and other is not None \
+                and _isPointLike(self) != _isPointLike(other):
+            try:
+                return Vector(self).isEquivalent(Vector(other), tol)
+            except (TypeError, ValueError):
+                return False
         other = self._same(other)
         return other is not None and all(abs(a - b) <= tol for a, b in zip(self._v, other._v))
 
