@@ -519,7 +519,6 @@ void registerDagClasses()
     registerDeformerClass();
     registerMeshCommands();
     registerDeformerCommand();
-    registerParentCommand();
     registerConstraintCommands();
     registerJointCommand();
 }

@@ -273,7 +273,7 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
 
 def deleteJointInChain(joint):
     """Deletes a joint, its distal bone and that bone's bone CVs, keeping the joints and bones
-    after it where they are in the chain's zeroed-out pose.
+    after it where they are.
 
     Args:
         joint: the TendrixJoint, as a name, a PyNode, or an MObject.

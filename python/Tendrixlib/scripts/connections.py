@@ -284,10 +284,11 @@ def createJointInChain(joint):
         socket.boneAxis.connect(bone.boneAxis)
         newJoint = nodes.createJoint(parent=bone)
         if oldBone is not None:
-            pm.parent(oldBone, newJoint)
+            # The rest of the chain keeps its local values, so it moves out by the new bone.
+            pm.parent(oldBone, newJoint, relative=True)
             # The bone CVs of the old bone stay on it: they move below the new joint too.
             for cvSocket in _childrenOfType(joint, nodeIds.BONE_CV_SOCKET):
-                pm.parent(cvSocket, newJoint)
+                pm.parent(cvSocket, newJoint, relative=True)
         if boneIndex is None:
             refreshChain(socket)
         else:
@@ -305,7 +306,7 @@ def takeBackJointInChain(bone, newJoint):
     socket = jointSocketOf(joint)
     with pm.UndoChunk():
         for child in _childrenOfType(newJoint, nodeIds.BONE) + _childrenOfType(newJoint, nodeIds.BONE_CV_SOCKET):
-            pm.parent(child, joint)
+            pm.parent(child, joint, relative=True)
         pm.delete(bone)
         refreshChain(socket)
 
@@ -385,10 +386,11 @@ def _addEulers(a, b):
 def deleteJointInChain(joint):
     """Deletes the joint with its distal bone and that bone's bone CVs. The bone before the
     joint takes over: it grows by the deleted bone's length and turns by its next-joint orient
-    as well (exact when the two orients turn about one axis), so the joints after it keep
-    their places in the chain's zeroed-out pose. Deleting the last joint takes the bone before
-    it along; deleting the first makes the next joint the first, where it was. A chain's only
-    joint is refused."""
+    as well, and the next joint moves below it keeping its world place, its channels taking up
+    whatever the longer bone does not reach (nothing when the bones were in line), so every
+    joint after it stays where it is. Deleting the last joint takes the bone before it along;
+    deleting the first makes the next joint the first, where it was. A chain's only joint is
+    refused."""
     if not nodeIds.isJoint(joint):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (joint,))
     socket = jointSocketOf(joint)
@@ -405,13 +407,13 @@ def deleteJointInChain(joint):
         else:
             nextJoint = joints[index + 1][0]
             if index == 0:
-                axis = boneAxisVector(socket)
-                place = [t + a * distal.length.get() * distal.stretchOut.get()
-                         for t, a in zip(joint.translate.get(), axis)]
+                # The next joint stays where it is: its channels take up the first joint and bone.
                 pm.parent(nextJoint, socket)
-                nextJoint.translate.set(place)
             else:
-                proximal = joints[index - 1][1]
+                previousJoint, proximal = joints[index - 1]
+                # Out of the bone's reach while it changes, then below it: both moves keep the
+                # next joint's world place.
+                pm.parent(nextJoint, previousJoint)
                 proximal.length.set(proximal.length.get() + distal.length.get())
                 proximal.nextJointOrient.set(_addEulers(proximal.nextJointOrient.get(),
                                                         distal.nextJointOrient.get()))

@@ -500,7 +500,25 @@ def rename(obj, newName, **flags):
 
 
 def parent(*args, **flags):
-    return _pyNodes(cmds.parent(*_melNames(args), **flags))
+    """Moves the children (every object but the last) under the last one, or to the world
+    with world=True or a last object of None, and returns them. By default each keeps its
+    world transformation; relative=True keeps its local one. A child already under that
+    parent is left where it is, where the command itself refuses it."""
+    world = bool(flags.pop("world", flags.pop("w", False)))
+    if args and args[-1] is None:
+        args = args[:-1]
+        world = True
+    names = _melNames(args)
+    if not names:
+        # The selection, as the command takes it.
+        return _pyNodes(cmds.parent(world=world, **flags))
+    children = [PyNode(name) for name in (names if world else names[:-1])]
+    target = None if world else PyNode(names[-1])
+    moving = [child for child in children if child.getParent() != target]
+    if moving or not children:
+        words = [child.__melobject__() for child in moving] + ([] if world else [target.__melobject__()])
+        cmds.parent(*words, world=world, **flags)
+    return children
 
 
 def duplicate(*args, **flags):

@@ -139,8 +139,11 @@ class DagNode(DependNode):
         return shapes[0] if shapes else None
 
     def setParent(self, *args, **flags):
+        """parent(self, ...): the node under the given parent (None: the world), by default
+        keeping its world transformation; returns the node."""
         from .general import parent
-        return parent(self, *args, **flags)
+        moved = parent(self, *args, **flags)
+        return moved[0] if moved else None
 
 
 def _matrixOf(attribute):
