@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -146,10 +148,18 @@ private:
 
 std::string folderOf(const std::string& file) { return file.substr(0, file.rfind('/')); }
 
+// An empty folder of its own, for a search path that holds no plug-in.
+std::string emptyFolder()
+{
+    char pattern[] = "/tmp/hostnopluginsXXXXXX";
+    return mkdtemp(pattern) ? std::string(pattern) : std::string("/nonexistent");
+}
+
 TEST_F(MatrixNodesTest, LoadsByNameFromTheHostsOwnFolderWhateverThePathVariableHolds)
 {
     session_.reset();
-    for (const char* variable : {static_cast<const char*>(nullptr), "", "/tmp"}) {
+    const std::string other = emptyFolder();
+    for (const char* variable : {static_cast<const char*>(nullptr), "", other.c_str()}) {
         SCOPED_TRACE(variable ? variable : "unset");
         ScopedVariable path("MAYA_PLUG_IN_PATH", variable);
         host::Session session;  // reads the variable
@@ -160,15 +170,17 @@ TEST_F(MatrixNodesTest, LoadsByNameFromTheHostsOwnFolderWhateverThePathVariableH
         EXPECT_TRUE(host::isPluginLoaded("matrixNodes"));
         EXPECT_EQ(run("createNode multMatrix"), "multMatrix1");
     }
+    rmdir(other.c_str());
 }
 
 TEST_F(MatrixNodesTest, AHostWithItsOwnFolderHiddenFindsItOnlyOnTheSearchPath)
 {
     session_.reset();
-    ScopedVariable path("MAYA_PLUG_IN_PATH", "/tmp");
+    const std::string other = emptyFolder();
+    ScopedVariable path("MAYA_PLUG_IN_PATH", other.c_str());
     ScopedVariable hidden("TENDRIX_HIDE_HOST_PLUGINS", "1");
     host::Session session;
-    EXPECT_EQ(host::pluginSearchPath(), std::vector<std::string>{"/tmp"});
+    EXPECT_EQ(host::pluginSearchPath(), std::vector<std::string>{other});
     host::clearMessageLog();
     EXPECT_NE(host::loadPlugin("matrixNodes"), MS::kSuccess);
     ASSERT_FALSE(host::messageLog().empty());
@@ -178,6 +190,7 @@ TEST_F(MatrixNodesTest, AHostWithItsOwnFolderHiddenFindsItOnlyOnTheSearchPath)
     host::addPluginSearchPath(folderOf(kMatrixNodes));
     EXPECT_EQ(host::loadPlugin("matrixNodes"), MS::kSuccess);
     EXPECT_TRUE(host::isPluginLoaded("matrixNodes"));
+    rmdir(other.c_str());
 }
 
 TEST_F(MatrixNodesTest, DecomposeMatrixSplitsEveryPartInTheRotateOrder)

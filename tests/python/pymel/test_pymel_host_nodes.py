@@ -88,16 +88,16 @@ def plug_in_variables():
     new_scene()
 
 
-@pytest.mark.parametrize("variable", ["/tmp", "", None], ids=["anotherFolder", "empty", "unset"])
-def test_the_hosts_own_plug_ins_are_found_whatever_the_search_path_holds(plug_in_variables, variable):
-    plug_in_variables(MAYA_PLUG_IN_PATH=variable)
+@pytest.mark.parametrize("variable", ["anotherFolder", "", None], ids=["anotherFolder", "empty", "unset"])
+def test_the_hosts_own_plug_ins_are_found_whatever_the_search_path_holds(plug_in_variables, tmp_path, variable):
+    plug_in_variables(MAYA_PLUG_IN_PATH=str(tmp_path) if variable == "anotherFolder" else variable)
     pm.loadPlugin("matrixNodes")
     assert pm.pluginInfo("matrixNodes", q=True, loaded=True)
     assert pm.createNode("multMatrix").type() == "multMatrix"
 
 
-def test_a_host_with_its_own_folder_hidden_cannot_load_them(plug_in_variables):
-    plug_in_variables(MAYA_PLUG_IN_PATH="/tmp", TENDRIX_HIDE_HOST_PLUGINS="1")
+def test_a_host_with_its_own_folder_hidden_cannot_load_them(plug_in_variables, tmp_path):
+    plug_in_variables(MAYA_PLUG_IN_PATH=str(tmp_path), TENDRIX_HIDE_HOST_PLUGINS="1")
     with pytest.raises(RuntimeError, match="Plug-in not found: matrixNodes"):
         pm.loadPlugin("matrixNodes")
     assert not pm.pluginInfo("matrixNodes", q=True, loaded=True)
