@@ -85,7 +85,7 @@ MStatus writePng(const Image& image, const std::string& path)
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
+        if (!buffer.open(QIODevice::WriteOnly)) return writeFailure(path, buffer.errorString().toStdString());
         const QImage picture(image.rgba.data(), image.width, image.height, image.width * 4,
                              QImage::Format_RGBA8888);
         QImageWriter writer(&buffer, "png");
