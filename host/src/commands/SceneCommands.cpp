@@ -127,11 +127,13 @@ bool matchesWildcard(const std::string& pattern, const std::string& text)
 std::vector<std::shared_ptr<NodeImpl>> nodesMatching(const std::string& pattern)
 {
     if (pattern.find_first_of("*?") == std::string::npos) return findNodes(pattern);
+    // A partial path pattern ("a|b*") matches the end of a full path, as a partial path does.
     const bool path = pattern.find('|') != std::string::npos;
+    const std::string wanted = path && pattern[0] != '|' ? "*|" + pattern : pattern;
     std::vector<std::shared_ptr<NodeImpl>> nodes;
     for (const auto& node : allNodes()) {
         std::string name = path ? commandNodeName(*node, true) : node->name;
-        if (matchesWildcard(pattern, name)) nodes.push_back(node);
+        if (matchesWildcard(wanted, name)) nodes.push_back(node);
     }
     return nodes;
 }

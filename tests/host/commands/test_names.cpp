@@ -52,6 +52,8 @@ TEST_F(Names, PartialPathsResolveAndSharedNamesListAsPartialPaths)
         {"ls twin", "left|twin right|twin"},
         {"ls -l twin", "|left|twin |right|twin"},
         {"ls \"tw*\"", "left|twin right|twin twig"},
+        {"ls \"right|tw*\"", "right|twin twig"},
+        {"ls \"twin|*\"", "twig"},
         {"ls right|twin |left|twin", "right|twin left|twin"},
         {"ls left|twig", ""},
         {"ls -type transform right|twin|twig", "twig"},
