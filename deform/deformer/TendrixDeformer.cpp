@@ -18,6 +18,7 @@
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MFnEnumAttribute.h>
 #include <maya/MGlobal.h>
+#include <maya/MFnMesh.h>
 #include <maya/MItGeometry.h>
 #include <maya/MPlug.h>
 
@@ -162,6 +163,12 @@ bool TendrixDeformer::setInternalValue(const MPlug& plug, const MDataHandle& dat
                                   ", influence " + influence + ").");
             return true;
         }
+        // No mesh the deformer deforms has that vertex; refused the same way.
+        if (vertex < 0 || vertex >= kMaxDeformerVertices) {
+            MGlobal::displayError(name() + " cannot take a weight for vertex " + vertex + ": vertex ids run below " +
+                                  kMaxDeformerVertices + ".");
+            return true;
+        }
         weightStore_->setWeight(vertex, influence, weight);
         weightsLoaded_ = true;
         return false;  // the host keeps the value too, for the scene file
@@ -238,6 +245,16 @@ void TendrixDeformer::applyWeightProxyEdit()
         return;
     }
     const MDoubleArray proxy = MFnDoubleArrayData(MPlug(node, weightProxy).asMObject()).array();
+    // One value per vertex of the mesh: a longer proxy would write weights for vertices the
+    // mesh does not have.
+    const int vertices = meshVertexCount();
+    if (static_cast<int64_t>(proxy.length()) > vertices) {
+        MGlobal::displayError(MString("Cannot edit weights of ") + name() + ": weightProxy holds " +
+                              static_cast<int>(proxy.length()) + " values, more than the " + vertices +
+                              " vertices of its mesh.");
+        setPaintingErrorOccurred();
+        return;
+    }
 
     const MPlug influencesPlug(node, influences);
     const int count = static_cast<int>(influencesPlug.numElements());
@@ -254,6 +271,23 @@ void TendrixDeformer::applyWeightProxyEdit()
         if (element.child(influenceHeld).asBool()) held.insert(i);
     }
     paintWeightProxy(node, *weightStore_, proxy, painted, count, held);
+}
+
+int TendrixDeformer::meshVertexCount() const
+{
+    MStatus status;
+    const MPlug geometry =
+        MPlug(thisMObject(), input).elementByLogicalIndex(0).child(inputGeom, &status);
+    if (status) {
+        const MObject data = geometry.asMObject(&status);
+        if (status && !data.isNull()) {
+            const int count = MFnMesh(data).numVertices(&status);
+            if (status) return count;
+        }
+    }
+    // No mesh to ask: the vertices the last deform saw, or any mesh the deformer can deform.
+    const int seen = weightStore_->geometryVertexCount();
+    return seen > 0 ? seen : kMaxDeformerVertices;
 }
 
 void TendrixDeformer::refusePainting(void (*display)(const MString&), const MString& message)
@@ -324,6 +358,12 @@ MStatus TendrixDeformer::deform(MDataBlock& block, MItGeometry& iter, const MMat
     // leave the store marked changed for the next one.
     const uint64_t weightsSeen = weightStore_->revision();
     const int count = iter.exactCount();
+    if (count > kMaxDeformerVertices) {
+        if (throttle_.noteRememberingShown(PARAMETER_OUT_OF_RANGE_ERROR))
+            MGlobal::displayError(name() + " cannot deform a mesh of " + count + " vertices: at most " +
+                                  kMaxDeformerVertices + ".");
+        return MS::kFailure;
+    }
     // The rows that Python may read by vertex id: the geometry's vertices.
     weightStore_->setGeometryVertexCount(count);
     if (!denseWeightsBuilt_ || count != denseRows_ || influenceCount_ != denseColumns_ || weightStore_->changed())

@@ -83,6 +83,9 @@ private:
     // Painting that can have no effect is reported once until the host goes idle.
     void refusePainting(void (*display)(const MString&), const MString& message);
     static void onIdle(void* clientData);
+    // The vertex count of the mesh the deformer deforms (read from its input geometry), or
+    // what the last deform saw, or kMaxDeformerVertices when neither is known.
+    int meshVertexCount() const;
     void loadWeightsFromAttributes(MDataBlock& block);
     void rebuildDenseWeights(MItGeometry& iter, int pointCount);
     void showFailure(int code);

@@ -38,12 +38,20 @@ MStatus TendrixInternalPaintUndo::doIt(const MArgList&)
 
 MStatus TendrixInternalPaintUndo::undoIt()
 {
+    {
+        std::lock_guard<std::mutex> lock(paintUndoMutex);
+        closed_ = true;
+    }
     for (const DeformerChanges& changes : changes_) setArtWeightPlugs(changes.deformer, changes.before);
     return MS::kSuccess;
 }
 
 MStatus TendrixInternalPaintUndo::redoIt()
 {
+    {
+        std::lock_guard<std::mutex> lock(paintUndoMutex);
+        closed_ = true;
+    }
     for (const DeformerChanges& changes : changes_) setArtWeightPlugs(changes.deformer, changes.after);
     return MS::kSuccess;
 }
@@ -56,6 +64,18 @@ const TendrixInternalPaintUndo* TendrixInternalPaintUndo::latest()
 {
     std::lock_guard<std::mutex> lock(paintUndoMutex);
     return latestCommand;
+}
+
+bool TendrixInternalPaintUndo::recording()
+{
+    std::lock_guard<std::mutex> lock(paintUndoMutex);
+    return latestCommand != nullptr && !latestCommand->closed_;
+}
+
+void TendrixInternalPaintUndo::ensureRecording()
+{
+    if (recording()) return;
+    MGlobal::executeCommand(kCommandName, false, true);
 }
 
 void recordPaintWeightChange(const MObject& deformer, int vertex, int influence, double before, double after)

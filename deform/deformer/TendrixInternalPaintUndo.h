@@ -47,12 +47,20 @@ public:
 
     // The latest command (null when none has run or it was destroyed), read under the mutex.
     static const TendrixInternalPaintUndo* latest();
+    // Whether a latest command is there to record into: one that ran and has not been undone
+    // or redone since (an undone stroke is over).
+    static bool recording();
+    // Makes sure weight changes about to be made are recorded into a command on the undo
+    // queue: when none is recording (weights edited through the proxy outside the paint
+    // tool), runs a new one, undoably, so that the edit is one undo step like any setAttr.
+    static void ensureRecording();
 
 private:
     friend void recordPaintWeightChange(const MObject& deformer, int vertex, int influence, double before,
                                         double after);
 
     unsigned int commandId_ = 0;
+    bool closed_ = false;  // undone or redone: later changes are not this stroke's
     MObject deformer_;
     // One entry per deformer, so that undo and redo give each deformer its own weights even
     // when a stroke reached more than one.

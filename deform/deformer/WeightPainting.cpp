@@ -55,6 +55,9 @@ void paintWeightProxy(const MObject& deformer, const WeightStore& store, const M
     for (unsigned int v = 0; v < proxy.length(); ++v)
         if (store.weight(static_cast<int>(v), painted) != proxy[v]) changed.push_back(static_cast<int>(v));
 
+    // Edits made through the proxy outside the paint tool go on the undo queue as well.
+    if (!changed.empty()) TendrixInternalPaintUndo::ensureRecording();
+
     const size_t count = static_cast<size_t>(influenceCount);
     std::vector<double> before(count), after(count);
     for (int vertex : changed) {

@@ -157,6 +157,8 @@ bool WeightStore::setWeight(int vertex, int influence, double weight)
 {
     // A NaN or infinite weight would turn the vertex into NaN: it is not stored.
     if (!std::isfinite(weight)) return false;
+    // No mesh the deformer deforms has such a vertex; its row would lie past any table.
+    if (vertex >= kMaxDeformerVertices) return false;
     std::lock_guard<std::mutex> lock(mutex_);
     weights_[vertex][influence] = weight;
     changed_ = true;
@@ -191,10 +193,14 @@ int WeightStore::vertexRange() const
 
 int WeightStore::vertexRangeLocked() const
 {
+    // Once the geometry is known its vertices are the rows: a stored id past them (a weight
+    // written for a vertex the mesh does not have) must not stretch the range past a table
+    // sized for the mesh.
+    const int geometry = geometryVertexCount_.load();
+    if (geometry > 0) return geometry;
     const int painted = weights_.empty() || weights_.rbegin()->first < 0 ? 0 : weights_.rbegin()->first;
     const int64_t byEntries = weights_.empty() ? 0 : static_cast<int64_t>(painted) + 1;
-    const int64_t range = std::max<int64_t>(geometryVertexCount_.load(), byEntries);
-    return static_cast<int>(std::min<int64_t>(range, INT32_MAX));
+    return static_cast<int>(std::min<int64_t>(byEntries, kMaxDeformerVertices));
 }
 
 void WeightStore::weightsForVertex(double* out, int vertex, int count) const

@@ -19,6 +19,10 @@
 
 class MDoubleArray;
 
+// The largest mesh a deformer deforms, in vertices: the one bound on vertex ids. A weight for
+// a vertex id at or past it is refused, and the deformer refuses a larger mesh.
+constexpr int kMaxDeformerVertices = 1 << 24;
+
 class WeightStore {
 public:
     using InfluenceWeights = std::map<int, double>;
@@ -49,7 +53,8 @@ public:
     // weight 0 on every influence it has no entry for.
     double weight(int vertex, int influence) const;
     // Adds or overwrites one entry and marks the store changed. A weight that is not finite
-    // (NaN or infinite) is refused: nothing changes and the result is false.
+    // (NaN or infinite), or one for a vertex id at or past kMaxDeformerVertices, is refused:
+    // nothing changes and the result is false.
     bool setWeight(int vertex, int influence, double weight);
     // Take entries out again, as the owner's weight elements go (an undo, a removed
     // element): the store reads as the remaining elements would load. Each marks the store
@@ -65,10 +70,12 @@ public:
     // v. Ids outside vertexRange() name no row and are skipped.
     void weightsForVertices(double* out, int influenceCount, const int* vertices, int count) const;
 
-    // The vertex ids the store answers for by row: 0 up to the larger of the vertex count of
-    // the owner's geometry (as the owner last reported it) and the largest id with entries + 1.
+    // The vertex ids the store answers for by row: 0 up to the vertex count of the owner's
+    // geometry as the owner last reported it, whatever ids have entries (a table sized for the
+    // mesh is never written past); before any report, up to the largest id with entries + 1.
     int vertexRange() const;
     void setGeometryVertexCount(int count) { geometryVertexCount_.store(count > 0 ? count : 0); }
+    int geometryVertexCount() const { return geometryVertexCount_.load(); }
 
     int vertexCount() const;
     // The ids of the vertices with entries, ascending; out holds vertexCount() ints.
@@ -104,7 +111,8 @@ private:
 
 // The C-ABI interface. `store` is a handle (see above) passed as a pointer-sized value; an
 // unknown handle reads as false, 0 or 0.0 and writes nothing, and so does a NULL output.
-// set_weight refuses (ignores) a weight that is not finite. What the outputs must hold:
+// set_weight refuses (ignores) a weight that is not finite or whose vertex id is at or past
+// kMaxDeformerVertices. What the outputs must hold:
 // - get_weights_for_vertex: `count` doubles;
 // - get_influence_weights: the address of a host double array; at most its length of the
 //   first `count` vertices is written;
@@ -113,7 +121,8 @@ private:
 //   none since the last read), so writes from other threads in between change neither;
 // - get_weights_for_vertices: (largest listed id + 1) x influenceCount doubles, one row per
 //   vertex id. Listed ids outside the store's vertex range (see vertexRange) write no row,
-//   so a table sized for the deformer's geometry is never written past its end.
+//   so a table sized for the deformer's geometry is never written past its end, whatever ids
+//   the store holds.
 TENDRIX_EXPORT void set_weight_store_changed(void* store, bool changed);
 TENDRIX_EXPORT bool get_weight_store_changed(void* store);
 TENDRIX_EXPORT void set_weight(void* store, int vertex, int influence, double weight);

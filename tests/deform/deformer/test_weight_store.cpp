@@ -148,8 +148,9 @@ TEST_F(WeightStoreTest, RowsOutsideTheVertexRangeAndNonFiniteWeightsAreRefused)
     get_weights_for_vertices(out.data(), s, 2, ids, 4);
     EXPECT_EQ(out, (std::vector<double>{1, 0, -1, -1, 1, 0}));
     EXPECT_EQ(store->vertexRange(), 3);
+    // A weight for a vertex the geometry does not have is kept, but names no row.
     set_weight(s, 6, 0, 0.5);
-    EXPECT_EQ(store->vertexRange(), 7);
+    EXPECT_EQ(store->vertexRange(), 3);
 
     store->setChanged(false);
     EXPECT_FALSE(store->setWeight(6, 0, std::nan("")));

@@ -542,36 +542,80 @@ TEST_F(DeformFieldNodeTest, CountsBelowTheirLimitsThroughConnectionsAreRaised)
     EXPECT_TRUE(messages().empty());
 }
 
-// One setAttr used to make the lattice's size wrap in 32 bits and overflow its buffer. Such
-// sizes are refused with the node's message for code 3.
-TEST_F(DeformFieldNodeTest, OversizedLatticesAreRefusedWithTheNodesMessage)
+// A setting that asks for more work than one evaluation may do (hours of relaxation, a
+// lattice of gigabytes, or sizes that wrap in 32 bits) is refused when the field is computed:
+// the message names the setting, its value and its maximum, and the last good field stays
+// published.
+TEST_F(DeformFieldNodeTest, SettingsAboveTheirWorkMaximumsAreRefusedKeepingTheField)
 {
     createRig();
     struct Case {
         const MObject* attribute;
-        int value;
-        int usual;
-        double density;
+        double value;
+        const char* message;
     };
-    for (const Case& c : {Case{&TendrixDeformField::deformFieldSubdivisions, 89478486, 1, 1.0},
-                          Case{&TendrixDeformField::radialSamples, 838861, 8, 1000.0}}) {
+    const std::string prefix = "Cannot compute bindField: ";
+    const std::string suffix = ". The deform field is kept as it was.";
+    const Case cases[] = {
+        {&TendrixDeformField::spread, 2147483647, "spread is 2147483647, above its maximum of 1000"},
+        {&TendrixDeformField::volumeGain, 2147483647, "volumeGain is 2147483647, above its maximum of 1000"},
+        {&TendrixDeformField::volumeGainSpread, 1e6, "volumeGainSpread is 1000000, above its maximum of 1000"},
+        {&TendrixDeformField::volumeGainThresholdSpread, 101,
+         "volumeGainThresholdSpread is 101, above its maximum of 100"},
+        {&TendrixDeformField::radialSamples, 100000, "radialSamples is 100000, above its maximum of 256"},
+        {&TendrixDeformField::radialSamples, 838861, "radialSamples is 838861, above its maximum of 256"},
+        {&TendrixDeformField::deformFieldSubdivisions, 89478486,
+         "deformFieldSubdivisions is 89478486, above its maximum of 64"},
+        {&TendrixDeformField::longitudinalDensityFactor, 1e9,
+         "longitudinalDensityFactor is 1000000000, above its maximum of 100"},
+        {&TendrixDeformField::longitudinalDensityFactor, 100.5,
+         "longitudinalDensityFactor is 100.500000, above its maximum of 100"},
+    };
+    for (const Case& c : cases) {
         MPlug plug(bindField_, *c.attribute);
         const std::string at = plug.name().asChar();
+        const FieldValue good = fieldValue(bindField_);
+        ASSERT_NE(good.data, nullptr) << at;
+        ASSERT_EQ(good.data->invalid, 0) << at;
+        const int sections = good.data->field->cross_sections;
+        double usual = 0.0;
+        ASSERT_EQ(plug.getValue(usual), MS::kSuccess);
         host::clearMessageLog();
-        ASSERT_EQ(MPlug(bindField_, TendrixDeformField::longitudinalDensityFactor).setValue(c.density), MS::kSuccess);
+
         ASSERT_EQ(plug.setValue(c.value), MS::kSuccess);
-        const FieldValue value = fieldValue(bindField_);
-        ASSERT_NE(value.data, nullptr) << at;
-        EXPECT_EQ(value.data->invalid, 1) << at;
+        const FieldValue kept = fieldValue(bindField_);
+        ASSERT_NE(kept.data, nullptr) << at;
+        EXPECT_EQ(kept.data->invalid, 0) << at;
+        EXPECT_EQ(kept.data->field->cross_sections, sections) << at;
         const std::vector<host::Message> log = messages();
         ASSERT_EQ(log.size(), 1u) << at;
         EXPECT_EQ(log[0].kind, host::MessageKind::Error) << at;
-        EXPECT_EQ(log[0].text, "Error computing bindField. Error code: 3") << at;
+        EXPECT_EQ(log[0].text, prefix + c.message + suffix) << at;
 
-        ASSERT_EQ(plug.setValue(c.usual), MS::kSuccess);
-        ASSERT_EQ(MPlug(bindField_, TendrixDeformField::longitudinalDensityFactor).setValue(1.0), MS::kSuccess);
+        ASSERT_EQ(plug.setValue(usual), MS::kSuccess);
         EXPECT_EQ(fieldValue(bindField_).data->invalid, 0) << at;
     }
+}
+
+// Counts within their own maximums that multiply into too large a lattice name the setting
+// with the largest value that fits this field.
+TEST(DeformFieldWorkLimits, LatticesTooLargeTogetherNameTheSettingThatTipsThem)
+{
+    DeformFieldSettings s = {40, 4, 4, 8, 20, 1, 1.0, 1.0, 1.0, 12.0, true, 0};
+    DeformFieldRefusedSetting refused;
+    EXPECT_FALSE(deformFieldSettingRefused(s, 5120, &refused));
+    EXPECT_EQ(refused.attribute, nullptr);
+    s.radialSamples = 256;
+    ASSERT_TRUE(deformFieldSettingRefused(s, 5120, &refused));
+    EXPECT_STREQ(refused.attribute, "radialSamples");
+    EXPECT_EQ(refused.maximum, static_cast<double>(kDeformFieldMaxLatticeNodes / 5120));
+    s.radialSamples = 64;
+    s.subdivisions = 64;
+    ASSERT_TRUE(deformFieldSettingRefused(s, 1000, &refused));
+    EXPECT_STREQ(refused.attribute, "deformFieldSubdivisions");
+    const int fitting = static_cast<int>(refused.maximum);
+    EXPECT_LE(publishedCrossSections(1000, fitting) * 64, kDeformFieldMaxLatticeNodes);
+    EXPECT_GT(publishedCrossSections(1000, fitting + 1) * 64, kDeformFieldMaxLatticeNodes);
 }
 
 TEST(DeformFieldMessages, OneLinePerCode)

@@ -145,6 +145,46 @@ TEST(BuildDeformField, FailuresLeaveAnEmptyRecordAndReleaseTheIntermediates)
     }
 }
 
+// What the node refuses, the C-ABI build refuses before building anything: radii at which no
+// lattice can be placed (26), and counts above the node's work maximums (3).
+TEST(BuildDeformField, RadiiAndWorkTheNodeRefusesAreRefused)
+{
+    TestSpline chain(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs());
+    ASSERT_EQ(chain.code, 0);
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double radius;
+        int radial;
+        int spread;
+        int volumeGain;
+        int thresholdSpread;
+        int subdivisions;
+        int code;
+    };
+    const Case cases[] = {
+        {0.0, 6, 20, 40, 4, 1, ZERO_RADIUS_ERROR},
+        {-1.0, 6, 20, 40, 4, 1, ZERO_RADIUS_ERROR},
+        {std::nan(""), 6, 20, 40, 4, 1, ZERO_RADIUS_ERROR},
+        {inf, 6, 20, 40, 4, 1, ZERO_RADIUS_ERROR},
+        {-inf, 6, 20, 40, 4, 1, ZERO_RADIUS_ERROR},
+        {0.5, 6, 2147483647, 40, 4, 1, PARAMETER_OUT_OF_RANGE_ERROR},
+        {0.5, 6, 20, 2147483647, 4, 1, PARAMETER_OUT_OF_RANGE_ERROR},
+        {0.5, 6, 20, 40, 1000000, 1, PARAMETER_OUT_OF_RANGE_ERROR},
+        {0.5, 100000, 20, 40, 4, 1, PARAMETER_OUT_OF_RANGE_ERROR},
+        {0.5, 6, 20, 40, 4, 65, PARAMETER_OUT_OF_RANGE_ERROR},
+    };
+    for (const Case& c : cases) {
+        BuiltField built;
+        EXPECT_EQ(build_deform_field(&built.field, &chain.spline, c.radius, 8, c.radial, 1, nullptr, nullptr, c.spread,
+                                     c.volumeGain, 4, c.thresholdSpread, 1.0, 12.0, c.subdivisions, 0),
+                  c.code)
+            << "radius " << c.radius << ", radial " << c.radial << ", spread " << c.spread;
+        ASSERT_NE(built.field, nullptr);
+        EXPECT_EQ(built.field->bindings, nullptr);
+        EXPECT_EQ(built.field->joint_twist_spline.beziers, nullptr);
+    }
+}
+
 // Sizes whose products wrap in 32 bits: the base lattice, or the subdivided one.
 TEST(BuildDeformField, LatticesBeyondTheNodeBoundAreRefused)
 {
