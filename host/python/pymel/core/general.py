@@ -514,7 +514,8 @@ def parent(*args, **flags):
         return _pyNodes(cmds.parent(world=world, **flags))
     children = [PyNode(name) for name in (names if world else names[:-1])]
     target = None if world else PyNode(names[-1])
-    moving = [child for child in children if child.getParent() != target]
+    # A node outside the DAG goes to the command, which refuses it.
+    moving = [child for child in children if not hasattr(child, "getParent") or child.getParent() != target]
     if moving or not children:
         words = [child.__melobject__() for child in moving] + ([] if world else [target.__melobject__()])
         cmds.parent(*words, world=world, **flags)
