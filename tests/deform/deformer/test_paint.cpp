@@ -301,6 +301,50 @@ TEST_F(WeightPaintingTest, AStrokeIsUndoneAndRedoneWhole)
     EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
+// The proxy is public: a script can write it outside the paint tool. A proxy longer than the
+// mesh is refused whole; an edit through it is one undo step, as the setAttr it came from.
+TEST_F(WeightPaintingTest, ProxyWritesOutsideThePaintToolAreBoundedAndUndoable)
+{
+    road::Scene scene;
+    ASSERT_EQ(road::buildScene(&scene, 8, 4), MS::kSuccess);
+    const int vertices = static_cast<int>(scene.inputPoints().length());
+    ASSERT_EQ(road::influencePlug(scene.deformer, 1, TendrixDeformer::influenceType).setValue(1), MS::kSuccess);
+    const MPointArray rest = scene.points();
+    ASSERT_EQ(MPlug(scene.deformer, TendrixDeformer::weightProxyChainIndex).setValue(1), MS::kSuccess);
+    writeProxy(scene.deformer, std::vector<double>(static_cast<size_t>(vertices), 0.0));  // the load
+
+    struct Case {
+        int length;
+        bool applied;
+    };
+    for (const Case& c : {Case{vertices * 4, false}, Case{vertices + 1, false}, Case{vertices, true}}) {
+        host::clearMessageLog();
+        resetPaintingError();
+        std::string values;
+        for (int v = 0; v < c.length; ++v) values += v == 0 ? " 0.5" : " 0";
+        ASSERT_EQ(host::runCommand("setAttr limbDeformer.weightProxy -type doubleArray " + std::to_string(c.length) +
+                                   values),
+                  MS::kSuccess);
+        const int elements = static_cast<int>(MPlug(scene.deformer, TendrixDeformer::artWeightList).numElements());
+        EXPECT_LE(elements, vertices) << c.length;
+        expectWeights(weights(scene.deformer, 0), c.applied ? std::vector<double>{0.5, 0.5}
+                                                             : std::vector<double>{1.0, 0.0},
+                      "proxy of " + std::to_string(c.length));
+        EXPECT_EQ(paintingErrorOccurred(), !c.applied) << c.length;
+        if (!c.applied) {
+            const std::vector<std::string> errors = messages(host::MessageKind::Error);
+            ASSERT_EQ(errors.size(), 1u) << c.length;
+            EXPECT_EQ(errors[0], "Cannot edit weights of limbDeformer: weightProxy holds " + std::to_string(c.length) +
+                                     " values, more than the " + std::to_string(vertices) + " vertices of its mesh.");
+        }
+    }
+    // Undo the three setAttrs and the edit's own step: the weights are back, and so is the mesh.
+    for (int step = 0; step < 4; ++step) ASSERT_EQ(host::runCommand("undo"), MS::kSuccess);
+    expectWeights(weights(scene.deformer, 0), {1.0, 0.0}, "undone");
+    const MPointArray points = scene.points();
+    for (unsigned int i = 0; i < points.length(); ++i) EXPECT_LT(points[i].distanceTo(rest[i]), 1e-9) << i;
+}
+
 TEST_F(WeightPaintingTest, PaintedWeightsDeformTheMesh)
 {
     road::Scene scene;

@@ -162,6 +162,42 @@ TEST_F(WeightStoreTest, RowsOutsideTheVertexRangeAndNonFiniteWeightsAreRefused)
     EXPECT_FALSE(store->changed());
 }
 
+// Ids at or past the largest mesh a deformer deforms are refused; ids below it but past the
+// mesh are kept and still never place a row past a table sized for the mesh, for any reader.
+TEST_F(WeightStoreTest, IdsPastTheBoundAreRefusedAndReadersStayInsideTheirTables)
+{
+    const int meshVertices = 88;
+    store->setGeometryVertexCount(meshVertices);
+    set_weight(s, 87, 1, 0.5);
+    store->setChanged(false);
+    for (int id : {kMaxDeformerVertices, kMaxDeformerVertices + 1, 2147483647}) {
+        set_weight(s, id, 0, 0.5);
+        EXPECT_EQ(get_weight(s, id, 0), 1.0) << id;
+    }
+    EXPECT_EQ(store->vertexCount(), 1);
+    EXPECT_FALSE(store->changed());
+    set_weight(s, kMaxDeformerVertices - 1, 1, 0.25);
+    set_weight(s, 500, 1, 0.25);
+    EXPECT_EQ(store->vertexRange(), meshVertices);
+
+    // Exactly sized tables: the sanitizer build reports any write past them.
+    const int influences = 2;
+    std::vector<int> ids(static_cast<size_t>(get_weight_store_vertex_count(s)));
+    get_weight_store_vertex_indices(ids.data(), s);
+    EXPECT_EQ(ids, (std::vector<int>{87, 500, kMaxDeformerVertices - 1}));
+    ids.push_back(2147483647);
+    std::vector<double> table(static_cast<size_t>(meshVertices * influences), -1.0);
+    get_weights_for_vertices(table.data(), s, influences, ids.data(), static_cast<int>(ids.size()));
+    EXPECT_EQ(table[87 * influences + 1], 0.5);
+    EXPECT_EQ(table[0], -1.0);
+    std::vector<double> row(static_cast<size_t>(influences), -1.0);
+    get_weights_for_vertex(row.data(), s, kMaxDeformerVertices - 1, influences);
+    EXPECT_EQ(row, (std::vector<double>{0.0, 0.25}));
+    MDoubleArray column(4, -1.0);
+    get_influence_weights(&column, s, 1, 2147483647);
+    EXPECT_EQ(column.length(), 4u);
+}
+
 TEST_F(WeightStoreTest, InfluenceWeightsFillTheHostArrayWithoutResizingIt)
 {
     set_weight(s, 1, 2, 0.5);
