@@ -3,7 +3,7 @@
 //              hostpy [--interactive] -c command [arguments...]
 // The session runs as a library unless --interactive starts it as the interactive host, which
 // has a viewport: plug-ins then make their drawing as they do in the UI. The host's Python
-// face and the package staged beside it come first on sys.path. The exit status is the
+// face and the package staged beside it follow PYTHONPATH on sys.path. The exit status is the
 // script's: 0, the code of a SystemExit, or 1 after an uncaught exception (its traceback goes
 // to standard error). Work queued for idle time runs after the script.
 #include <host/Session.h>
@@ -41,13 +41,16 @@ std::string runCommand(const std::string& source, bool isFile, const std::vector
 {
     std::string args;
     for (const std::string& a : argv) args += pythonLiteral(a) + ", ";
-    // The runner's own Python face goes first: its binding module must be the one built
-    // against the libhost this process runs, whatever PYTHONPATH names.
+    // The build's Python folder (the host's Python face and the staged package) comes right
+    // after the folders of PYTHONPATH, as an installed host's own Python folders do: a package
+    // a developer names there is used in place of the staged one.
+    const std::string folder = pythonLiteral(HOSTPY_PYTHON_PATH);
     std::string command =
         "import sys as _hostpy_sys, os as _hostpy_os, __main__ as _hostpy_main\n"
-        "if " + pythonLiteral(HOSTPY_PYTHON_PATH) + " in _hostpy_sys.path:\n"
-        "    _hostpy_sys.path.remove(" + pythonLiteral(HOSTPY_PYTHON_PATH) + ")\n"
-        "_hostpy_sys.path.insert(0, " + pythonLiteral(HOSTPY_PYTHON_PATH) + ")\n"
+        "if " + folder + " not in _hostpy_sys.path:\n"
+        "    _hostpy_named = [p for p in _hostpy_os.environ.get('PYTHONPATH', '').split(_hostpy_os.pathsep) if p]\n"
+        "    _hostpy_at = max([_hostpy_sys.path.index(p) + 1 for p in _hostpy_named if p in _hostpy_sys.path] + [0])\n"
+        "    _hostpy_sys.path.insert(_hostpy_at, " + folder + ")\n"
         "_hostpy_sys.argv = [" + args + "]\n";
     if (isFile) {
         command += "_hostpy_main.__file__ = " + pythonLiteral(source) + "\n"
