@@ -79,7 +79,8 @@ struct DeformFieldRefusedSetting {
 
 // The first setting above its hard maximum, or, with crossSections sections before
 // subdivision, the setting that makes the lattice exceed kDeformFieldMaxLatticeNodes (named
-// with the largest value that would fit). False, with `refused` cleared, when none is.
+// with the largest value that would fit; a count below 2 checks the settings alone). False,
+// with `refused` cleared, when none is.
 bool deformFieldSettingRefused(const DeformFieldSettings& settings, int crossSections,
                                DeformFieldRefusedSetting* refused);
 

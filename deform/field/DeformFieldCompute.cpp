@@ -195,6 +195,10 @@ int computeDeformField(MDataBlock& block, const MObject* const* attributes, Defo
     zero_affine_transformation(&placement);
     // No lattice can be placed at a radius of 0 or below, NaN or infinity.
     if (!deformFieldRadiusValid(s.radius)) return ZERO_RADIUS_ERROR;
+    // Settings that ask for more work than one evaluation may do are refused before anything
+    // is built or published: each on its own first, the lattice they make together once its
+    // cross sections are known.
+    if (deformFieldSettingRefused(s, 0, refused)) return PARAMETER_OUT_OF_RANGE_ERROR;
 
     SplinePtr spline;
     int code = copySplineFromData(spline, block, attr(attributes, DEFORM_FIELD_ATTR_SPLINE_IN));
@@ -211,8 +215,6 @@ int computeDeformField(MDataBlock& block, const MObject* const* attributes, Defo
         if (code != TENDRIX_NO_ERROR) return code;
     }
 
-    // Settings that ask for more work than one evaluation may do are refused before anything
-    // is built or published.
     if (deformFieldSettingRefused(s, sampleCount, refused)) return PARAMETER_OUT_OF_RANGE_ERROR;
 
     DeformFieldPtr field;
