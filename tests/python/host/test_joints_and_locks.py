@@ -66,7 +66,7 @@ def test_joint_matrix_puts_the_orient_between_rotation_and_translation(scene, ro
 @pytest.mark.parametrize("compensate", [True, False])
 def test_child_joint_undoes_its_parent_joints_scale_when_compensating(scene, compensate):
     parent = pm.joint(p=(0, 0, 0))
-    child = pm.joint(p=(4, 0, 0))
+    child = pm.joint(p=dt.Vector(4, 0, 0))
     assert child.inverseScale.inputs(plugs=True) == [parent.scale]
     child.segmentScaleCompensate.set(compensate)
     parent.s.set((2, 2, 2))

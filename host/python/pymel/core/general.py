@@ -585,7 +585,11 @@ def spaceLocator(**flags):
 
 
 def joint(*args, **flags):
-    """Makes a joint below the selected joint (or under the world) and selects it."""
+    """Makes a joint below the selected joint (or under the world) and selects it; the position
+    and orientation may be given as vectors."""
+    for name in ("p", "position", "o", "orientation"):
+        if name in flags and not isinstance(flags[name], (list, tuple)):
+            flags[name] = tuple(_flatNumbers(flags[name]))
     return PyNode(cmds.joint(*_melNames(args), **flags))
 
 
