@@ -366,7 +366,7 @@ public:
             return status;
         }
         MStringArray result;
-        result.append(MString(transform->name));
+        result.append(MString(host::commandNodeName(*transform, false)));
         setResult(result);
         return MS::kSuccess;
     }

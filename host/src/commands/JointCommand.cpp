@@ -89,7 +89,7 @@ public:
             fail(status.errorString().str());
             return status;
         }
-        setResult(MString(host::nodeOf(joint)->name));
+        setResult(MString(host::commandNodeName(*host::nodeOf(joint), false)));
         return MS::kSuccess;
     }
 

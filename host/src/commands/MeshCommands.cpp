@@ -247,7 +247,7 @@ public:
         MPlug output(node, attributeNamed(node, "output"));
         MPlug inMesh(shape->object(), host::meshAttributes().inMesh);
         MStringArray result;
-        result.append(MString(transform->name.c_str()));
+        result.append(MString(host::commandNodeName(*transform, false).c_str()));
         if (flags.boolean("constructionHistory", true)) {
             made_.add(node);
             status = host::connect(*creator, host::pathOf(output), *shape, host::pathOf(inMesh));
