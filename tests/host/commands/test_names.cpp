@@ -192,3 +192,20 @@ TEST_F(Names, ANameIsSharedOnlyAwayFromSiblingsAndOtherKindsOfNode)
     ASSERT_TRUE(host::runCommand("undo"));
     EXPECT_EQ(run("ls twin"), "left|twin right|twin");
 }
+
+TEST_F(Names, CommandsThatMakeNodesGiveBackNamesThatNameThemAlone)
+{
+    // Each makes a node at the world named as the two twins are, then is undone: createNode
+    // names it as asked, the commands that make a transform with its shape give a free name.
+    const std::pair<const char*, const char*> cases[] = {
+        {"createNode transform -n twin", "|twin"}, {"spaceLocator -n twin", "twin1"}, {"polyCylinder -n twin", "twin1"}};
+    for (const auto& c : cases) {
+        MStatus status;
+        const std::string result = run(c.first, &status);
+        ASSERT_TRUE(status) << c.first << ": " << lastError();
+        const std::string name = result.substr(0, result.find(' '));
+        EXPECT_EQ(name, c.second) << c.first;
+        EXPECT_EQ(run("ls -l " + name).find(' '), std::string::npos) << c.first;
+        ASSERT_TRUE(host::runCommand("undo")) << c.first;
+    }
+}
