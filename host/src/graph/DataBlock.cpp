@@ -474,7 +474,10 @@ MStatus MArrayDataHandle::setAllClean()
 MStatus MArrayDataHandle::setClean()
 {
     if (!slot_) return MS::kFailure;
+    const bool wasDirty = slot_->dirty;
     slot_->dirty = false;
+    slot_->walked = 0;
+    if (wasDirty) host::noteCleaned(*slot_);
     return MS::kSuccess;
 }
 

@@ -14,6 +14,7 @@
 #include <maya/MTypeId.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -222,6 +223,10 @@ struct Slot {
     std::shared_ptr<AttributeImpl> attr;
     bool isArray = false;  // the whole array of an array attribute
     bool dirty = false;
+    // The stamp of the propagation that last dirtied everything downstream of this plug; a
+    // later change may stop here while the stamp is current (GraphEval.cpp) and the
+    // slot has stayed dirty. Zero: nothing known.
+    uint64_t walked = 0;
     Value value;                                 // scalar, matrix and data attributes
     std::vector<std::shared_ptr<Slot>> children;  // compounds, by child position
     std::vector<std::pair<int, std::shared_ptr<Slot>>> elements;  // arrays
@@ -309,6 +314,16 @@ public:
     // Attributes dirtied since the node last evaluated (what preEvaluation is told), each
     // once: thousands of element writes between two evaluations name a handful of them.
     std::vector<std::shared_ptr<AttributeImpl>> dirtiedSinceEvaluation;
+    // What dirty propagation has carried into this node's plugs: within the node (changed
+    // attribute, dirtied attribute) and from other nodes' plugs (followers). A plug cleaned
+    // while one it was dirtied from stays dirty voids every propagation stamp.
+    std::vector<std::pair<const AttributeImpl*, const AttributeImpl*>> dirtyEdges;
+    struct DirtyFollow {
+        std::weak_ptr<NodeImpl> source;
+        const AttributeImpl* sourceAttr;
+        const AttributeImpl* target;
+    };
+    std::vector<DirtyFollow> dirtyFollows;
 
     MObject object() { return MObject(shared_from_this()); }
     Block& block(const MDGContext& context);
@@ -379,6 +394,9 @@ void evaluate(NodeImpl& node, Block& block, const PlugPath& path);
 MStatus setPlugValue(NodeImpl& node, const PlugPath& path, const std::shared_ptr<Slot>& value);
 // Marks the plug as changed: dependents dirty, dirty messages, dirty through connections.
 void propagateChange(NodeImpl& node, const PlugPath& path, bool fromConnection);
+// Told of every slot made clean (Slot::markSubtree does it): a clean that leaves an upstream
+// plug dirty means already-dirty plugs can no longer stop propagation.
+void noteCleaned(const Slot& slot);
 // Creates the element (and missing elements on the way), with element-added messages;
 // with `propagate` a new element dirties what its array affects.
 std::shared_ptr<Slot> ensurePlug(NodeImpl& node, const PlugPath& path, bool propagate = true);

@@ -117,11 +117,24 @@ bool Slot::removeElement(int logical)
     return false;
 }
 
+namespace {
+
+// Returns whether any flag changed. A cleaned slot forgets its propagation stamp.
+bool markTree(Slot& slot, bool dirtyFlag)
+{
+    bool changed = slot.dirty != dirtyFlag;
+    slot.dirty = dirtyFlag;
+    if (!dirtyFlag) slot.walked = 0;
+    for (auto& child : slot.children) changed = markTree(*child, dirtyFlag) || changed;
+    for (auto& e : slot.elements) changed = markTree(*e.second, dirtyFlag) || changed;
+    return changed;
+}
+
+}  // namespace
+
 void Slot::markSubtree(bool dirtyFlag)
 {
-    dirty = dirtyFlag;
-    for (auto& child : children) child->markSubtree(dirtyFlag);
-    for (auto& e : elements) e.second->markSubtree(dirtyFlag);
+    if (markTree(*this, dirtyFlag) && !dirtyFlag) noteCleaned(*this);
 }
 
 std::shared_ptr<Slot> Slot::deepCopy() const
@@ -286,11 +299,177 @@ std::shared_ptr<Connection> incomingConnection(const NodeImpl& node, const PlugP
 }
 
 // ---------------------------------------------------------------------------------------
+// Propagation stamps.
+//
+// A change stops propagating at a connected plug that is already dirty when everything
+// downstream of it is known to be dirty still: the plug was dirtied by a propagation whose
+// stamp is current and has stayed dirty since. A clean that leaves one of the plugs a plug
+// was dirtied from dirty (a compute that does not read an input, setClean on an output) may
+// leave a clean plug below a dirty one: it voids every stamp, and the next change walks all.
+
+namespace {
+
+uint64_t currentStamp = 1;
+int propagationDepth = 0;
+
+// The attributes cleaned on one node while it evaluates or takes a value.
+struct CleanLog {
+    NodeImpl& node;
+    bool normal;
+    CleanLog* outer;
+    std::vector<const AttributeImpl*> cleaned;
+
+    CleanLog(NodeImpl& n, const Block& block);
+    ~CleanLog();
+};
+
+CleanLog* openLog = nullptr;
+
+bool isWithin(const AttributeImpl* a, const AttributeImpl* outer)
+{
+    for (; a; a = a->parent) {
+        if (a == outer) return true;
+    }
+    return false;
+}
+
+bool related(const AttributeImpl* a, const AttributeImpl* b) { return isWithin(a, b) || isWithin(b, a); }
+
+bool anyDirtyIn(const Slot& slot)
+{
+    if (slot.dirty) return true;
+    for (const auto& child : slot.children) {
+        if (anyDirtyIn(*child)) return true;
+    }
+    for (const auto& e : slot.elements) {
+        if (anyDirtyIn(*e.second)) return true;
+    }
+    return false;
+}
+
+bool allDirtyIn(const Slot& slot)
+{
+    if (!slot.dirty) return false;
+    for (const auto& child : slot.children) {
+        if (!allDirtyIn(*child)) return false;
+    }
+    for (const auto& e : slot.elements) {
+        if (!allDirtyIn(*e.second)) return false;
+    }
+    return true;
+}
+
+// Whether any slot of the attribute (any element, any child) is dirty.
+bool anyDirtyOf(const Slot& slot, const AttributeImpl* a)
+{
+    if (slot.attr.get() == a) return anyDirtyIn(slot);
+    for (const auto& child : slot.children) {
+        if (isWithin(a, child->attr.get()) && anyDirtyOf(*child, a)) return true;
+    }
+    for (const auto& e : slot.elements) {
+        if (anyDirtyOf(*e.second, a)) return true;
+    }
+    return false;
+}
+
+bool anyDirtyOf(const Block& block, const AttributeImpl* a)
+{
+    const AttributeImpl* root = a;
+    while (root->parent) root = root->parent;
+    auto found = block.roots.find(root);
+    return found != block.roots.end() && anyDirtyOf(*found->second, a);
+}
+
+// Whether a plug of the attribute, just cleaned, still has a dirty plug it is dirtied from.
+bool leavesUpstreamDirty(const NodeImpl& node, const AttributeImpl* cleaned)
+{
+    for (const auto& edge : node.dirtyEdges) {
+        if (related(edge.second, cleaned) && anyDirtyOf(node.normal, edge.first)) return true;
+    }
+    for (const auto& c : node.incoming) {
+        if (!related(c->destinationPath.attr.get(), cleaned)) continue;
+        std::shared_ptr<NodeImpl> source = c->source.lock();
+        if (!source) continue;
+        std::shared_ptr<Slot> slot = source->normal.nearest(c->sourcePath);
+        if (slot && anyDirtyIn(*slot)) return true;
+    }
+    for (const auto& f : node.dirtyFollows) {
+        if (!related(f.target, cleaned)) continue;
+        std::shared_ptr<NodeImpl> source = f.source.lock();
+        if (source && anyDirtyOf(source->normal, f.sourceAttr)) return true;
+    }
+    return false;
+}
+
+CleanLog::CleanLog(NodeImpl& n, const Block& block) : node(n), normal(&block == &n.normal), outer(openLog)
+{
+    openLog = this;
+}
+
+CleanLog::~CleanLog()
+{
+    openLog = outer;
+    if (!normal) return;
+    for (const AttributeImpl* a : cleaned) {
+        if (leavesUpstreamDirty(node, a)) {
+            ++currentStamp;
+            return;
+        }
+    }
+}
+
+void noteEdge(NodeImpl& node, const AttributeImpl* from, const AttributeImpl* to)
+{
+    std::pair<const AttributeImpl*, const AttributeImpl*> edge{from, to};
+    if (std::find(node.dirtyEdges.begin(), node.dirtyEdges.end(), edge) == node.dirtyEdges.end()) {
+        node.dirtyEdges.push_back(edge);
+    }
+}
+
+void noteFollow(NodeImpl& follower, NodeImpl& source, const AttributeImpl* from, const AttributeImpl* to)
+{
+    for (const auto& f : follower.dirtyFollows) {
+        if (f.source.lock().get() == &source && f.sourceAttr == from && f.target == to) return;
+    }
+    follower.dirtyFollows.push_back({source.shared_from_this(), from, to});
+}
+
+// Whether a change reaching this plug may stop there (its downstream is dirty already).
+bool settled(const NodeImpl& node, const PlugPath& path)
+{
+    std::shared_ptr<Slot> slot = node.normal.find(path);
+    return slot && slot->walked == currentStamp && allDirtyIn(*slot);
+}
+
+void stampWalked(const NodeImpl& node, const PlugPath& path, uint64_t stamp)
+{
+    std::shared_ptr<Slot> slot = node.normal.find(path);
+    if (slot && slot->dirty) slot->walked = stamp;
+}
+
+}  // namespace
+
+void noteCleaned(const Slot& slot)
+{
+    // Outside an evaluation or a set nothing says what the clean leaves behind.
+    if (!openLog || propagationDepth > 0) {
+        ++currentStamp;
+        return;
+    }
+    const AttributeImpl* a = slot.attr.get();
+    if (std::find(openLog->cleaned.begin(), openLog->cleaned.end(), a) == openLog->cleaned.end()) {
+        openLog->cleaned.push_back(a);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // Evaluation.
 
 void evaluate(NodeImpl& node, Block& block, const PlugPath& path)
 {
     if (!node.user || !path.attr) return;
+    std::shared_ptr<NodeImpl> keepLogged = node.shared_from_this();
+    CleanLog log(node, block);
     // Values arriving through connections into (or around) the plug.
     std::vector<std::shared_ptr<Connection>> incoming = node.incoming;
     for (const auto& c : incoming) {
@@ -474,6 +653,7 @@ void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& v
 
     std::vector<PlugPath> outgoingFrom{changed};
     for (const auto& p : affected) {
+        noteEdge(node, changed.attr.get(), p.attr.get());
         std::string key = node.name + "." + p.key();
         if (!visited.insert(key).second) continue;
         markDirty(node.normal, p, true);
@@ -492,17 +672,26 @@ void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& v
         if (!destination || !destination->inScene) continue;
         std::string key = destination->name + "." + c->destinationPath.key();
         if (!visited.insert(key).second) continue;
+        if (settled(*destination, c->destinationPath)) continue;
+        const uint64_t stamp = currentStamp;
         markDirty(destination->normal, c->destinationPath, false);
         sendDirtyPlug(*destination, makePlug(*destination, c->destinationPath));
         propagate(*destination, c->destinationPath, visited);
+        stampWalked(*destination, c->destinationPath, stamp);
     }
     for (const auto& f : followers) {
         if (!f.first || !f.first->inScene) continue;
+        for (size_t i = 1; i < outgoingFrom.size(); ++i) {
+            noteFollow(*f.first, node, outgoingFrom[i].attr.get(), f.second.attr.get());
+        }
         std::string key = f.first->name + "." + f.second.key();
         if (!visited.insert(key).second) continue;
+        if (settled(*f.first, f.second)) continue;
+        const uint64_t stamp = currentStamp;
         markDirty(f.first->normal, f.second, false);
         sendDirtyPlug(*f.first, makePlug(*f.first, f.second));
         propagate(*f.first, f.second, visited);
+        stampWalked(*f.first, f.second, stamp);
     }
 }
 
@@ -511,12 +700,14 @@ void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& v
 void propagateChange(NodeImpl& node, const PlugPath& path, bool fromConnection)
 {
     std::set<std::string> visited;
+    ++propagationDepth;
     if (fromConnection) {
         visited.insert(node.name + "." + path.key());
         markDirty(node.normal, path, false);
         sendDirtyPlug(node, makePlug(node, path));
     }
     propagate(node, path, visited);
+    --propagationDepth;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -564,17 +755,20 @@ MStatus setPlugValue(NodeImpl& node, const PlugPath& path, const std::shared_ptr
     MPlug plug = makePlug(node, path);
     MDataHandle handle = MDataHandleAccess::make(incoming);
 
-    bool stored = false;
-    MStatus status;
-    if (node.cls->setHook) stored = node.cls->setHook(*node.user, plug, handle, status);
-    if (!stored && path.attr->internal) stored = node.user->setInternalValue(plug, handle);
-    if (!status) return status;
-    if (!stored) {
-        // `target` may have been replaced by the hooks (an array set anew): look it up again.
-        std::shared_ptr<Slot> current = node.normal.findOrCreate(path);
-        if (current) {
-            copySlotValue(*incoming, *current);
-            current->markSubtree(false);
+    {
+        CleanLog log(node, node.normal);
+        bool stored = false;
+        MStatus status;
+        if (node.cls->setHook) stored = node.cls->setHook(*node.user, plug, handle, status);
+        if (!stored && path.attr->internal) stored = node.user->setInternalValue(plug, handle);
+        if (!status) return status;
+        if (!stored) {
+            // `target` may have been replaced by the hooks (an array set anew): look it up again.
+            std::shared_ptr<Slot> current = node.normal.findOrCreate(path);
+            if (current) {
+                copySlotValue(*incoming, *current);
+                current->markSubtree(false);
+            }
         }
     }
     if (!node.user) return MS::kSuccess;
@@ -758,6 +952,7 @@ MStatus disconnectPlugs(NodeImpl& source, const PlugPath& sourcePath, NodeImpl& 
         return removeElement(destination, destinationPath);
     }
     if (d.disconnectBehavior == MFnAttribute::kReset) {
+        CleanLog log(destination, destination.normal);
         if (std::shared_ptr<Slot> slot = destination.normal.find(destinationPath)) {
             copySlotValue(*makeSlot(destinationPath.attr, destinationPath.isElement()), *slot);
             slot->markSubtree(false);
