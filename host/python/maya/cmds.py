@@ -11,9 +11,8 @@ None when nothing matches). Errors come as the host raises them: ValueError for 
 matches no object or several, TypeError for a flag the command does not have, RuntimeError
 for any other failure.
 """
-import re
-
 import numbers
+import re
 
 from maya import _host
 
