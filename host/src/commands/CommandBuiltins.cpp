@@ -379,12 +379,12 @@ public:
         }
         std::vector<std::shared_ptr<NodeImpl>> nodes;
         for (unsigned int i = 0; i < args.length(); ++i) {
-            std::shared_ptr<NodeImpl> node = host::findNode(args.asString(i).str());
-            if (!node) {
-                error("delete", "No object matches name: " + args.asString(i).str());
+            std::vector<std::shared_ptr<NodeImpl>> named = host::findNodes(args.asString(i).str());
+            if (named.size() != 1) {
+                error("delete", host::unmatchedName(args.asString(i).str(), named.size()));
                 return MS::kInvalidParameter;
             }
-            nodes.push_back(node);
+            nodes.push_back(named[0]);
         }
         // The history is found while its connections are still there, and deleted after the
         // meshes it fed are gone, so that no deformer passes its input on to a dying mesh.
