@@ -670,9 +670,10 @@ void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& v
         }
         std::shared_ptr<NodeImpl> destination = c->destination.lock();
         if (!destination || !destination->inScene) continue;
+        // Checked first: a rig's spline feeds hundreds of plugs that a change finds dirty.
+        if (settled(*destination, c->destinationPath)) continue;
         std::string key = destination->name + "." + c->destinationPath.key();
         if (!visited.insert(key).second) continue;
-        if (settled(*destination, c->destinationPath)) continue;
         const uint64_t stamp = currentStamp;
         markDirty(destination->normal, c->destinationPath, false);
         sendDirtyPlug(*destination, makePlug(*destination, c->destinationPath));
@@ -684,9 +685,9 @@ void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& v
         for (size_t i = 1; i < outgoingFrom.size(); ++i) {
             noteFollow(*f.first, node, outgoingFrom[i].attr.get(), f.second.attr.get());
         }
+        if (settled(*f.first, f.second)) continue;
         std::string key = f.first->name + "." + f.second.key();
         if (!visited.insert(key).second) continue;
-        if (settled(*f.first, f.second)) continue;
         const uint64_t stamp = currentStamp;
         markDirty(f.first->normal, f.second, false);
         sendDirtyPlug(*f.first, makePlug(*f.first, f.second));
