@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <utility>
 
 namespace host {
 
@@ -602,6 +603,10 @@ void addDescendants(const AttributeImpl* a, std::vector<const AttributeImpl*>& o
     }
 }
 
+// Plugs a change has reached, by node (not by name: DAG nodes under different parents may
+// share one) and plug path.
+using VisitedPlugs = std::set<std::pair<const NodeImpl*, std::string>>;
+
 void noteDirtied(NodeImpl& node, const PlugPath& path)
 {
     std::vector<std::shared_ptr<AttributeImpl>>& dirtied = node.dirtiedSinceEvaluation;
@@ -610,7 +615,7 @@ void noteDirtied(NodeImpl& node, const PlugPath& path)
         dirtied.push_back(path.attr);
 }
 
-void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& visited)
+void propagate(NodeImpl& node, const PlugPath& changed, VisitedPlugs& visited)
 {
     node.otherContexts.clear();
     noteDirtied(node, changed);
@@ -654,8 +659,7 @@ void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& v
     std::vector<PlugPath> outgoingFrom{changed};
     for (const auto& p : affected) {
         noteEdge(node, changed.attr.get(), p.attr.get());
-        std::string key = node.name + "." + p.key();
-        if (!visited.insert(key).second) continue;
+        if (!visited.insert({&node, p.key()}).second) continue;
         markDirty(node.normal, p, true);
         noteDirtied(node, p);
         sendDirtyPlug(node, makePlug(node, p));
@@ -672,8 +676,7 @@ void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& v
         if (!destination || !destination->inScene) continue;
         // Checked first: a rig's spline feeds hundreds of plugs that a change finds dirty.
         if (settled(*destination, c->destinationPath)) continue;
-        std::string key = destination->name + "." + c->destinationPath.key();
-        if (!visited.insert(key).second) continue;
+        if (!visited.insert({destination.get(), c->destinationPath.key()}).second) continue;
         const uint64_t stamp = currentStamp;
         markDirty(destination->normal, c->destinationPath, false);
         sendDirtyPlug(*destination, makePlug(*destination, c->destinationPath));
@@ -686,8 +689,7 @@ void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& v
             noteFollow(*f.first, node, outgoingFrom[i].attr.get(), f.second.attr.get());
         }
         if (settled(*f.first, f.second)) continue;
-        std::string key = f.first->name + "." + f.second.key();
-        if (!visited.insert(key).second) continue;
+        if (!visited.insert({f.first.get(), f.second.key()}).second) continue;
         const uint64_t stamp = currentStamp;
         markDirty(f.first->normal, f.second, false);
         sendDirtyPlug(*f.first, makePlug(*f.first, f.second));
@@ -700,10 +702,10 @@ void propagate(NodeImpl& node, const PlugPath& changed, std::set<std::string>& v
 
 void propagateChange(NodeImpl& node, const PlugPath& path, bool fromConnection)
 {
-    std::set<std::string> visited;
+    VisitedPlugs visited;
     ++propagationDepth;
     if (fromConnection) {
-        visited.insert(node.name + "." + path.key());
+        visited.insert({&node, path.key()});
         markDirty(node.normal, path, false);
         sendDirtyPlug(node, makePlug(node, path));
     }

@@ -142,3 +142,14 @@ def test_errors_come_in_the_hosts_classes(twins, call, error, text):
     assert type(raised.value) is error
     assert str(raised.value) == text
     assert cmds.ls(long=True) == before
+
+
+def test_a_change_reaches_every_node_of_a_shared_name(twins):
+    """Both twins follow a move of a common parent, each read before and after it."""
+    cmds.parent("left", "right", "solo", relative=True)
+    for path in ("left|twin", "right|twin"):
+        assert cmds.getAttr(path + ".worldMatrix")[12] == 0.0
+    cmds.setAttr("solo.tz", 3.0)
+    for path in ("left|twin", "right|twin"):
+        selection = om2.MSelectionList().add(path)
+        assert selection.getDagPath(0).inclusiveMatrix()[14] == 3.0
