@@ -4,21 +4,12 @@ import threading
 import time
 
 import maya.api.OpenMaya as om2
-import maya.standalone
 import pytest
 from maya import _host, cmds
 
 import pymel.core as pm
 
 SECONDS = 0.3
-
-
-@pytest.fixture
-def scene():
-    maya.standalone.initialize()
-    _host.session_stop()
-    _host.session_start()
-    _host.set_echo_messages(False)
 
 
 def throughCommands(thread):

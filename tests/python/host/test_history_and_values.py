@@ -2,17 +2,8 @@
 attribute's range, mesh commands given words or sizes no mesh holds), construction history
 only when asked for, and deleting a mesh takes the creation node that fed only it along,
 undoably."""
-import maya.standalone
 import pytest
 from maya import _host, cmds
-
-
-@pytest.fixture
-def scene():
-    maya.standalone.initialize()
-    _host.session_stop()
-    _host.session_start()
-    _host.set_echo_messages(False)
 
 
 def sceneNodes():

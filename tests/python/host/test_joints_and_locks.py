@@ -5,20 +5,11 @@ import math
 
 import maya.api.OpenMaya as om2
 import maya.OpenMaya as om1
-import maya.standalone
 import pytest
-from maya import _host, cmds
+from maya import cmds
 
 import pymel.core as pm
 from pymel.core import dt
-
-
-@pytest.fixture
-def scene():
-    maya.standalone.initialize()
-    _host.session_stop()
-    _host.session_start()
-    _host.set_echo_messages(False)
 
 
 def scaleMatrix(s):

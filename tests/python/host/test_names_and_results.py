@@ -4,21 +4,16 @@ DAG nodes share is listed as partial paths and refused where one node is needed,
 find nothing answer None, and naming and flag errors raise ValueError and TypeError."""
 import maya.api.OpenMaya as om2
 import maya.OpenMaya as om1
-import maya.standalone
 import pytest
-from maya import _host, cmds
+from maya import cmds
 
 import pymel.core as pm
 
 
 @pytest.fixture
-def twins():
+def twins(scene):
     """|left|twin and |right|twin share a short name, |right|twin|twig has its own, and the
     transform solo drives right|twin.ty."""
-    maya.standalone.initialize()
-    _host.session_stop()
-    _host.session_start()
-    _host.set_echo_messages(False)
     cmds.createNode("transform", n="left")
     cmds.createNode("transform", n="right")
     cmds.createNode("transform", n="twin", p="left")
