@@ -29,3 +29,16 @@ def lib():
     path = EXTENSIONS_DIR / "tendrix2022.so"
     assert path.exists(), f"{path} missing: build the project first"
     return ctypes.CDLL(str(path))
+
+
+@pytest.fixture
+def scene():
+    """A host session of its own, started afresh, its messages kept quiet (test files with a
+    scene of their own override it)."""
+    import maya.standalone
+    from maya import _host
+
+    maya.standalone.initialize()
+    _host.session_stop()
+    _host.session_start()
+    _host.set_echo_messages(False)
