@@ -25,13 +25,10 @@ def _locator(position=(0, 0, 0)):
 
 
 def _valueAddress(splineNode):
-    """The address of the spline node's current value, as the host's first Python API shows it."""
-    import maya.OpenMaya as om
-    selection = om.MSelectionList()
-    selection.add("%s.splineOut" % (splineNode,))
-    plug = om.MPlug()
-    selection.getPlug(0, plug)
-    return int(om.MFnPluginData(plug.asMObject()).data().this)
+    """The address of the spline node's current value, as the host's first Python API shows it
+    to the package."""
+    from Tendrixlib.scripts import splineRecords
+    return int(splineRecords._splineData(splineNode).this)
 
 
 def test_both_python_apis_show_the_spline_value_by_address(arm):
