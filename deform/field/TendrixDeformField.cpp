@@ -4,6 +4,7 @@
 #include "deform/field/DeformFieldBuild.h"
 #include "plugin/shell/AttrCharacteristics.h"
 #include "plugin/shell/AttributeHelpers.h"
+#include "plugin/shell/NumberText.h"
 #include "plugin/shell/Status.h"
 
 #include <maya/MDoubleArray.h>
@@ -12,7 +13,6 @@
 #include <maya/MGlobal.h>
 #include <maya/MPlugArray.h>
 
-#include <cmath>
 #include <cstdio>
 
 const MTypeId TendrixDeformField::id(0x111B87, 1);
@@ -193,13 +193,8 @@ MString TendrixDeformField::radiusSourceName() const
 
 MString TendrixDeformField::refusedSettingMessage(const MString& name, const DeformFieldRefusedSetting& refused)
 {
-    MString value, maximum;
-    value.set(refused.value, 0);
-    maximum.set(refused.maximum, 0);
-    if (refused.value != std::trunc(refused.value)) value.set(refused.value, 6);
-    if (refused.maximum != std::trunc(refused.maximum)) maximum.set(refused.maximum, 6);
-    return MString("Cannot compute ") + name + ": " + refused.attribute + " is " + value +
-           ", above its maximum of " + maximum + ". The deform field is kept as it was.";
+    return MString("Cannot compute ") + name + ": " + refused.attribute + " is " + numberText(refused.value) +
+           ", above its maximum of " + numberText(refused.maximum) + ". The deform field is kept as it was.";
 }
 
 MString TendrixDeformField::computeMessage(int code, const MString& name, const MString& radiusSource)

@@ -569,7 +569,14 @@ TEST_F(DeformFieldNodeTest, SettingsAboveTheirWorkMaximumsAreRefusedKeepingTheFi
         {&TendrixDeformField::longitudinalDensityFactor, 1e9,
          "longitudinalDensityFactor is 1000000000, above its maximum of 100"},
         {&TendrixDeformField::longitudinalDensityFactor, 100.5,
-         "longitudinalDensityFactor is 100.500000, above its maximum of 100"},
+         "longitudinalDensityFactor is 100.5, above its maximum of 100"},
+        // Numbers read as they were typed: neither the digits of a binary value nor a fixed
+        // count of decimals.
+        {&TendrixDeformField::longitudinalDensityFactor, 1e30,
+         "longitudinalDensityFactor is 1e+30, above its maximum of 100"},
+        {&TendrixDeformField::longitudinalDensityFactor, 100.1,
+         "longitudinalDensityFactor is 100.1, above its maximum of 100"},
+        {&TendrixDeformField::radialSamples, 2147483647, "radialSamples is 2147483647, above its maximum of 256"},
     };
     for (const Case& c : cases) {
         MPlug plug(bindField_, *c.attribute);
