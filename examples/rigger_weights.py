@@ -17,7 +17,9 @@ POSES = (0, 30, 60, 90)
 
 
 def meshFn(meshName):
-    return om2.MFnMesh(om2.MSelectionList().add(meshName).getDagPath(0).extendToShape())
+    # A bound mesh's transform also holds the deformer's original shape (an intermediate
+    # object), so the shape is named, not reached from the transform.
+    return om2.MFnMesh(om2.MSelectionList().add(meshName + "Shape").getDagPath(0))
 
 
 def writeObj(meshName, path):

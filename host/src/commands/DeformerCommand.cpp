@@ -1,8 +1,10 @@
 // The deformer command: "deformer -type <node type> [-name <name>] <geometry> ...". It
 // creates a deformer of the type and puts it into the history of each mesh (a transform
-// stands for its meshes): element i of the deformer's input takes what fed the mesh (the
-// upstream plug, or the worldMesh of a new intermediate copy "<shape>Orig" when the mesh had
-// no history), and outputGeom[i] feeds the mesh's inMesh. The result is the deformer's name.
+// stands for its meshes): the head of every deformer chain is an intermediate original shape
+// "<shape>Orig" below the mesh's transform, fed by the mesh's history (or holding the mesh
+// as it is, when it has none). The first deformer on a mesh makes that shape and takes its
+// worldMesh; a later one takes what fed the mesh (the last deformer of the chain). Its
+// outputGeom[i] feeds the mesh's inMesh. The result is the deformer's name.
 #include "commands/Command.h"
 #include "dag/DagCommand.h"
 #include "dag/Mesh.h"
@@ -39,6 +41,23 @@ std::vector<std::shared_ptr<NodeImpl>> meshesNamed(const std::string& name)
         }
     }
     return meshes;
+}
+
+// Whether the geometry arriving through `upstream` already starts at an original shape:
+// followed back through deformers, element by element, to the intermediate mesh at its head.
+bool startsAtOriginal(MPlug upstream)
+{
+    while (!upstream.isNull()) {
+        std::shared_ptr<NodeImpl> node = host::nodeOf(upstream.node());
+        if (!node) return false;
+        if (node->cls->apiType == MFn::kMesh) return MFnDagNode(node->object()).isIntermediateObject();
+        if (!MFn::isA(node->cls->apiType, MFn::kGeometryFilt) || !upstream.isElement()) return false;
+        MPlug input = MPlug(node->object(), MPxGeometryFilter::input)
+                          .elementByLogicalIndex(upstream.logicalIndex())
+                          .child(MPxGeometryFilter::inputGeom);
+        upstream = input.source();
+    }
+    return false;
 }
 
 class DeformerCommand : public MPxCommand {
@@ -81,13 +100,17 @@ public:
             MPlug inMesh(mesh.object(), m.inMesh);
             MPlug input = inputs.elementByLogicalIndex(i).child(MPxGeometryFilter::inputGeom);
             MPlug upstream = inMesh.source();
-            if (!upstream.isNull()) {
-                modifier_.disconnect(upstream, inMesh);
+            if (!upstream.isNull()) modifier_.disconnect(upstream, inMesh);
+            if (startsAtOriginal(upstream)) {
                 modifier_.connect(upstream, input);
             } else {
-                std::shared_ptr<NodeImpl> original = makeOriginal(mesh, &status);
+                std::shared_ptr<NodeImpl> original = makeOriginal(mesh, upstream.isNull(), &status);
                 if (!original) return status;
-                held_.emplace_back(inMesh, inMesh.asMObject());
+                if (upstream.isNull()) {
+                    held_.emplace_back(inMesh, inMesh.asMObject());
+                } else {
+                    modifier_.connect(upstream, MPlug(original->object(), m.inMesh));
+                }
                 modifier_.connect(MPlug(original->object(), m.worldMesh).elementByLogicalIndex(0), input);
             }
             modifier_.connect(outputs.elementByLogicalIndex(i), inMesh);
@@ -122,17 +145,20 @@ public:
     bool isUndoable() const override { return true; }
 
 private:
-    // An intermediate copy of the mesh as it is now, beside it below the same transform.
-    std::shared_ptr<NodeImpl> makeOriginal(NodeImpl& mesh, MStatus* status)
+    // The intermediate original shape beside the mesh below the same transform: holding a
+    // copy of the mesh as it is now when it has no history, else fed by it (connected later).
+    std::shared_ptr<NodeImpl> makeOriginal(NodeImpl& mesh, bool holdsCopy, MStatus* status)
     {
-        std::shared_ptr<host::MeshDataImpl> current = host::meshOf(mesh.object());
         std::shared_ptr<NodeImpl> parent = host::dagParent(mesh);
         std::shared_ptr<NodeImpl> original =
             host::createDagNode(host::findClass("mesh"), mesh.name + "Orig", parent.get(), status);
         if (!original) return nullptr;
         made_.add(original->object());
-        auto copy = current ? std::make_shared<host::MeshDataImpl>(*current) : std::make_shared<host::MeshDataImpl>();
-        MPlug(original->object(), host::meshAttributes().inMesh).setValue(MObject(copy));
+        if (holdsCopy) {
+            std::shared_ptr<host::MeshDataImpl> current = host::meshOf(mesh.object());
+            auto copy = current ? std::make_shared<host::MeshDataImpl>(*current) : std::make_shared<host::MeshDataImpl>();
+            MPlug(original->object(), host::meshAttributes().inMesh).setValue(MObject(copy));
+        }
         MFnDagNode(original->object()).setIntermediateObject(true);
         return original;
     }

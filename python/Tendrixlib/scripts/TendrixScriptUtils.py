@@ -42,13 +42,21 @@ def _isDeformer(node):
     return node.nodeType() == nodeIds.DEFORMER
 
 
+def _isIntermediate(shape):
+    return bool(shape.intermediateObject.get())
+
+
 def getMeshFromShapeOrTransform(node):
-    """The mesh shape of a mesh, or of the transform of a single mesh."""
+    """The mesh shape of a mesh, or of the transform of a single mesh. Intermediate shapes (a
+    deformer's original geometry, "<shape>Orig") never count: a transform holding a mesh and
+    its original stands for the mesh, and an intermediate shape itself is refused."""
     node = _pyNode(node)
     if node.nodeType() == "mesh":
+        if _isIntermediate(node):
+            raise TendrixBadArgumentsError("%s is an intermediate shape, not a mesh to work on" % node)
         return node
     if hasattr(node, "getShapes"):
-        meshes = [shape for shape in node.getShapes() if shape.nodeType() == "mesh"]
+        meshes = [shape for shape in node.getShapes() if shape.nodeType() == "mesh" and not _isIntermediate(shape)]
         if len(meshes) == 1:
             return meshes[0]
     raise TendrixBadArgumentsError("%s is not a mesh or the transform of a single mesh" % node)

@@ -26,7 +26,7 @@ def rig(scene):
 
 def points():
     import maya.api.OpenMaya as om2
-    mesh = om2.MFnMesh(om2.MSelectionList().add("limb").getDagPath(0).extendToShape())
+    mesh = om2.MFnMesh(om2.MSelectionList().add("limbShape").getDagPath(0))
     return [tuple(p)[:3] for p in mesh.getPoints(om2.MSpace.kWorld)]
 
 
