@@ -82,6 +82,8 @@ std::shared_ptr<NodeImpl> requireNode(const std::string& name);
 // A node as commands name it: a DAG node by its full path with `fullPath`, else by its
 // partial path (the shortest that names it alone); any other node by its name.
 std::string commandNodeName(NodeImpl& node, bool fullPath);
+// Whether the node is a DAG node with intermediateObject on (a deformer's original shape).
+bool isIntermediateObject(NodeImpl& node);
 // "node.attribute" with long attribute names; compound parents appear only where an array
 // index needs them ("node.items[3].weight").
 std::string commandPlugName(NodeImpl& node, const PlugPath& path);

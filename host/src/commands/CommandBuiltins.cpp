@@ -410,7 +410,7 @@ private:
     {
         if (node.isDefault || !node.inScene) return false;
         if (!host::isDagNode(node)) return true;
-        return host::isShapeNode(node) && MPlug(node.object(), host::dagAttributes().intermediateObject).asBool();
+        return host::isShapeNode(node) && host::isIntermediateObject(node);
     }
 
     // The nodes upstream of the meshes being deleted (named or below a named node) whose

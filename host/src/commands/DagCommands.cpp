@@ -98,6 +98,7 @@ public:
         syntax.makeFlagMultiUse("-type");
         syntax.addFlag("-f", "-fullPath");
         syntax.addFlag("-pa", "-path");
+        syntax.addFlag("-ni", "-noIntermediate");
         syntax.setObjectType(MSyntax::kStringObjects, 0, 100000);
         return syntax;
     }
@@ -107,6 +108,12 @@ public:
         MStringArray objects;
         MStatus status = parse(syntax(), args, db, objects);
         if (!status) return status;
+        const int directions = int(db.isFlagSet("-parent")) + int(db.isFlagSet("-children")) +
+                               int(db.isFlagSet("-allDescendents"));
+        if (directions > 1) {
+            fail("listRelatives", "Flags -parent, -children and -allDescendents cannot be combined");
+            return MS::kInvalidParameter;
+        }
         NodeList nodes;
         if (!namedOrSelected(objects, nodes)) return MS::kInvalidParameter;
         std::vector<std::string> types;
@@ -116,10 +123,11 @@ public:
             types.push_back(list.asString(0).str());
         }
         const bool shapesOnly = db.isFlagSet("-shapes");
-        const bool full = db.isFlagSet("-fullPath");
+        const bool noIntermediate = db.isFlagSet("-noIntermediate");
         NodeList relatives;
         auto add = [&](const std::shared_ptr<NodeImpl>& node) {
             if (shapesOnly && !host::isShapeNode(*node)) return;
+            if (noIntermediate && host::isIntermediateObject(*node)) return;
             bool typed = types.empty();
             for (const auto& type : types) typed = typed || host::isOfType(*node, type);
             if (typed && std::find(relatives.begin(), relatives.end(), node) == relatives.end()) relatives.push_back(node);
@@ -137,8 +145,17 @@ public:
                 for (const auto& child : host::dagChildren(*node)) add(child);
             }
         }
+        // Object names unless a path is asked for; -path gives the shortest unique one.
         MStringArray result;
-        for (const auto& node : relatives) result.append(MString(host::commandNodeName(*node, full)));
+        for (const auto& node : relatives) {
+            if (db.isFlagSet("-fullPath")) {
+                result.append(MString(host::commandNodeName(*node, true)));
+            } else if (db.isFlagSet("-path")) {
+                result.append(MString(host::commandNodeName(*node, false)));
+            } else {
+                result.append(MString(node->name));
+            }
+        }
         setResult(result);
         return MS::kSuccess;
     }

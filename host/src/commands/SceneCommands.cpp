@@ -9,6 +9,7 @@
 #include <maya/MArgDatabase.h>
 #include <maya/MDistance.h>
 #include <maya/MGlobal.h>
+#include <maya/MPlug.h>
 #include <maya/MPxCommand.h>
 #include <maya/MStringArray.h>
 #include <maya/MSyntax.h>
@@ -43,6 +44,11 @@ std::string commandNodeName(NodeImpl& node, bool fullPath)
 {
     if (!isDagNode(node)) return node.name;
     return fullPath ? dagFullPathName(node) : dagPartialPathName(node);
+}
+
+bool isIntermediateObject(NodeImpl& node)
+{
+    return isDagNode(node) && MPlug(node.object(), dagAttributes().intermediateObject).asBool();
 }
 
 std::string commandPlugName(NodeImpl& node, const PlugPath& path)
@@ -206,6 +212,7 @@ public:
         syntax.makeFlagMultiUse("-type");
         syntax.addFlag("-sl", "-selection");
         syntax.addFlag("-l", "-long");
+        syntax.addFlag("-ni", "-noIntermediate");
         syntax.setObjectType(MSyntax::kStringObjects, 0, 100000);
         return syntax;
     }
@@ -246,8 +253,10 @@ public:
             types.push_back(list.asString(0).str());
         }
         const bool full = db.isFlagSet("-long");
+        const bool noIntermediate = db.isFlagSet("-noIntermediate");
         MStringArray result;
         for (const auto& node : nodes) {
+            if (noIntermediate && host::isIntermediateObject(*node)) continue;
             bool typed = types.empty();
             for (const auto& type : types) typed = typed || host::isOfType(*node, type);
             if (typed) result.append(MString(host::commandNodeName(*node, full)));

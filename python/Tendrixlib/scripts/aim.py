@@ -71,7 +71,7 @@ def _aimSystem(handle):
     createTendrixAimFromJoint connects it, else None."""
     targets = cmds.listConnections("%s.translate" % (handle,), source=False, destination=True) or []
     for constraint in sorted(set(t for t in targets if cmds.nodeType(t) == "aimConstraint")):
-        buffer = cmds.listRelatives(constraint, parent=True) or []
+        buffer = cmds.listRelatives(constraint, parent=True, path=True) or []
         if not buffer:
             continue
         aiming = cmds.listConnections("%s.rotate" % (buffer[0],), source=False, destination=True) or []

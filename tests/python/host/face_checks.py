@@ -55,7 +55,8 @@ def check_rename_and_duplicate():
     copies = cmds.duplicate("socket", rr=True)
     assert copies[0] == "socket1"
     assert cmds.nodeType(copies[0]) == "TendrixJointSocket"
-    assert cmds.listRelatives(copies[0], c=True) == ["socket1|elbow"]
+    assert cmds.listRelatives(copies[0], c=True) == ["elbow"]
+    assert cmds.listRelatives(copies[0], c=True, path=True) == ["socket1|elbow"]
 
 
 def check_rotate_in_degrees_reads_radians_through_plugs():

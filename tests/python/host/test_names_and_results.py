@@ -66,7 +66,9 @@ def test_partial_paths_name_plugs_and_come_back_from_commands(twins):
     # Names given back are partial paths wherever the short name is shared.
     assert cmds.ls("twin") == ["left|twin", "right|twin"]
     assert cmds.ls("tw*") == ["left|twin", "right|twin", "twig"]
-    assert cmds.listRelatives("twig", parent=True) == ["right|twin"]
+    # listRelatives gives object names unless asked for paths (its documentation, -path flag).
+    assert cmds.listRelatives("twig", parent=True) == ["twin"]
+    assert cmds.listRelatives("twig", parent=True, path=True) == ["right|twin"]
     assert cmds.listConnections("solo", plugs=True) == ["right|twin.translateY"]
     assert [n.name() for n in pm.ls("twin")] == ["left|twin", "right|twin"]
     assert pm.PyNode("twig").getParent().name() == "right|twin"
@@ -108,7 +110,7 @@ def test_a_shared_short_name_is_refused_by_pymel_and_matched_by_selection_lists(
     (lambda: cmds.listRelatives("left", parent=True), None),
     (lambda: cmds.listConnections("left"), None),
     (lambda: cmds.listConnections("solo.tz", plugs=True), None),
-    (lambda: cmds.listRelatives("right", children=True), ["right|twin"]),
+    (lambda: cmds.listRelatives("right", children=True), ["twin"]),
     (lambda: cmds.ls("nobody"), []),
     (lambda: pm.listRelatives("twig", children=True), []),
     (lambda: pm.listConnections("left"), []),

@@ -121,7 +121,8 @@ def test_copies_below_the_root_keep_their_names(scene):
     cmds.parent("j", "tj", "p")
     copies = cmds.duplicate("p")
     assert copies == ["p1", "p1|j", "p1|tj"]
-    assert cmds.listRelatives("p1", children=True) == ["p1|j", "p1|tj"]
+    assert cmds.listRelatives("p1", children=True) == ["j", "tj"]
+    assert cmds.listRelatives("p1", children=True, path=True) == ["p1|j", "p1|tj"]
     assert [n.nodeName() for n in pm.PyNode("p1").getChildren()] == ["j", "tj"]
     assert pm.duplicate("p", rr=True) == [pm.PyNode("p2")]
     assert world("p2|tj").isEquivalent(world("p|tj"), 1e-12)

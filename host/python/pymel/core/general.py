@@ -535,7 +535,11 @@ def ls(*args, **flags):
 
 
 def listRelatives(*args, **flags):
-    return _pyNodes(cmds.listRelatives(*_melNames(args), **flags))
+    """The relatives as nodes. They are looked up by full path, since object names alone may be
+    shared."""
+    for name in ("path", "pa", "fullPath", "f"):
+        flags.pop(name, None)
+    return _pyNodes(cmds.listRelatives(*_melNames(args), fullPath=True, **flags))
 
 
 def listConnections(*args, **flags):
