@@ -169,6 +169,15 @@ bool TendrixDeformer::setInternalValue(const MPlug& plug, const MDataHandle& dat
                                   kMaxDeformerVertices + ".");
             return true;
         }
+        // Nor has its mesh: such an element would be read as a vertex by whoever counts
+        // elements. Without a mesh yet (a scene loading sets weights before it connects the
+        // geometry) every id the deformer can deform is taken.
+        const int vertices = meshVertexCountForWeights(vertex);
+        if (vertex >= vertices) {
+            MGlobal::displayError(name() + " cannot take a weight for vertex " + vertex + ": its mesh has " +
+                                  vertices + " vertices.");
+            return true;
+        }
         weightStore_->setWeight(vertex, influence, weight);
         weightsLoaded_ = true;
         return false;  // the host keeps the value too, for the scene file
@@ -288,6 +297,17 @@ int TendrixDeformer::meshVertexCount() const
     // No mesh to ask: the vertices the last deform saw, or any mesh the deformer can deform.
     const int seen = weightStore_->geometryVertexCount();
     return seen > 0 ? seen : kMaxDeformerVertices;
+}
+
+int TendrixDeformer::meshVertexCountForWeights(int vertex) const
+{
+    // Weights are written one plug at a time: the mesh is asked again only when its input
+    // went dirty since, or before refusing a vertex.
+    if (meshVertexCountGeneration_ != inputGeneration_ || vertex >= meshVertexCount_) {
+        meshVertexCount_ = meshVertexCount();
+        meshVertexCountGeneration_ = inputGeneration_;
+    }
+    return meshVertexCount_;
 }
 
 void TendrixDeformer::refusePainting(void (*display)(const MString&), const MString& message)

@@ -7,7 +7,9 @@
 // blends the result by the envelope.
 //
 // The weights persist in artWeightList and live in the node's WeightStore, which Python
-// reaches through the handle text published in deformerWeightStoreAddress.
+// reaches through the handle text published in deformerWeightStoreAddress. A weight for a
+// vertex past the mesh is refused at its plug: the element the host makes for the plug keeps
+// the default, and readers count the mesh's vertices, not the elements.
 #include "deform/deformer/DeformerCache.h"
 #include "plugin/shell/MessageThrottle.h"
 
@@ -86,6 +88,8 @@ private:
     // The vertex count of the mesh the deformer deforms (read from its input geometry), or
     // what the last deform saw, or kMaxDeformerVertices when neither is known.
     int meshVertexCount() const;
+    // meshVertexCount() for a weight of `vertex`, cached while the input geometry is clean.
+    int meshVertexCountForWeights(int vertex) const;
     void loadWeightsFromAttributes(MDataBlock& block);
     void rebuildDenseWeights(MItGeometry& iter, int pointCount);
     void showFailure(int code);
@@ -104,6 +108,8 @@ private:
     // Counts the dirtyings of the input geometry: the deform reads the input again only when
     // it has changed since the positions its cache holds (1 upwards; 0 means unknown).
     uint64_t inputGeneration_ = 1;
+    mutable int meshVertexCount_ = 0;
+    mutable uint64_t meshVertexCountGeneration_ = 0;
     int influenceCount_ = 0;
     bool influenceCountKnown_ = false;
 

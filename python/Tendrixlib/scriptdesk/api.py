@@ -760,7 +760,7 @@ def removeInfluencesFromDeformer(meshOrDeformer, influences):
 
 
 def _validateDeformerVertexIndices(deformer, vertexIndices):
-    vertexCount = deformer.artWeightList.evaluateNumElements()
+    vertexCount = TendrixScriptUtils.deformerVertexCount(deformer)
     try:
         iter(vertexIndices)
     except TypeError:
@@ -820,7 +820,7 @@ def getWeightsUsingInfluenceIndices(meshOrDeformer, vertexIndices=None, influenc
     deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
     weightStore = TendrixDeformer.weightStoreForPyNode(deformer)
     if vertexIndices is None:
-        vertexIndices = range(deformer.artWeightList.evaluateNumElements())
+        vertexIndices = range(TendrixScriptUtils.deformerVertexCount(deformer))
     else:
         # Taken once: a one-shot iterator would otherwise be used up by the validation.
         try:
@@ -865,7 +865,7 @@ def getWeightsUsingInfluenceNames(meshOrDeformer, vertexIndices=None, influenceN
     influenceCount = deformer.influences.evaluateNumElements()
     allInfluenceNames = _influenceNameList(deformer)
     if vertexIndices is None:
-        vertexIndices = range(deformer.artWeightList.evaluateNumElements())
+        vertexIndices = range(TendrixScriptUtils.deformerVertexCount(deformer))
     else:
         try:
             vertexIndices = list(vertexIndices)

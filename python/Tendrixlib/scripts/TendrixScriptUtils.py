@@ -299,9 +299,11 @@ def setWeightsForVertex(deformer, vertex, weights, normalize=True, influenceCoun
     the vertex sums to 1; a whole row given with no influence held is scaled as a whole. Raises TendrixHeldInfluencesPreventNormalizationError or
     TendrixNoUnheldInfluencesWithNonzeroWeightError, writing nothing, when that cannot be done;
     without normalize nothing is refused but bad values (TypeError for no number,
-    TendrixBadArgumentsError for no finite number), which are refused before any write.
-    One undo step."""
+    TendrixBadArgumentsError for no finite number, or a vertex the mesh does not have), which
+    are refused before any write. One undo step."""
     deformer = ensureDeformerGivenMeshOrDeformer(deformer)
+    if not 0 <= vertex < deformerVertexCount(deformer):
+        raise TendrixBadArgumentsError("%s is not a valid vertex index" % (vertex,))
     if influenceCount is None:
         influenceCount = _influenceCount(deformer)
     given = dict((int(i), _checkedWeight(vertex, i, w)) for i, w in weights.items())
@@ -322,6 +324,16 @@ def setWeightsForVertex(deformer, vertex, weights, normalize=True, influenceCoun
         row = normalizedRow(row, held)
     # One command, so one undo step.
     writeVertexRow(deformer, vertex, row, previous)
+
+
+def deformerVertexCount(deformer):
+    """The vertex count of the mesh a TendrixDeformer deforms (0 when it deforms none): the
+    vertex ids its weights are read and written for, whatever weight elements lie past them."""
+    try:
+        mesh = getMeshFromShapeTransformOrDeformer(deformer)
+    except TendrixBadArgumentsError:
+        return 0
+    return mesh.numVertices()
 
 
 def meshVertexIndices(mesh, vertices):

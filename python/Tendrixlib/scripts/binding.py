@@ -5,10 +5,10 @@ deform field drives the influence's `deformFieldInf` and its bind deform field t
 `bindDeformFieldInf` (see Tendrixlib.scripts.fields), and the influence goes by the socket's
 name. A transform that is not a node of the plug-in is bound as a rigid influence: its world
 matrix drives the influence's `transformInf`, and the inverse of that matrix at bind time is
-kept in `bindTransformInf`. Influence indices always run 0..n-1 without gaps, and binding writes an
-`artWeightList` element for every vertex, so the element counts are the valid ranges. A node
-that already moves the mesh through the DAG (its transform, or one above or below it) is no
-influence: the mesh would follow it twice."""
+kept in `bindTransformInf`. Influence indices always run 0..n-1 without gaps; vertex ids run
+over the mesh's vertices, whatever `artWeightList` elements lie past them. A node that already
+moves the mesh through the DAG (its transform, or one above or below it) is no influence: the
+mesh would follow it twice."""
 import pymel.core as pm
 from maya import cmds
 
@@ -229,7 +229,7 @@ def removeInfluencesFromDeformer(deformer, influences):
     if not kept:
         raise TendrixBadArgumentsError("%s must keep at least one influence" % deformer)
     count = len(present)
-    vertexCount = deformer.artWeightList.evaluateNumElements()
+    vertexCount = utils.deformerVertexCount(deformer)
     store = utils.TendrixDeformer.weightStoreForPyNode(deformer)
     old = store.getWeightsForVertices(range(vertexCount), count)
     rows = []

@@ -298,7 +298,7 @@ def pruneSmallWeights(deformer, minimumWeight=0.01):
         _write(deformer, {}, {})
         return
     count = deformer.influences.evaluateNumElements()
-    vertices = list(range(deformer.artWeightList.evaluateNumElements()))
+    vertices = list(range(utils.deformerVertexCount(deformer)))
     store = TendrixDeformer.weightStoreForPyNode(deformer)
     snapshot = dict(zip(vertices, store.getWeightsForVertices(vertices, count)))
     held = utils.heldInfluences(deformer, count)

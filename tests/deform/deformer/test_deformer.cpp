@@ -382,6 +382,44 @@ TEST_F(DeformerNodeTest, WeightsThatAreNoNumbersAreRefusedAtThePlugs)
     }
 }
 
+// A weight for a vertex the mesh does not have is refused with the mesh's count, whichever
+// way it is set: the store never holds it, and the element the host made for its plug keeps
+// the default.
+TEST_F(DeformerNodeTest, WeightsPastTheMeshAreRefusedAtThePlugs)
+{
+    const int vertices = static_cast<int>(input_.length());
+    const auto plug = [this](int vertex) {
+        return MPlug(scene_.deformer, TendrixDeformer::artWeightList)
+            .elementByLogicalIndex(static_cast<unsigned int>(vertex))
+            .child(TendrixDeformer::artWeights)
+            .elementByLogicalIndex(0);
+    };
+    ASSERT_EQ(plug(vertices - 1).setValue(0.5), MS::kSuccess);
+    EXPECT_EQ(node()->weightStore()->weight(vertices - 1, 0), 0.5);
+    const int stored = node()->weightStore()->vertexCount();
+    for (int vertex : {vertices, vertices + 1, 1000}) {
+        for (bool command : {true, false}) {
+            SCOPED_TRACE(std::to_string(vertex) + (command ? " by setAttr" : " by the plug"));
+            host::clearMessageLog();
+            if (command) {
+                ASSERT_EQ(host::runCommand("setAttr limbDeformer.artWeightList[" + std::to_string(vertex) +
+                                           "].artWeights[0] 0.5"),
+                          MS::kSuccess);
+            } else {
+                ASSERT_EQ(plug(vertex).setValue(0.5), MS::kSuccess);
+            }
+            ASSERT_EQ(errors().size(), 1u);
+            EXPECT_EQ(errors()[0], "limbDeformer cannot take a weight for vertex " + std::to_string(vertex) +
+                                       ": its mesh has " + std::to_string(vertices) + " vertices.");
+            EXPECT_EQ(node()->weightStore()->vertexCount(), stored);
+            EXPECT_EQ(plug(vertex).asDouble(), 0.0);
+        }
+    }
+    // The deform lays its table out by the mesh alone.
+    ASSERT_EQ(scene_.pose(1, 0.5), MS::kSuccess);
+    EXPECT_EQ(node()->weightStore()->vertexRange(), vertices);
+}
+
 // The store reads as the weight elements would load: an element that goes (removed, or
 // taken away by the undo of the write that made it) takes its weights out of the store, one
 // an undo brings back puts them back, and the mesh deforms by what the plugs hold.

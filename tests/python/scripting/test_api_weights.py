@@ -166,3 +166,38 @@ def test_each_write_is_one_undo_step(pair, name, write):
     assert (weightsOf("body"), weightsOf("twin")) != before
     pair.undo()
     assert (weightsOf("body"), weightsOf("twin")) == before
+
+
+def test_weights_past_the_mesh_are_refused_and_never_read_as_vertices(pair):
+    import pymel.core as pm
+    from maya import _host
+    import Tendrixlib.scriptdesk.api as api
+    from Tendrixlib.scripts import TendrixScriptUtils as utils
+    from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
+
+    cmds = pair
+    painted = uneven(pair)
+    count = pm.PyNode("bodyShape").numVertices()
+    deformer = str(utils.meshDeformer("body"))
+    # A setAttr past the mesh is refused with the vertex and the mesh's count.
+    for vertex in (count, 1000):
+        _host.clear_message_log()
+        cmds.setAttr("%s.artWeightList[%d].artWeights[0]" % (deformer, vertex), 0.5)
+        assert [text for kind, text in _host.message_log() if kind == "error"] == \
+            ["%s cannot take a weight for vertex %d: its mesh has %d vertices." % (deformer, vertex, count)]
+    # One row per vertex of the mesh, whatever elements lie past it.
+    assert weightsOf("body") == painted
+    assert sorted(api.getWeightsUsingInfluenceNames("body")) == list(range(count))
+    for vertex in (count, count + 1, 1000, -1):
+        for call in (lambda: api.getWeightsUsingInfluenceIndices("body", [vertex]),
+                     lambda: api.setWeights("body", {vertex: {0: 0.5}}),
+                     lambda: utils.setWeightsForVertex(deformer, vertex, {0: 0.5})):
+            with pytest.raises(TendrixBadArgumentsError, match="%d is not a valid vertex index" % vertex):
+                call()
+    api.setWeights("body", {count - 1: {0: 0.25}})
+    assert weightsOf("body")[count - 1] == pytest.approx({0: 0.25, 1: 0.75})
+    # Every reader and writer over the whole mesh meets exactly its rows.
+    api.pruneSmallWeights("body", 0.3)
+    api.mirrorWeights("body")
+    api.copyWeights("body", "twin")
+    assert sorted(weightsOf("body")) == sorted(weightsOf("twin")) == list(range(count))
