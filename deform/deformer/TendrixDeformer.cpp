@@ -1,6 +1,7 @@
 #include "deform/deformer/TendrixDeformer.h"
 
 #include "deform/deformer/DeformPoints.h"
+#include "deform/deformer/TendrixInternalPaintUndo.h"
 #include "deform/deformer/WeightPainting.h"
 #include "deform/deformer/WeightStore.h"
 #include "plugin/shell/AttrCharacteristics.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <set>
+#include <utility>
 
 const MTypeId TendrixDeformer::id(0x111B74, 1);
 const MString TendrixDeformer::typeName("TendrixDeformer");
@@ -237,14 +239,24 @@ void TendrixDeformer::paintAttributeSet(const MPlug& plug)
     // it undoes or redoes are not edits either.
     if (plug == weightProxyChainIndex) {
         proxyArmed_ = false;
+        return;
+    }
+    // The proxy value this write went from, and the one it went to.
+    const uint64_t from = proxyFingerprint_;
+    proxyFingerprint_ =
+        ProxyEditHistory::fingerprint(MFnDoubleArrayData(MPlug(thisMObject(), weightProxy).asMObject()).array());
+    if (MGlobal::isUndoing()) {
+        proxyEdits_.undone(thisMObject(), from, proxyFingerprint_);
+    } else if (MGlobal::isRedoing()) {
+        proxyEdits_.redone(thisMObject(), from, proxyFingerprint_);
     } else if (!proxyArmed_) {
         proxyArmed_ = true;
-    } else if (!MGlobal::isUndoing() && !MGlobal::isRedoing()) {
-        applyWeightProxyEdit();
+    } else {
+        applyWeightProxyEdit(from);
     }
 }
 
-void TendrixDeformer::applyWeightProxyEdit()
+void TendrixDeformer::applyWeightProxyEdit(uint64_t from)
 {
     const MObject node = thisMObject();
     const int painted = MPlug(node, weightProxyChainIndex).asInt();
@@ -279,7 +291,20 @@ void TendrixDeformer::applyWeightProxyEdit()
         const MPlug element = influencesPlug.elementByLogicalIndex(static_cast<unsigned int>(i));
         if (element.child(influenceHeld).asBool()) held.insert(i);
     }
-    paintWeightProxy(node, *weightStore_, proxy, painted, count, held);
+    // A stroke of the paint tool records into its own undo command. An edit outside it is the
+    // proxy's write alone on the undo queue: its weights follow that write's undo and redo.
+    if (TendrixInternalPaintUndo::recording()) {
+        paintWeightProxy(node, *weightStore_, proxy, painted, count, held, nullptr);
+        return;
+    }
+    WeightChanges changes;
+    paintWeightProxy(node, *weightStore_, proxy, painted, count, held, &changes);
+    int undoOn = 0;
+    if (!MGlobal::executeCommand("undoInfo -q -state", undoOn) || !undoOn) {
+        proxyEdits_.clear();
+    } else if (!changes.after.empty()) {
+        proxyEdits_.edited(from, proxyFingerprint_, std::move(changes));
+    }
 }
 
 int TendrixDeformer::meshVertexCount() const

@@ -11,6 +11,7 @@
 // vertex past the mesh is refused at its plug: the element the host makes for the plug keeps
 // the default, and readers count the mesh's vertices, not the elements.
 #include "deform/deformer/DeformerCache.h"
+#include "deform/deformer/WeightPainting.h"
 #include "plugin/shell/MessageThrottle.h"
 
 #include <maya/MCallbackId.h>
@@ -61,8 +62,9 @@ public:
     // A new influence count flags every influence for rebinding.
     void setInfluenceCount(int count);
 
-    // Turns the current weightProxy into weight edits of the influence being painted.
-    void applyWeightProxyEdit();
+    // Turns the current weightProxy into weight edits of the influence being painted; `from`
+    // identifies the proxy value before this write (ProxyEditHistory::fingerprint).
+    void applyWeightProxyEdit(uint64_t from);
     // Whether the next weightProxy write is an edit (the one after a new influence choice
     // only loads the proxy).
     bool proxyArmed() const { return proxyArmed_; }
@@ -99,6 +101,10 @@ private:
     MCallbackId nodeDirtyCallback_ = 0;
     MCallbackId idleCallback_ = 0;  // set by painting while its warning waits for idle
     bool proxyArmed_ = false;
+    // The proxy as last written (its fingerprint), and the edits made through it outside the
+    // paint tool, which its undo and redo take back and make again.
+    uint64_t proxyFingerprint_ = 0;
+    ProxyEditHistory proxyEdits_;
 
     WeightStore* weightStore_ = nullptr;
     bool weightsLoaded_ = false;

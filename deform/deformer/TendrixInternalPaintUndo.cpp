@@ -72,12 +72,6 @@ bool TendrixInternalPaintUndo::recording()
     return latestCommand != nullptr && !latestCommand->closed_;
 }
 
-void TendrixInternalPaintUndo::ensureRecording()
-{
-    if (recording()) return;
-    MGlobal::executeCommand(kCommandName, false, true);
-}
-
 void recordPaintWeightChange(const MObject& deformer, int vertex, int influence, double before, double after)
 {
     std::lock_guard<std::mutex> lock(paintUndoMutex);

@@ -50,10 +50,6 @@ public:
     // Whether a latest command is there to record into: one that ran and has not been undone
     // or redone since (an undone stroke is over).
     static bool recording();
-    // Makes sure weight changes about to be made are recorded into a command on the undo
-    // queue: when none is recording (weights edited through the proxy outside the paint
-    // tool), runs a new one, undoably, so that the edit is one undo step like any setAttr.
-    static void ensureRecording();
 
 private:
     friend void recordPaintWeightChange(const MObject& deformer, int vertex, int influence, double before,

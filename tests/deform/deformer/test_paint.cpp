@@ -338,11 +338,77 @@ TEST_F(WeightPaintingTest, ProxyWritesOutsideThePaintToolAreBoundedAndUndoable)
                                      " values, more than the " + std::to_string(vertices) + " vertices of its mesh.");
         }
     }
-    // Undo the three setAttrs and the edit's own step: the weights are back, and so is the mesh.
-    for (int step = 0; step < 4; ++step) ASSERT_EQ(host::runCommand("undo"), MS::kSuccess);
+    // The edit is its setAttr's one undo step: the weights are back with it, and so is the mesh.
+    ASSERT_EQ(host::runCommand("undo"), MS::kSuccess);
     expectWeights(weights(scene.deformer, 0), {1.0, 0.0}, "undone");
     const MPointArray points = scene.points();
     for (unsigned int i = 0; i < points.length(); ++i) EXPECT_LT(points[i].distanceTo(rest[i]), 1e-9) << i;
+}
+
+std::vector<double> proxyValues(const MObject& node)
+{
+    const MDoubleArray proxy = MFnDoubleArrayData(MPlug(node, TendrixDeformer::weightProxy).asMObject()).array();
+    return std::vector<double>(&proxy[0], &proxy[0] + proxy.length());
+}
+
+std::string proxyCommand(const std::vector<double>& values)
+{
+    std::string command = "setAttr paintDeformer.weightProxy -type doubleArray " + std::to_string(values.size());
+    for (double value : values) command += " " + std::to_string(value);
+    return command;
+}
+
+// Edits through the proxy by setAttr, as a script makes them: each is one undo step and one
+// redo step, the weights going with it, and after every step the proxy shows the painted
+// influence's weights.
+TEST_F(WeightPaintingTest, AProxyEditOutsideThePaintToolIsOneUndoStepAndOneRedoStep)
+{
+    const MObject node = createDeformer("paintDeformer", 3);
+    for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
+    ASSERT_EQ(host::runCommand("setAttr paintDeformer.weightProxyChainIndex 1"), MS::kSuccess);
+    ASSERT_EQ(host::runCommand(proxyCommand(influenceWeights(node, 1))), MS::kSuccess);  // the load
+    ASSERT_EQ(host::undoQueueLength(), 2u);
+
+    std::vector<double> first = influenceWeights(node, 1), second;
+    first[0] = 0.5;
+    first[2] = 0.0;
+    ASSERT_EQ(host::runCommand(proxyCommand(first)), MS::kSuccess);
+    second = first;
+    second[0] = 1.0;
+    second[4] = 0.75;
+    ASSERT_EQ(host::runCommand(proxyCommand(second)), MS::kSuccess);
+    ASSERT_EQ(host::undoQueueLength(), 4u);
+
+    // (vertex, weights) after the load, the first edit and the second.
+    const std::vector<double> untouched{0.5, 0.25, 0.25};
+    const struct {
+        const char* step;
+        std::vector<double> vertex0, vertex2, vertex4;
+    } states[] = {
+        {"loaded", untouched, untouched, untouched},
+        {"first edit", {1.0 / 3, 0.5, 1.0 / 6}, {2.0 / 3, 0.0, 1.0 / 3}, untouched},
+        {"second edit", {0.0, 1.0, 0.0}, {2.0 / 3, 0.0, 1.0 / 3}, {1.0 / 6, 0.75, 1.0 / 12}},
+    };
+    const auto check = [&](int state, const std::string& when) {
+        const auto& s = states[state];
+        expectWeights(weights(node, 0), s.vertex0, when + ": vertex 0 " + s.step);
+        expectWeights(weights(node, 2), s.vertex2, when + ": vertex 2 " + s.step);
+        expectWeights(weights(node, 4), s.vertex4, when + ": vertex 4 " + s.step);
+        expectWeights(proxyValues(node), influenceWeights(node, 1), when + ": the proxy " + s.step);
+    };
+    check(2, "edited");
+    for (int state : {1, 0}) {
+        ASSERT_EQ(host::runCommand("undo"), MS::kSuccess);
+        check(state, "undone");
+    }
+    for (int state : {1, 2}) {
+        ASSERT_EQ(host::runCommand("redo"), MS::kSuccess);
+        check(state, "redone");
+    }
+    ASSERT_EQ(host::runCommand("undo"), MS::kSuccess);
+    check(1, "undone again");
+    EXPECT_EQ(host::undoQueueLength(), 3u);
+    EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
 TEST_F(WeightPaintingTest, PaintedWeightsDeformTheMesh)
