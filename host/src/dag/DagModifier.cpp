@@ -19,14 +19,21 @@ struct ReparentOp : host::ModifierOp {
     std::shared_ptr<NodeImpl> parent;  // null: the world
     std::shared_ptr<NodeImpl> previous;
     int previousIndex = -1;
+    std::string previousName;
 
     MStatus doIt(MDGModifier&) override
     {
         previous = host::dagParent(*node);
         previousIndex = host::dagChildIndex(*node);
+        previousName = node->name;
         return host::setDagParent(*node, parent.get());
     }
-    MStatus undoIt() override { return host::setDagParent(*node, previous.get(), previous ? previousIndex : -1); }
+    MStatus undoIt() override
+    {
+        MStatus status = host::setDagParent(*node, previous.get(), previous ? previousIndex : -1);
+        // A name numbered on the move (a sibling had it) is given back with the old place.
+        return status ? host::renameNode(*node, previousName) : status;
+    }
 };
 
 MObject create(MDagModifier& modifier, const std::shared_ptr<host::NodeClass>& cls, const MObject& parent,

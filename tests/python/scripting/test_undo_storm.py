@@ -1,0 +1,279 @@
+"""A seeded storm of random rigging operations, each its own undo step, undone to the start
+and redone to the end: every node's name and path, every world matrix and every deformer's
+weights come back exactly, and every mesh's points, at both ends.
+
+OPERATIONS is the table of what the storm does; an operation picks its targets from the scene
+as it stands and says whether it made a step."""
+import random
+
+import pytest
+
+from scripting_scene import scene  # noqa: F401 (the fixture)
+
+SEEDS = [1, 2, 3, 4]
+OPERATION_COUNT = 250
+
+
+class Storm(object):
+    """The scene under the storm: the random source and ways to pick targets by kind."""
+
+    def __init__(self, cmds, seed):
+        import pymel.core as pm
+        import Tendrixlib.scriptdesk.api as api
+
+        self.cmds, self.pm, self.api = cmds, pm, api
+        self.rng = random.Random(seed)
+
+    def of(self, nodeType):
+        return self.cmds.ls(type=nodeType, long=True) or []
+
+    def pick(self, nodes):
+        return self.rng.choice(nodes) if nodes else None
+
+    def boundMeshes(self):
+        """The transforms of the bound meshes: these and what holds them never move, since a
+        moved bound mesh is not part of this storm."""
+        meshes = []
+        for deformer in self.of("TendrixDeformer"):
+            for shape in self.cmds.listConnections(deformer + ".outputGeometry", s=False, d=True, sh=True) or []:
+                meshes.extend(self.cmds.listRelatives(shape, parent=True, fullPath=True) or [])
+        return meshes
+
+    def fixed(self, node):
+        """Whether moving or reparenting the node would move a bound mesh."""
+        return any(mesh == node or mesh.startswith(node + "|") for mesh in self.boundMeshes())
+
+    def locators(self):
+        """The transforms of the locators spaceLocator made (not the rig's own locator shapes)."""
+        return [self.cmds.listRelatives(s, parent=True, fullPath=True)[0] for s in self.of("locator")
+                if self.cmds.nodeType(s) == "locator"]
+
+    def movable(self):
+        """Transforms the storm may move or reparent: locators and joint sockets."""
+        return [n for n in self.locators() + self.of("TendrixJointSocket") if not self.fixed(n)]
+
+    def influences(self):
+        return self.of("TendrixJointSocket") + self.locators()
+
+    def vector(self, size=5.0):
+        return tuple(round(self.rng.uniform(-size, size), 3) for _ in range(3))
+
+    def name(self, stem):
+        # Few distinct names, so clashes (and numbered names) are common.
+        return "%s%d" % (stem, self.rng.randint(1, 4))
+
+
+def _chain(storm):
+    storm.api.createJointSocketAndJoint(translation=storm.vector(), jointSocketName=storm.name("sk"),
+                                        jointName=storm.name("j"))
+    return True
+
+
+def _extend(storm):
+    joint = storm.pick(storm.of("TendrixJoint"))
+    if joint is None:
+        return False
+    storm.api.createJointInChain(joint, boneLength=storm.rng.uniform(1.0, 4.0), jointName=storm.name("j"))
+    return True
+
+
+def _boundMesh(storm):
+    influences = storm.influences()
+    if not influences:
+        return False
+    chosen = storm.rng.sample(influences, min(len(influences), storm.rng.randint(1, 3)))
+    storm.cmds.undoInfo(openChunk=True)
+    try:
+        mesh = storm.cmds.polyCylinder(n=storm.name("m"), r=0.5, h=4, sx=6, sy=3,
+                                       ch=storm.rng.random() < 0.5)[0]
+        storm.api.bindMeshToDeformer(mesh, chosen)
+    except Exception:
+        # A refused binding takes its mesh back with it.
+        storm.cmds.undoInfo(closeChunk=True)
+        storm.cmds.undo()
+        raise
+    storm.cmds.undoInfo(closeChunk=True)
+    return True
+
+
+def _locator(storm):
+    storm.cmds.spaceLocator(n=storm.name("loc"))
+    return True
+
+
+def _parent(storm):
+    # Under a locator: a socket below a joint or a bone would be a chain edit of its own.
+    node, parent = storm.pick(storm.movable()), storm.pick(storm.locators())
+    if node is None or parent is None or parent == node or parent.startswith(node + "|"):
+        return False
+    if storm.cmds.listRelatives(node, parent=True, fullPath=True) == [parent]:
+        return False
+    storm.cmds.parent(node, parent)
+    return True
+
+
+def _world(storm):
+    node = storm.pick([n for n in storm.movable() if storm.cmds.listRelatives(n, parent=True)])
+    if node is None:
+        return False
+    storm.cmds.parent(node, world=True)
+    return True
+
+
+def _duplicate(storm):
+    if storm.rng.random() < 0.5:
+        socket = storm.pick(storm.of("TendrixJointSocket"))
+        if socket is None:
+            return False
+        storm.api.duplicateJointChain(socket)
+    else:
+        locator = storm.pick(storm.locators())
+        if locator is None:
+            return False
+        storm.cmds.duplicate(locator)
+    return True
+
+
+def _lock(storm):
+    node = storm.pick(storm.movable())
+    if node is None:
+        return False
+    attribute = "%s.%s" % (node, storm.rng.choice(["translate", "rotate", "translateY"]))
+    storm.cmds.setAttr(attribute, lock=not storm.cmds.getAttr(attribute, lock=True))
+    return True
+
+
+def _delete(storm):
+    node = storm.pick(storm.locators() + storm.boundMeshes())
+    if node is None:
+        return False
+    storm.cmds.delete(node)
+    return True
+
+
+def _weights(storm):
+    deformer = storm.pick(storm.of("TendrixDeformer"))
+    if deformer is None or not storm.cmds.listConnections(deformer + ".outputGeometry", s=False, d=True):
+        return False
+    count = storm.cmds.getAttr(deformer + ".influences", size=True)
+    rows = dict((v, {storm.rng.randrange(count): storm.rng.uniform(0.1, 0.9)}) for v in
+                storm.rng.sample(range(24), 4))
+    storm.api.setWeights(deformer, rows)
+    return True
+
+
+def _pose(storm):
+    joint = storm.pick(storm.of("TendrixJoint"))
+    if joint is None:
+        return False
+    storm.cmds.setAttr(joint + ".rotate", *storm.vector(40.0))
+    return True
+
+
+def _move(storm):
+    node = storm.pick(storm.movable())
+    if node is None:
+        return False
+    storm.cmds.setAttr(node + ".translate", *storm.vector())
+    return True
+
+
+# (name, weight, operation). Moves of a bound mesh's own transform are left out (the deformer
+# reads that transform on the side, so where such a mesh shows depends on what evaluated
+# last): bound meshes are made at the origin, and they and their parents stay in place.
+OPERATIONS = [
+    ("chain", 3, _chain),
+    ("extend", 4, _extend),
+    ("bound mesh", 2, _boundMesh),
+    ("locator", 3, _locator),
+    ("parent", 4, _parent),
+    ("world", 2, _world),
+    ("duplicate", 2, _duplicate),
+    ("lock", 1, _lock),
+    ("delete", 1, _delete),
+    ("weights", 3, _weights),
+    ("pose", 4, _pose),
+    ("move", 4, _move),
+]
+
+# What an operation may run into and be refused with, leaving no step.
+_REFUSALS = (RuntimeError, ValueError)
+
+
+def snapshot(cmds):
+    """Every node by its full path (DAG nodes) or name, the world matrix of each transform, the
+    world points of each mesh and the weights each deformer stores."""
+    import maya.api.OpenMaya as om2
+    from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
+    import pymel.core as pm
+
+    nodes = sorted(cmds.ls(long=True))
+    matrices = dict((t, cmds.getAttr(t + ".worldMatrix[0]")) for t in cmds.ls(type="transform", long=True))
+    points = {}
+    for shape in cmds.ls(type="mesh", long=True):
+        path = om2.MSelectionList().add(shape).getDagPath(0)
+        points[shape] = [tuple(p) for p in om2.MFnMesh(path).getPoints(om2.MSpace.kWorld)]
+    weights = {}
+    for name in cmds.ls(type="TendrixDeformer"):
+        deformer = pm.PyNode(name)
+        store = TendrixDeformer.weightStoreForPyNode(deformer)
+        count = deformer.influences.evaluateNumElements()
+        vertices = deformer.artWeightList.evaluateNumElements()
+        weights[name] = [list(row) for row in store.getWeightsForVertices(range(vertices), count)]
+    return nodes, matrices, points, weights
+
+
+# Points are compared to this distance: a deform field evaluated again from the same scene
+# may differ from its first evaluation in the last bits, whatever undo does.
+POINT_TOLERANCE = 1e-9
+
+
+def _samePoints(a, b):
+    return a.keys() == b.keys() and all(
+        len(a[k]) == len(b[k]) and all(abs(x - y) <= POINT_TOLERANCE for p, q in zip(a[k], b[k]) for x, y in zip(p, q))
+        for k in a)
+
+
+def _difference(before, after):
+    for label, a, b in zip(("nodes", "world matrices", "points", "weights"), before, after):
+        if (a != b) if label != "points" else not _samePoints(a, b):
+            if isinstance(a, dict):
+                keys = sorted(set(a) | set(b))
+                first = next(k for k in keys if a.get(k) != b.get(k))
+                return "%s differ first at %s: %r != %r" % (label, first, a.get(first), b.get(first))
+            return "%s differ: only before %s, only after %s" % (label, sorted(set(a) - set(b)),
+                                                                 sorted(set(b) - set(a)))
+    return None
+
+
+def runStorm(cmds, seed, count=OPERATION_COUNT, operations=OPERATIONS):
+    """Runs `count` operations drawn by weight; returns how many made an undo step."""
+    storm = Storm(cmds, seed)
+    names = [o[0] for o in operations]
+    weights = [o[1] for o in operations]
+    table = dict((o[0], o[2]) for o in operations)
+    from Tendrixlib.scripts.exceptions import TendrixError
+
+    steps = 0
+    for _ in range(count):
+        operation = table[storm.rng.choices(names, weights)[0]]
+        try:
+            made = operation(storm)
+        except _REFUSALS + (TendrixError,):
+            made = False
+        steps += 1 if made else 0
+    return steps
+
+
+@pytest.mark.parametrize("seed", SEEDS)
+def test_a_storm_undone_and_redone_gives_back_every_name_matrix_point_and_weight(scene, seed):
+    cmds = scene
+    start = snapshot(cmds)
+    steps = runStorm(cmds, seed)
+    end = snapshot(cmds)
+    for step in range(steps):
+        cmds.undo()
+    assert _difference(start, snapshot(cmds)) is None
+    for step in range(steps):
+        cmds.redo()
+    assert _difference(end, snapshot(cmds)) is None
