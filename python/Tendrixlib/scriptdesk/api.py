@@ -26,7 +26,7 @@ import Tendrixlib.scripts.userRebind as userRebind
 from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
 from Tendrixlib.scripts.exceptions import (
     TendrixHeldInfluencesPreventNormalizationError, TendrixNoUnheldInfluencesWithNonzeroWeightError,
-    TendrixBadArgumentsError, TendrixIKUnstretchableTransformError)
+    TendrixBadArgumentsError, TendrixIKUnstretchableTransformError, TendrixAmbiguousNameError)
 import Tendrixlib.tendrixsix as tendrixsix
 from Tendrixlib.tendrixsix.moves import range
 
@@ -229,15 +229,22 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
         jointName: the new joint's name; None lets the API choose one.
         boneName: the new bone's name; None lets the API choose one.
 
+    On a chain that a deformer or deform-field constraint is bound to, the chain's pose after
+    the edit becomes its bind pose (as resetBind makes it), in the same undo step, so what is
+    bound to it keeps evaluating and stays where it is: edit a bound chain in its bind pose.
+
     Returns:
         The tuple (joint, bone) as PyNodes.
 
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: previousJoint is not a Tendrix joint, a name the host
-            refuses, a bone length that is not a finite number, or a joint orient that is not
-            three finite angles. Nothing is made then, and the call leaves no undo step.
+            refuses, a bone length that is not a finite number, a joint orient that is not
+            three finite angles, or a chain whose boneAxis is none of its six values.
+        TendrixLockedPlugError: a plug of the chain's spline or bone shapes that the edit
+            rewires is locked.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+    Nothing is made when a call is refused, and the call leaves no undo step.
     """
 
     def _createJointInChain(previousJoint, boneLength, jointOrient, jointName, boneName):
@@ -261,6 +268,7 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
                     bone.length.set(boneLength)
                 if jointOrient is not None:
                     bone.nextJointOrient.set(jointOrient)
+                userRebind.rebindEditedChain(conn.jointSocketOf(joint))
             except BaseException:
                 # Whatever stops the call halfway (an interrupt included) leaves no half-made
                 # joint in the chain.
@@ -275,6 +283,11 @@ def deleteJointInChain(joint):
     """Deletes a joint, its distal bone and that bone's bone CVs, keeping the joints and bones
     after it where they are.
 
+    On a chain that a deformer or deform-field constraint is bound to, the chain's pose after
+    the edit becomes its bind pose (as resetBind makes it), in the same undo step, so what is
+    bound to it keeps evaluating: a mesh bound to a posed chain comes back to its bind shape,
+    so edit a bound chain in its bind pose.
+
     Args:
         joint: the TendrixJoint, as a name, a PyNode, or an MObject.
 
@@ -283,16 +296,22 @@ def deleteJointInChain(joint):
 
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
-        TendrixBadArgumentsError: joint is not a Tendrix joint.
+        TendrixBadArgumentsError: joint is not a Tendrix joint, it is its chain's only joint,
+            or the chain's boneAxis is none of its six values.
+        TendrixLockedPlugError: the length or next-joint orient of the bone before the joint,
+            or a plug of the chain's spline or bone shapes, is locked.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+    Nothing changes when a call is refused, and the call leaves no undo step.
     """
 
     def _deleteJointInChain(joint):
         jointNode = _ensurePyNode(joint)
         if not isJoint(jointNode):
             raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (jointNode,))
+        socket = conn.jointSocketOf(jointNode)
         with pa.UndoChunk():
             conn.deleteJointInChain(jointNode)
+            userRebind.rebindEditedChain(socket)
         return None
 
     return _requiresPluginLoaded(_deleteJointInChain)(joint)
@@ -731,32 +750,42 @@ def addInfluencesToDeformer(meshOrDeformer, influences):
     return _requiresPluginLoaded(_addInfluencesToDeformer)(meshOrDeformer, influences)
 
 
-def removeInfluencesFromDeformer(meshOrDeformer, influences):
+def removeInfluencesFromDeformer(meshOrDeformer, influences, removeUnconnected=False):
     """Removes influences from a deformer; their weights go to the influences that remain.
 
     Args:
         meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
             a PyNode, or an MObject.
-        influences: an iterable of influences of the deformer, as names, PyNodes, or MObjects.
+        influences: an iterable of influences of the deformer, as names, PyNodes, or MObjects,
+            or as influence indices (an influence whose node, or whose chain's socket, was
+            deleted has no name: give its index).
+        removeUnconnected: also remove every influence whose node was deleted.
+
+    Each vertex's weights on the removed influences go to its other influences in proportion
+    to their weights (evenly where those have none), so every vertex still sums to 1; the
+    later influences move down so the indices stay 0..n-1. One undo step.
 
     Returns:
         None.
 
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
-        TendrixBadArgumentsError: meshOrDeformer names no deformer, or a node is not one of its
-            influences.
+        TendrixBadArgumentsError: meshOrDeformer names no deformer, a node is not one of its
+            influences, an index is out of range, or no influence would be left.
         TendrixRepeatedInfluenceError: an influence is given twice.
+        TendrixLockedPlugError: the deformer's influences or weight list are locked.
         pymel.core.MayaNodeError: a name that matches no node.
+    Nothing changes when a call is refused.
     """
-    def _removeInfluencesFromDeformer(meshOrDeformer, influences):
+    def _removeInfluencesFromDeformer(meshOrDeformer, influences, removeUnconnected):
         deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
-        influenceNodes = _ensurePyNodeList(influences)
+        influenceNodes = [i if isinstance(i, int) and not isinstance(i, bool) else _ensurePyNode(i)
+                          for i in influences]
         with pa.UndoChunk():
-            binding.removeInfluencesFromDeformer(deformer, influenceNodes)
+            binding.removeInfluencesFromDeformer(deformer, influenceNodes, removeUnconnected=removeUnconnected)
         return None
 
-    return _requiresPluginLoaded(_removeInfluencesFromDeformer)(meshOrDeformer, influences)
+    return _requiresPluginLoaded(_removeInfluencesFromDeformer)(meshOrDeformer, influences, removeUnconnected)
 
 
 def _validateDeformerVertexIndices(deformer, vertexIndices):
@@ -789,14 +818,27 @@ def _validateDeformerInfluenceIndices(deformer, influenceIndices):
     return None
 
 
-def _influenceNameList(deformer):
-    influenceCount = deformer.influences.evaluateNumElements()
-    return [deformerInfluenceAtIndex(deformer, i).name() for i in range(influenceCount)]
+def _influenceNames(deformer):
+    """{index: name} of the influences still connected; the names are the nodes' shortest
+    unique paths, which name them alone and can be given back."""
+    return dict((i, node.name()) for i, node in TendrixScriptUtils.connectedInfluences(deformer).items())
 
 
-def _influenceIndexDict(deformer):
-    influenceCount = deformer.influences.evaluateNumElements()
-    return dict((deformerInfluenceAtIndex(deformer, i).name(), i) for i in range(influenceCount))
+def _influenceIndexForName(deformer, name, indexByNode):
+    """The index of the connected influence a name names. A name that several nodes share is
+    refused as ambiguous, one that names no influence as not valid."""
+    matches = pa.ls(name) if isinstance(name, tendrixsix.string_types) else []
+    if len(matches) > 1:
+        raise TendrixAmbiguousNameError("'%s' is ambiguous: it matches %s; give a unique path"
+                                        % (name, ", ".join(m.longName() if hasattr(m, "longName") else m.name()
+                                                          for m in matches)))
+    if not matches or matches[0] not in indexByNode:
+        raise TendrixBadArgumentsError("'%s' is not a valid influence for %s" % (name, deformer))
+    return indexByNode[matches[0]]
+
+
+def _influenceIndexByNode(deformer):
+    return dict((node, i) for i, node in TendrixScriptUtils.connectedInfluences(deformer).items())
 
 
 def getWeightsUsingInfluenceIndices(meshOrDeformer, vertexIndices=None, influenceIndices=None):
@@ -852,18 +894,21 @@ def getWeightsUsingInfluenceNames(meshOrDeformer, vertexIndices=None, influenceN
 
     Returns:
         A dictionary from vertex index to a dictionary from influence name to weight; the names
-        are the influences' own node names.
+        are the influences' shortest unique paths (a short name where no other node shares
+        it), so they can be given back. An influence whose node (or whose chain's socket) was
+        deleted has no name: it is left out; its weights stay on the deformer, readable by
+        index, until removeInfluencesFromDeformer takes them away.
 
     Raises:
         TendrixBadArgumentsError: meshOrDeformer names no deformer, a bad vertex index list, or a
-            name of a node that is not an influence of the deformer.
-        pymel.core.MayaNodeError: meshOrDeformer, or a name in influenceNames, matches no node.
+            name that names no influence of the deformer.
+        TendrixAmbiguousNameError: a name that several nodes share.
+        pymel.core.MayaNodeError: meshOrDeformer matches no node.
         TypeError: influenceNames is not iterable.
     """
     deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
     weightStore = TendrixDeformer.weightStoreForPyNode(deformer)
-    influenceCount = deformer.influences.evaluateNumElements()
-    allInfluenceNames = _influenceNameList(deformer)
+    allInfluenceNames = _influenceNames(deformer)
     if vertexIndices is None:
         vertexIndices = range(TendrixScriptUtils.deformerVertexCount(deformer))
     else:
@@ -873,9 +918,10 @@ def getWeightsUsingInfluenceNames(meshOrDeformer, vertexIndices=None, influenceN
             pass
         _validateDeformerVertexIndices(deformer, vertexIndices)
     if influenceNames is None:
-        influenceIndices = range(influenceCount)
+        influenceIndices = sorted(allInfluenceNames)
     else:
-        influenceIndices = [getInfluenceIndex(deformer, pa.PyNode(name)) for name in influenceNames]
+        indexByNode = _influenceIndexByNode(deformer)
+        influenceIndices = [_influenceIndexForName(deformer, name, indexByNode) for name in influenceNames]
     return dict((v, dict((allInfluenceNames[i], weightStore.getWeight(v, i)) for i in influenceIndices))
                 for v in vertexIndices)
 
@@ -888,7 +934,9 @@ def setWeights(meshOrDeformer, weights, normalize=True):
             a PyNode, or an MObject.
         weights: a dictionary from vertex index to a dictionary from influence index, or from
             influence name, to weight (the form the two queries return). One kind of influence
-            key holds for the whole dictionary.
+            key holds for the whole dictionary. A name must name one connected influence; an
+            influence whose node was deleted is reached by its index only, and with
+            normalize its weight is scaled with the other unheld weights.
         normalize: normalise each written vertex around its held influences. A vertex that
             cannot be normalised is written as given, with a warning.
 
@@ -899,6 +947,9 @@ def setWeights(meshOrDeformer, weights, normalize=True):
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: meshOrDeformer names no deformer, a bad vertex index, mixed or
             invalid influence keys, or a weight that is not finite. Nothing is written then.
+        TendrixAmbiguousNameError: an influence name that several nodes share. Nothing is
+            written then.
+        TendrixLockedPlugError: the deformer's weight list is locked. Nothing is written then.
         TypeError: a weight is not a number. Nothing is written then.
         pymel.core.MayaNodeError: meshOrDeformer is a name that matches no node.
     """
@@ -914,8 +965,8 @@ def setWeights(meshOrDeformer, weights, normalize=True):
                                    or (not influencesByName and not isinstance(i, int)))
                     if invalidType:
                         raise TendrixBadArgumentsError("All influences must be either indices or names")
-                    if influencesByName and i not in influenceNames:
-                        raise TendrixBadArgumentsError("'%s' is not a valid influence for %s" % (i, deformer))
+                    if influencesByName and i not in influenceIndices:
+                        influenceIndices[i] = _influenceIndexForName(deformer, i, indexByNode)
                 if not influencesByName:
                     _validateDeformerInfluenceIndices(deformer, list(weights[v].keys()))
                 # Values are checked with the keys, so a bad weight anywhere writes nothing.
@@ -932,9 +983,9 @@ def setWeights(meshOrDeformer, weights, normalize=True):
 
         deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
         vertexIndices = list(weights.keys())
-        influenceNames = _influenceNameList(deformer)
-        influenceIndices = _influenceIndexDict(deformer)
-        influenceCount = len(influenceNames)
+        indexByNode = _influenceIndexByNode(deformer)
+        influenceIndices = {}
+        influenceCount = deformer.influences.evaluateNumElements()
         if not vertexIndices:
             # Nothing to write, but a call that succeeds is still one undo step.
             with pa.UndoChunk():

@@ -11,7 +11,7 @@ from maya import cmds
 import wrapper
 from Tendrixlib.nodes import nodeIds
 from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
-from Tendrixlib.scripts import fields
+from Tendrixlib.scripts import fields, plugs
 from Tendrixlib.scripts.exceptions import (TendrixBadArgumentsError, TendrixHeldInfluencesPreventNormalizationError,
                                            TendrixNoUnheldInfluencesWithNonzeroWeightError)
 
@@ -130,31 +130,52 @@ def _socketUpstreamOf(node):
     return None
 
 
-def deformerInfluenceAtIndex(deformer, i):
-    """The influence node at index i: the transform of a rigid influence, the joint socket of a
-    chain's deform field."""
-    deformer = _pyNode(deformer)
+def _influenceSource(deformer, i):
+    """The name of the influence node at index i, or None when none is connected there."""
     element = "%s.influences[%d]" % (deformer.name(), i)
     if cmds.getAttr(element + ".influenceType") == RIGID_INFLUENCE_TYPE:
-        source = _sourceNode(element + ".transformInf")
-    else:
-        field = _sourceNode(element + ".deformFieldInf")
-        source = _socketUpstreamOf(field) or field if field else None
+        return _sourceNode(element + ".transformInf")
+    # A field whose socket was deleted stands for no chain any more.
+    field = _sourceNode(element + ".deformFieldInf")
+    return _socketUpstreamOf(field) if field else None
+
+
+def deformerInfluenceAtIndex(deformer, i):
+    """The influence node at index i: the transform of a rigid influence, the joint socket of a
+    chain's deform field. TendrixBadArgumentsError when none is connected there (its node, or
+    its chain's socket, was deleted)."""
+    deformer = _pyNode(deformer)
+    source = _influenceSource(deformer, i)
     if source is None:
         raise TendrixBadArgumentsError("%s has no influence connected at index %d" % (deformer, i))
     return pm.PyNode(source)
+
+
+def connectedInfluences(deformer):
+    """{index: influence node} of the indices where an influence is connected; an index whose
+    node was deleted is left out."""
+    deformer = _pyNode(deformer)
+    found = {}
+    for i in range(_influenceCount(deformer)):
+        source = _influenceSource(deformer, i)
+        if source is not None:
+            found[i] = pm.PyNode(source)
+    return found
+
+
+def unconnectedInfluenceIndices(deformer):
+    """The indices where no influence is connected any more, in order."""
+    connected = connectedInfluences(deformer)
+    return [i for i in range(_influenceCount(_pyNode(deformer))) if i not in connected]
 
 
 def getInfluenceIndex(deformer, node):
     """The index of an influence node in a deformer's influences."""
     deformer = _pyNode(deformer)
     node = _pyNode(node)
-    for i in deformer.influences.getArrayIndices():
-        try:
-            if deformerInfluenceAtIndex(deformer, i) == node:
-                return i
-        except TendrixBadArgumentsError:
-            continue
+    for i, influence in connectedInfluences(deformer).items():
+        if influence == node:
+            return i
     raise TendrixBadArgumentsError("%s is not an influence of %s" % (node, deformer))
 
 
@@ -269,6 +290,7 @@ def writeVertexRows(deformer, rows, previous=None):
     """Writes many vertices' rows (a dictionary from vertex to row, in its order) as
     writeVertexRow does, each only where it changes, as one undo step even when none does."""
     name = deformer.name()
+    plugs.checkUnlocked([], outer=[name + ".artWeightList"])
     with pm.UndoChunk():
         for v, row in rows.items():
             _writeRow(name, v, row, None if previous is None else previous[v])

@@ -11,7 +11,7 @@ import pymel.core as pm
 
 from Tendrixlib.nodes import nodeIds
 from Tendrixlib.pxlib.miscutils import ensureMayaPlugin
-from Tendrixlib.scripts import connections
+from Tendrixlib.scripts import connections, plugs
 from Tendrixlib.scripts.autoRig import MATRIX_NODES_PLUGIN
 from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
 
@@ -32,8 +32,9 @@ def createTendrixAimFromJoint(joint, upVector=False):
     vector locator when `upVector` is true; returns (aim handle, up vector or None).
 
     Raises TendrixBadArgumentsError for any other node or a joint before whose bone the joint's
-    rotation is already overridden, TendrixMayaPluginNotFoundError when the "matrixNodes"
-    plug-in cannot be loaded."""
+    rotation is already overridden, TendrixLockedPlugError when that joint's override rotation
+    or blend is locked, TendrixMayaPluginNotFoundError when the "matrixNodes" plug-in cannot be
+    loaded."""
     bone = joint.getParent() if nodeIds.isJoint(joint) else None
     if bone is None or not nodeIds.isBone(bone):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint with a bone above it" % (joint,))
@@ -42,6 +43,7 @@ def createTendrixAimFromJoint(joint, upVector=False):
     for attribute in ("overrideRotation", "overrideBlend"):
         if cmds.listConnections("%s.%s" % (aiming, attribute), source=True, destination=False):
             raise TendrixBadArgumentsError("The rotation of %s is already overridden" % (aiming,))
+    plugs.checkUnlocked([aiming.overrideRotation, aiming.overrideBlend])
     ensureMayaPlugin(MATRIX_NODES_PLUGIN)
     axis = connections.boneAxisVector(connections.jointSocketOf(joint))
     up = _upAxis(axis)
@@ -87,11 +89,13 @@ def _aimSystem(handle):
 def deleteTendrixAimHandle(handle):
     """Deletes the aim system of the handle (handle, up vector and constraint; the buffer
     stays) and gives the aiming joint its own rotation back; returns None. Raises
-    TendrixBadArgumentsError, deleting nothing, when the handle belongs to no such system."""
+    TendrixBadArgumentsError, deleting nothing, when the handle belongs to no such system, and
+    TendrixLockedPlugError when the aiming joint's override rotation or blend is locked."""
     system = _aimSystem(handle) if handle.hasAttr("worldMatrix") else None
     if system is None:
         raise TendrixBadArgumentsError("%s is not a Tendrix aim handle" % (handle,))
     constraint, buffer, aiming, up = system
+    plugs.checkUnlocked([aiming.overrideRotation, aiming.overrideBlend])
     with pm.UndoChunk():
         buffer.rotate.disconnect(aiming.overrideRotation)
         aiming.overrideBlend.set(0)

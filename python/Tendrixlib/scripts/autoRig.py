@@ -9,6 +9,7 @@ import pymel.core as pm
 
 from Tendrixlib.nodes import nodeIds
 from Tendrixlib.pxlib.miscutils import ensureMayaPlugin, isTransform
+from Tendrixlib.scripts import plugs
 from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
 
 MATRIX_NODES_PLUGIN = "matrixNodes"
@@ -35,8 +36,8 @@ def createTendrixOrient(driver, joint):
 
     Raises TendrixBadArgumentsError for a driver that is not a transform or that is the joint
     or below it, a target that is not a TendrixJoint or one whose rotation is already
-    overridden, and
-    TendrixMayaPluginNotFoundError when the "matrixNodes" plug-in cannot be loaded."""
+    overridden, TendrixLockedPlugError when the joint's override rotation or blend is locked,
+    and TendrixMayaPluginNotFoundError when the "matrixNodes" plug-in cannot be loaded."""
     if not isTransform(driver):
         raise TendrixBadArgumentsError("%s is not a transform" % (driver,))
     if not nodeIds.isJoint(joint):
@@ -53,6 +54,7 @@ def createTendrixOrient(driver, joint):
     for attribute in ("overrideRotation", "overrideBlend"):
         if cmds.listConnections("%s.%s" % (joint, attribute), source=True, destination=False):
             raise TendrixBadArgumentsError("The rotation of %s is already overridden" % (joint,))
+    plugs.checkUnlocked([joint.overrideRotation, joint.overrideBlend])
     ensureMayaPlugin(MATRIX_NODES_PLUGIN)
     with pm.UndoChunk():
         mult = pm.createNode("multMatrix", name=joint.nodeName() + "_orientMultMatrix")
@@ -68,10 +70,12 @@ def createTendrixOrient(driver, joint):
 
 def deleteTendrixOrient(joint):
     """Deletes the joint's orient and gives the joint its own rotation back; returns None.
-    Raises TendrixBadArgumentsError, deleting nothing, when the joint has no orient."""
+    Raises TendrixBadArgumentsError, deleting nothing, when the joint has no orient, and
+    TendrixLockedPlugError when its override rotation or blend is locked."""
     nodes = _orientNodes(joint) if nodeIds.isJoint(joint) else None
     if nodes is None:
         raise TendrixBadArgumentsError("%s has no Tendrix orient" % (joint,))
+    plugs.checkUnlocked([joint.overrideRotation, joint.overrideBlend])
     with pm.UndoChunk():
         pm.delete(*nodes)
         joint.overrideBlend.set(0)

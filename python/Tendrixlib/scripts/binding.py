@@ -15,7 +15,7 @@ from maya import cmds
 from Tendrixlib.nodes import nodeIds
 from Tendrixlib.pxlib.miscutils import isTransform
 from Tendrixlib.scripts import TendrixScriptUtils as utils
-from Tendrixlib.scripts import connections, fields
+from Tendrixlib.scripts import connections, fields, plugs
 from Tendrixlib.scripts.exceptions import (TendrixBadArgumentsError, TendrixMeshAlreadyBoundError,
                                            TendrixRepeatedInfluenceError, TendrixUnbindableInfluenceError)
 
@@ -53,6 +53,7 @@ def _isSingular(matrix):
 def _checkChain(socket):
     """Refuses a chain that cannot carry a deform field: one joint, or no radius."""
     joints = connections.chainJoints(socket)
+    connections.boneAxisVector(socket)
     if len(joints) < 2:
         raise TendrixUnbindableInfluenceError("%s cannot be bound: its chain has only one joint" % socket)
     radius = socket.radius.get()
@@ -178,6 +179,8 @@ def bindMeshAndInfluencesToTendrixDeformer(mesh, influences):
     for node in influences:
         _checkBindable(node)
         _checkMovesMeshOnce(node, mesh)
+    # The deformer takes the mesh's input; the mesh must take it.
+    plugs.checkUnlocked([mesh.inMesh])
     influenceSegments = [_segments(node) for node in influences]
     rows = [_proximityRow(p, influenceSegments) for p in utils.meshWorldPoints(mesh)]
     with pm.UndoChunk():
@@ -189,26 +192,23 @@ def bindMeshAndInfluencesToTendrixDeformer(mesh, influences):
     return deformer
 
 
-def _influences(deformer):
-    return [utils.deformerInfluenceAtIndex(deformer, i) for i in range(deformer.influences.evaluateNumElements())]
-
-
 def addInfluencesToDeformer(deformer, influences):
     """Adds influences after the existing ones, with no weight. One undo step."""
     deformer = utils.ensureDeformerGivenMeshOrDeformer(deformer)
     influences = [pm.PyNode(node) for node in influences]
-    present = _influences(deformer)
-    _checkUnique(present + influences)
+    count = deformer.influences.evaluateNumElements()
+    _checkUnique(list(utils.connectedInfluences(deformer).values()) + influences)
     mesh = utils.getMeshFromShapeTransformOrDeformer(deformer)
     for node in influences:
         _checkBindable(node)
         _checkMovesMeshOnce(node, mesh)
-    added = range(len(present), len(present) + len(influences))
+    added = range(count, count + len(influences))
     if not added:
         # Nothing to add, but the call is still one undo step.
         with pm.UndoChunk():
             utils.keepUndoStep(deformer)
         return
+    plugs.checkUnlocked(["%s.influences[%d]" % (deformer, i) for i in added])
     # No weight elements for the new influences: a vertex with elements reads 0 on any
     # influence it has none for, and the store follows elements that undo takes away.
     with pm.UndoChunk():
@@ -216,19 +216,42 @@ def addInfluencesToDeformer(deformer, influences):
             _connect(deformer, index, node)
 
 
-def removeInfluencesFromDeformer(deformer, influences):
-    """Removes influences; their weight goes to the vertex's other influences in proportion
-    (evenly where those have none), and the later influences move down so the indices stay
-    0..n-1. Removing every influence is refused. One undo step."""
+def _removedIndices(deformer, influences, removeUnconnected):
+    """The sorted indices that the influences (nodes, or indices) name, with every unconnected
+    index when asked; an index or node given twice is refused."""
+    count = deformer.influences.evaluateNumElements()
+    removed = []
+    for influence in influences:
+        if isinstance(influence, int) and not isinstance(influence, bool):
+            if not 0 <= influence < count:
+                raise TendrixBadArgumentsError("%s has no influence %d" % (deformer, influence))
+            index = influence
+        else:
+            index = utils.getInfluenceIndex(deformer, influence)
+        if index in removed:
+            raise TendrixRepeatedInfluenceError("%s is given more than once" % (influence,))
+        removed.append(index)
+    if removeUnconnected:
+        removed += [i for i in utils.unconnectedInfluenceIndices(deformer) if i not in removed]
+    return sorted(removed)
+
+
+def removeInfluencesFromDeformer(deformer, influences, removeUnconnected=False):
+    """Removes influences, given as nodes or as indices (an index whose node was deleted is
+    named by its index), and with removeUnconnected every index whose node was deleted as
+    well. The removed influences' weight goes to the vertex's other influences in proportion
+    (evenly where those have none), as normalisation gives it, and the later influences move
+    down so the indices stay 0..n-1. Removing every influence is refused, and so is a locked
+    influence or weight list (TendrixLockedPlugError), before anything changes. One undo step."""
     deformer = utils.ensureDeformerGivenMeshOrDeformer(deformer)
-    influences = [pm.PyNode(node) for node in influences]
-    _checkUnique(influences)
-    present = _influences(deformer)
-    removed = sorted(utils.getInfluenceIndex(deformer, node) for node in influences)
-    kept = [i for i in range(len(present)) if i not in removed]
+    removed = _removedIndices(deformer, influences, removeUnconnected)
+    count = deformer.influences.evaluateNumElements()
+    present = utils.connectedInfluences(deformer)
+    kept = [i for i in range(count) if i not in removed]
     if not kept:
         raise TendrixBadArgumentsError("%s must keep at least one influence" % deformer)
-    count = len(present)
+    # Every element is rewired and the weight rows rewritten.
+    plugs.checkUnlocked(["%s.influences" % (deformer,)], outer=["%s.artWeightList" % (deformer,)])
     vertexCount = utils.deformerVertexCount(deformer)
     store = utils.TendrixDeformer.weightStoreForPyNode(deformer)
     old = store.getWeightsForVertices(range(vertexCount), count)
@@ -238,9 +261,10 @@ def removeInfluencesFromDeformer(deformer, influences):
         total = sum(moved)
         rows.append([w / total for w in moved] if total > 0 else [1.0 / len(kept)] * len(kept))
     held = [bool(deformer.influences[i].influenceHeld.get()) for i in kept]
+    types = [deformer.influences[i].influenceType.get() for i in kept]
     # A rigid influence keeps the bind pose it has, wherever it moves to.
-    bindMatrices = [None if nodeIds.isJointSocket(present[i]) else deformer.influences[i].bindTransformInf.get()
-                    for i in kept]
+    bindMatrices = [None if types[j] == DEFORM_FIELD else deformer.influences[i].bindTransformInf.get()
+                    for j, i in enumerate(kept)]
     with pm.UndoChunk():
         for i in range(count):
             element = deformer.influences[i]
@@ -248,8 +272,13 @@ def removeInfluencesFromDeformer(deformer, influences):
                 for source in child.inputs(plugs=True):
                     source.disconnect(child)
         for j, i in enumerate(kept):
-            node = present[i]
-            if nodeIds.isJointSocket(node):
+            node = present.get(i)
+            if node is None:
+                # An unconnected influence kept where it is asked for stays unconnected.
+                deformer.influences[j].influenceType.set(types[j])
+                if bindMatrices[j] is not None:
+                    deformer.influences[j].bindTransformInf.set(bindMatrices[j])
+            elif nodeIds.isJointSocket(node):
                 _connectChain(deformer, j, node)
             else:
                 _connectRigid(deformer, j, node, bindMatrices[j])

@@ -14,7 +14,7 @@ from maya import cmds
 import pymel.core as pm
 
 from Tendrixlib.nodes import nodeIds
-from Tendrixlib.scripts import nodes
+from Tendrixlib.scripts import nodes, plugs
 from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError, TendrixDegenerateSceneGraphError
 
 # The spline's per-CV inputs, and what feeds each from a joint and from a bone CV.
@@ -54,7 +54,13 @@ def jointSocketOf(node):
 
 
 def boneAxisVector(socket):
-    return _AXES[socket.boneAxis.get()]
+    """The unit vector of the chain's bone axis. The attribute takes any number, so one outside
+    its six values is refused here, before a call that needs the axis makes anything."""
+    value = socket.boneAxis.get()
+    if value not in range(len(_AXES)):
+        raise TendrixBadArgumentsError("%s.boneAxis is %s, not one of the six bone axes (0 to 5: x, y, z, -x, -y, -z)"
+                                       % (socket, value))
+    return _AXES[value]
 
 
 def _alongAxis(boneCV, axis):
@@ -238,6 +244,41 @@ def _refreshFromJoint(socket, joint):
         _rewireFrom(socket, wired[0], wired[1], joint, boneIndex)
 
 
+def checkChainWrites(socket, spline, cvIndex=0, joint=None, extra=()):
+    """Refuses, before an edit makes anything, what rewiring the chain's spline from the joint
+    at CV index cvIndex on (the whole chain when no joint is given) could not do: a bone axis
+    outside its six values (TendrixBadArgumentsError), or a locked plug among those it writes
+    (the spline's CV list and its elements and the bone shapes' Beziers from there on) and the
+    extra plugs the edit sets (TendrixLockedPlugError). Walks what the rewire walks."""
+    axis = boneAxisVector(socket)
+    if joint is None:
+        joint = _onlyChildOfType(socket, nodeIds.JOINT)
+    existing = set(spline.cvs.getArrayIndices())
+    written = list(extra)
+    index = cvIndex
+    while joint is not None:
+        bone = _onlyChildOfType(joint, nodeIds.BONE)
+        count = 1 + (len(boneCVsOfJoint(joint, axis)) if bone is not None else 0)
+        written += ["%s.cvs[%d]" % (spline, i) for i in range(index, index + count) if i in existing]
+        index += count
+        if bone is None:
+            break
+        written.append("%s.beziers" % (bone.getShape(),))
+        joint = _onlyChildOfType(bone, nodeIds.JOINT)
+    # Elements past the chain's end go.
+    written += ["%s.cvs[%d]" % (spline, i) for i in sorted(existing) if i >= index]
+    plugs.checkUnlocked(written, outer=["%s.cvs" % (spline,)])
+
+
+def _checkRefreshFromJoint(socket, joint, extra=()):
+    """checkChainWrites for what _refreshFromJoint rewires."""
+    wired = _splineCVIndex(joint)
+    if wired is None or _boneIndexAfter(joint) is None:
+        checkChainWrites(socket, _requireSpline(socket), extra=extra)
+    else:
+        checkChainWrites(socket, wired[0], wired[1], joint, extra)
+
+
 def createTendrixSplineForChain(socket):
     """Creates the chain's TendrixSpline, wires it to the chain and returns it."""
     if not nodeIds.isJointSocket(socket):
@@ -272,12 +313,13 @@ def createJointInChain(joint):
     boneIndex = _boneIndexAfter(joint) if wired is not None else None
     if boneIndex is None:
         socket = jointSocketOf(joint)
-        _requireSpline(socket)
+        checkChainWrites(socket, _requireSpline(socket))
     else:
         spline, cvIndex = wired
         socket = _inputNode(spline.jointSocketWorldMatrix, nodeIds.JOINT_SOCKET)
         if socket is None:
             raise TendrixDegenerateSceneGraphError("%s follows no joint socket" % (spline,))
+        checkChainWrites(socket, spline, cvIndex, joint)
     oldBone = _onlyChildOfType(joint, nodeIds.BONE)
     with pm.UndoChunk():
         bone = nodes.createBone(parent=joint)
@@ -332,6 +374,7 @@ def insertBoneCVFromJointOrBoneCV(node):
     bone = _onlyChildOfType(joint, nodeIds.BONE)
     if bone is None:
         raise TendrixBadArgumentsError("%s is the last joint of its chain" % (joint,))
+    _checkRefreshFromJoint(socket, joint)
     axis = boneAxisVector(socket)
     stops = [0.0] + [_alongAxis(cv, axis) for cv in boneCVsOfJoint(joint, axis)] + [bone.length.get()]
     start = 0.0 if node == joint else _alongAxis(node, axis)
@@ -359,6 +402,7 @@ def deleteBoneCV(boneCV):
     socket = jointSocketOf(boneCV)
     _requireSpline(socket)
     joint = cvSocket.getParent()
+    _checkRefreshFromJoint(socket, joint)
     with pm.UndoChunk():
         pm.delete(cvSocket)
         _refreshFromJoint(socket, joint)
@@ -400,6 +444,9 @@ def deleteJointInChain(joint):
     if len(joints) == 1:
         raise TendrixBadArgumentsError("%s is the only joint of its chain" % (joint,))
     distal = joints[index][1]
+    # The bone before takes over the deleted bone's length and orient.
+    extra = [] if distal is None or index == 0 else [joints[index - 1][1].length, joints[index - 1][1].nextJointOrient]
+    checkChainWrites(socket, _requireSpline(socket), extra=extra)
     with pm.UndoChunk():
         if distal is None:
             previousJoint, proximal = joints[index - 1]

@@ -5,10 +5,14 @@ import pymel.core as pm
 
 from Tendrixlib.nodes import nodeIds
 from Tendrixlib.pxlib.miscutils import isTransform
+from Tendrixlib.scripts import connections, plugs
 from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
 
 
 def checkSocketAndTransform(socket, transform):
+    """Refuses, before anything is made, a socket or transform of the wrong kind, a transform
+    whose translate or rotate is driven (TendrixBadArgumentsError) or locked
+    (TendrixLockedPlugError), and a chain whose bone axis is none of its six values."""
     if not nodeIds.isJointSocket(socket):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint socket" % (socket,))
     if not isTransform(transform):
@@ -18,6 +22,9 @@ def checkSocketAndTransform(socket, transform):
     for channel in ("translate", "rotate"):
         if cmds.listConnections("%s.%s" % (transform, channel), source=True, destination=False):
             raise TendrixBadArgumentsError("%s.%s is already driven" % (transform, channel))
+    # The constraint sets both channels and then drives them.
+    plugs.checkUnlocked([transform.translate, transform.rotate])
+    connections.boneAxisVector(socket)
 
 
 def createConstraintNode(typeName, transform):

@@ -79,3 +79,11 @@ class TendrixIKHierarchyError(TendrixError):
 
 class TendrixIKCollinearityError(TendrixError):
     """IK transforms on one line, which give the solver no plane."""
+
+
+class TendrixLockedPlugError(TendrixError):
+    """A locked plug that a call would set or connect."""
+
+
+class TendrixAmbiguousNameError(TendrixBadArgumentsError):
+    """A name that several nodes share, given where one node is meant."""

@@ -13,6 +13,7 @@ import pymel.core as pm
 
 from Tendrixlib.nodes import nodeIds
 from Tendrixlib.pxlib.miscutils import isTransform
+from Tendrixlib.scripts import plugs
 from Tendrixlib.scripts.exceptions import (TendrixBadArgumentsError, TendrixIKCollinearityError,
                                            TendrixIKHierarchyError, TendrixIKNodeNotConnectableError,
                                            TendrixIKUnstretchableTransformError)
@@ -79,32 +80,31 @@ def _checkCollinear(first, second, third):
 
 def _drivenPlugs(first, second, third, bones, useOverride, createConstraint):
     """The plugs of the chain that the system would drive, as createIK connects them."""
-    plugs = []
+    driven = []
     for joint in (first, second):
         if useOverride and nodeIds.isJoint(joint):
-            plugs += ["%s.overrideRotation" % (joint,), "%s.overrideBlend" % (joint,)]
+            driven += ["%s.overrideRotation" % (joint,), "%s.overrideBlend" % (joint,)]
         else:
-            plugs.append("%s.rotate" % (joint,))
+            driven.append("%s.rotate" % (joint,))
     for bone in bones:
         if useOverride:
-            plugs += ["%s.overrideStretch" % (bone,), "%s.overrideBlend" % (bone,)]
+            driven += ["%s.overrideStretch" % (bone,), "%s.overrideBlend" % (bone,)]
         else:
-            plugs.append("%s.stretch" % (bone,))
+            driven.append("%s.stretch" % (bone,))
     if createConstraint:
-        plugs.append("%s.rotate" % (third,))
-    return plugs
+        driven.append("%s.rotate" % (third,))
+    return driven
 
 
-def _checkConnectable(plugs):
+def _checkConnectable(driven):
     """Refuses, before anything is made, a plug (or a child of it) that something drives or
     that is locked: the host would refuse to connect or set it halfway through the build."""
-    for plug in plugs:
+    for plug in driven:
         attribute = pm.PyNode(plug)
         for part in [attribute] + list(attribute.getChildren()):
             if cmds.listConnections(part.name(), source=True, destination=False):
                 raise TendrixIKNodeNotConnectableError("%s is already connected" % (part.name(),))
-            if cmds.getAttr(part.name(), lock=True):
-                raise TendrixIKNodeNotConnectableError("%s is locked" % (part.name(),))
+        plugs.checkUnlocked([attribute], TendrixIKNodeNotConnectableError)
 
 
 def _connect(source, destination):
@@ -217,24 +217,31 @@ def _sourceNode(plug):
 def deleteIK(node):
     """Deletes the handle, pole vector and solver of every IK system whose handle or solver the
     node is, with the orient constraint of its third joint, and hands the joints and bones back
-    their own rotation and stretch. Refuses any other node with TendrixBadArgumentsError."""
+    their own rotation and stretch. Refuses any other node with TendrixBadArgumentsError, and a
+    locked override blend of those joints and bones with TendrixLockedPlugError."""
     solvers = _solverOf(node) if isTransform(node) or nodeIds.nodeTypeName(node) == nodeIds.IK_SOLVER else []
     if not solvers:
         raise TendrixBadArgumentsError("%s is not the handle or solver of an IK system" % (node,))
+    # The blends handed back are found and checked before anything changes.
+    released = []
+    for solver in solvers:
+        for output in ("firstJointRotationOut", "secondJointRotationOut", "firstBoneStretchOut",
+                       "secondBoneStretchOut"):
+            for target in cmds.listConnections("%s.%s" % (solver, output), source=False, destination=True,
+                                               plugs=True) or []:
+                driven = pm.PyNode(target.split(".")[0])
+                if driven.hasAttr("overrideBlend") and driven.overrideBlend not in released:
+                    released.append(driven.overrideBlend)
+    plugs.checkUnlocked(released)
     with pm.UndoChunk():
+        for blend in released:
+            blend.set(0)
         doomed = []
         for solver in solvers:
             s = str(solver)
             handle = _sourceNode(s + ".ikHandleWorldMatrix")
             pole = _sourceNode(s + ".poleVectorWorldMatrix")
             third = _sourceNode(s + ".thirdJointTranslation")
-            for output in ("firstJointRotationOut", "secondJointRotationOut", "firstBoneStretchOut",
-                           "secondBoneStretchOut"):
-                for target in cmds.listConnections("%s.%s" % (s, output), source=False, destination=True,
-                                                   plugs=True) or []:
-                    driven = pm.PyNode(target.split(".")[0])
-                    if driven.hasAttr("overrideBlend"):
-                        driven.overrideBlend.set(0)
             if third is not None and handle is not None:
                 for constraint in third.getChildren() or []:
                     if nodeIds.nodeTypeName(constraint) == "orientConstraint" and \

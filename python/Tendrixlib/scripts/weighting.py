@@ -123,14 +123,25 @@ def _exactKey(point):
     return tuple(round(c, _EXACT_DIGITS) for c in point)
 
 
-def _influencePositions(deformer, count):
-    return [tuple(utils.deformerInfluenceAtIndex(deformer, i).getTranslation(space="world"))[:3]
-            for i in range(count)]
+def _influencePositions(deformer):
+    """{index: world position} of the influences still connected."""
+    return dict((i, tuple(node.getTranslation(space="world"))[:3])
+                for i, node in utils.connectedInfluences(deformer).items())
 
 
 def _closestIndex(point, positions):
-    return min(range(len(positions)),
-               key=lambda j: sum((point[k] - positions[j][k]) ** 2 for k in range(3)))
+    return min(sorted(positions), key=lambda j: sum((point[k] - positions[j][k]) ** 2 for k in range(3)))
+
+
+def _requireConnected(deformer, count, what):
+    """Refuses an influence whose node was deleted: nothing says where its weight should go."""
+    connected = utils.connectedInfluences(deformer)
+    for i in range(count):
+        if i not in connected:
+            raise TendrixNoCorrespondingInfluenceError(
+                "%s has no influence connected at index %d, so its weights cannot be %s; remove it with "
+                "removeInfluencesFromDeformer first" % (deformer, i, what))
+    return connected
 
 
 def _write(deformer, rows, snapshot):
@@ -171,21 +182,28 @@ def _copy(sourceMesh, targetMesh, influenceMap, destVertices):
 
 def copyWeightsWithProximityInfluences(sourceMesh, targetMesh, quiet=True, destVertices=None):
     """Copies weights from the closest source vertex, each source influence giving its weight
-    to the target influence closest to it."""
+    to the target influence closest to it. A source influence whose node was deleted is
+    refused with TendrixNoCorrespondingInfluenceError: it has no place to be closest to."""
     def influenceMap(source, sourceCount, target, targetCount):
         if not sourceCount or not targetCount:
             raise TendrixNoCorrespondingInfluenceError("%s or %s has no influences" % (source, target))
-        targets = _influencePositions(target, targetCount)
-        return [_closestIndex(p, targets) for p in _influencePositions(source, sourceCount)]
+        _requireConnected(source, sourceCount, "copied")
+        targets = _influencePositions(target)
+        if not targets:
+            raise TendrixNoCorrespondingInfluenceError("%s has no influences connected" % (target,))
+        sources = _influencePositions(source)
+        return [_closestIndex(sources[i], targets) for i in range(sourceCount)]
     _copy(sourceMesh, targetMesh, influenceMap, destVertices)
 
 
 def copyWeightsWithSameInfluences(sourceMesh, targetMesh, quiet=True, destVertices=None):
-    """Copies weights from the closest source vertex, influence to the same influence."""
+    """Copies weights from the closest source vertex, influence to the same influence. A source
+    influence whose node was deleted is refused with TendrixNoCorrespondingInfluenceError."""
     def influenceMap(source, sourceCount, target, targetCount):
         mapping = []
+        connected = _requireConnected(source, sourceCount, "copied")
         for i in range(sourceCount):
-            node = utils.deformerInfluenceAtIndex(source, i)
+            node = connected[i]
             try:
                 mapping.append(utils.getInfluenceIndex(target, node))
             except TendrixBadArgumentsError:
@@ -233,12 +251,16 @@ def _mirror(mesh, axis, negativeToPositive, destVertices, influenceMap):
 def mirrorWeightsByProximity(mesh, axis, negativeToPositive=True, quiet=True, destVertices=None):
     """Mirrors weights across a world axis: each vertex on the destination side takes the
     weights of the vertex closest to its mirror image, each influence's weight going to the
-    influence closest to that influence's mirror image."""
+    influence closest to that influence's mirror image. An influence whose node was deleted
+    keeps its weight on its own index and is no influence's image."""
     def influenceMap(deformer, count, k):
-        positions = _influencePositions(deformer, count)
+        positions = _influencePositions(deformer)
         mapping = []
-        for p in positions:
-            mirrored = list(p)
+        for i in range(count):
+            if i not in positions:
+                mapping.append(i)
+                continue
+            mirrored = list(positions[i])
             mirrored[k] = -mirrored[k]
             mapping.append(_closestIndex(mirrored, positions))
         return mapping
@@ -273,14 +295,18 @@ def _prefixPaired(name, other):
 
 def mirrorWeightsByInfluenceName(mesh, axis, negativeToPositive=True, quiet=True, destVertices=None):
     """Mirrors weights across a world axis, each influence's weight going to its left/right
-    partner by name (an influence without one keeps its weight)."""
+    partner by name (an influence without one, or whose node was deleted, keeps its weight)."""
     def influenceMap(deformer, count, k):
-        names = [utils.deformerInfluenceAtIndex(deformer, i).nodeName() for i in range(count)]
+        connected = utils.connectedInfluences(deformer)
+        names = [connected[i].nodeName() if i in connected else None for i in range(count)]
         mapping = []
         for i, name in enumerate(names):
+            if name is None:
+                mapping.append(i)
+                continue
             swapped = sideSwappedNames(name)
             partners = [j for j, other in enumerate(names)
-                        if j != i and (other in swapped or _prefixPaired(name, other))]
+                        if j != i and other is not None and (other in swapped or _prefixPaired(name, other))]
             if len(partners) > 1:
                 raise TendrixAmbiguousNameAssociationError(
                     "%s pairs with more than one influence: %s" % (name, ", ".join(names[j] for j in partners)))
