@@ -13,8 +13,12 @@ def duplicateHierarchyAndSetUpSplines(socket):
     first."""
     if not nodeIds.isJointSocket(socket):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint socket" % (socket,))
-    # Refuse a badly connected chain before anything is copied.
-    connections.chainJoints(socket)
+    # Refuse a badly connected chain, or one whose bone axis is none of its six values, before
+    # anything is copied.
+    below = cmds.listRelatives(str(socket), allDescendents=True, fullPath=True, type=nodeIds.JOINT_SOCKET) or []
+    for chain in [socket] + [pm.PyNode(n) for n in below]:
+        connections.chainJoints(chain)
+        connections.boneAxisVector(chain)
     with pm.UndoChunk():
         root = pm.PyNode(cmds.duplicate(str(socket))[0])
         below = cmds.listRelatives(str(root), allDescendents=True, fullPath=True,
