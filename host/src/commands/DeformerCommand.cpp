@@ -105,7 +105,10 @@ public:
                 modifier_.connect(upstream, input);
             } else {
                 std::shared_ptr<NodeImpl> original = makeOriginal(mesh, upstream.isNull(), &status);
-                if (!original) return status;
+                if (!original) {
+                    made_.remove();  // the originals of the meshes before this one
+                    return status;
+                }
                 if (upstream.isNull()) {
                     held_.emplace_back(inMesh, inMesh.asMObject());
                 } else {

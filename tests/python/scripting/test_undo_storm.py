@@ -144,6 +144,8 @@ def _lock(storm):
 
 
 def _delete(storm):
+    # Locators and bound meshes. A deleted joint socket leaves its spline and deform fields
+    # behind, and what they give a deformer then depends on what evaluated before.
     node = storm.pick(storm.locators() + storm.boundMeshes())
     if node is None:
         return False
