@@ -50,6 +50,11 @@ weights=(/usr/bin/python3 "$root/bench/weights_bench.py")
 [[ $smoke == 1 ]] && weights+=(--smoke)
 PYTHONPATH="$build/python" "${weights[@]}" >"$out/weights_bench.txt"
 
+# Memory kept per create-pose-delete cycle of a small rig beside the host's own cycle.
+memory=(/usr/bin/python3 "$root/bench/memory_cycle_bench.py")
+[[ $smoke == 1 ]] && memory+=(--smoke)
+PYTHONPATH="$build/python" "${memory[@]}" >"$out/memory_cycle_bench.txt"
+
 /usr/bin/python3 - "$out" "$smoke" <<'EOF'
 import json, os, sys
 
@@ -123,3 +128,4 @@ if smoke:
 EOF
 cat "$out/weights_bench.txt"
 cat "$out/chain_bench.txt"
+cat "$out/memory_cycle_bench.txt"

@@ -120,7 +120,9 @@ PlugPath firstElementPath(const MObject& attribute)
 
 // ---------------------------------------------------------------------------------------
 // Structure. The links live beside the graph's nodes, keyed by node; an entry whose node
-// died (another node may have taken its address) is started afresh.
+// died (another node may have taken its address) is started afresh. A node object that goes
+// takes its entry with it, and its parent's link to it: the weak links would otherwise keep
+// the memory of every node ever deleted.
 
 namespace {
 
@@ -135,6 +137,21 @@ std::unordered_map<const NodeImpl*, Links>& linkTable()
     // Never destroyed: nodes left at exit unlink themselves.
     static auto* table = new std::unordered_map<const NodeImpl*, Links>;
     return *table;
+}
+
+void forgetLinks(const NodeImpl& node)
+{
+    auto& table = linkTable();
+    const auto entry = table.find(&node);
+    if (entry == table.end()) return;
+    const std::shared_ptr<NodeImpl> parent = entry->second.parent.lock();
+    table.erase(entry);
+    const auto above = parent ? table.find(parent.get()) : table.end();
+    if (above == table.end()) return;
+    auto& siblings = above->second.children;
+    siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
+                                  [](const std::weak_ptr<NodeImpl>& w) { return w.expired(); }),
+                   siblings.end());
 }
 
 Links& linksOf(const NodeImpl& node)
@@ -471,6 +488,7 @@ void registerDagClasses()
     setParentFinder([](const NodeImpl& node) -> const NodeImpl* {
         return isDagNode(node) ? linksOf(node).parent.lock().get() : nullptr;
     });
+    setNodeForgetter(forgetLinks);
 
     auto dag = std::make_shared<NodeClass>();
     dag->typeName = "dagNode";

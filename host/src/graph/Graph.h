@@ -356,6 +356,8 @@ std::string unmatchedName(const std::string& name, size_t matches);
 // parent (null under the world or for other nodes, in the scene or not).
 void setPathNamer(std::string (*fullPathName)(const NodeImpl&));
 void setParentFinder(const NodeImpl* (*parentOf)(const NodeImpl&));
+// What drops the DAG's record of a node as the node object goes (set by the DAG).
+void setNodeForgetter(void (*forget)(const NodeImpl&));
 // Letters, digits and "_", not starting with a digit; a trailing "#" asks for a number.
 bool isValidNodeName(const std::string& name);
 std::vector<std::shared_ptr<NodeImpl>> allNodes();

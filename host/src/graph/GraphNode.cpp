@@ -211,7 +211,18 @@ NodeImpl::NodeImpl(std::shared_ptr<NodeClass> cls, std::string name) : cls(std::
     }
 }
 
-NodeImpl::~NodeImpl() { destroy(); }
+namespace {
+
+// What the DAG keeps beside a node, dropped with the node (set by the DAG).
+void (*g_nodeForgetter)(const NodeImpl&) = nullptr;
+
+}  // namespace
+
+NodeImpl::~NodeImpl()
+{
+    destroy();
+    if (g_nodeForgetter) g_nodeForgetter(*this);
+}
 
 MFn::Type NodeImpl::apiType() const { return cls->apiType; }
 
@@ -345,6 +356,8 @@ bool isValidNodeName(const std::string& name) { return validName(name); }
 void setPathNamer(std::string (*fullPathName)(const NodeImpl&)) { g_pathName = fullPathName; }
 
 void setParentFinder(const NodeImpl* (*parentOf)(const NodeImpl&)) { g_parentOf = parentOf; }
+
+void setNodeForgetter(void (*forget)(const NodeImpl&)) { g_nodeForgetter = forget; }
 
 std::vector<std::shared_ptr<NodeImpl>> findNodes(const std::string& name)
 {
