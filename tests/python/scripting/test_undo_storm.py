@@ -225,8 +225,9 @@ def snapshot(cmds):
     return nodes, matrices, points, weights
 
 
-# Points are compared to this distance: a deform field evaluated again from the same scene
-# may differ from its first evaluation in the last bits, whatever undo does.
+# Points are compared to this distance: a deform field whose spline only moved carries its
+# last field along instead of building it anew, so the same scene reached through other
+# evaluations may differ in the last bits.
 POINT_TOLERANCE = 1e-9
 
 
