@@ -201,3 +201,38 @@ def test_weights_past_the_mesh_are_refused_and_never_read_as_vertices(pair):
     api.mirrorWeights("body")
     api.copyWeights("body", "twin")
     assert sorted(weightsOf("body")) == sorted(weightsOf("twin")) == list(range(count))
+
+
+def test_a_proxy_edit_by_setAttr_is_one_undo_step_and_one_redo_step(pair):
+    import pymel.core as pm
+    from Tendrixlib.scripts import TendrixScriptUtils as utils
+
+    cmds = pair
+    uneven(pair)
+    deformer = str(utils.meshDeformer("body"))
+    count = pm.PyNode("bodyShape").numVertices()
+
+    def state():
+        """The weights, the proxy and the deformed points."""
+        points = [c for p in utils.meshWorldPoints(pm.PyNode("bodyShape")) for c in p]
+        return weightsOf("body"), list(cmds.getAttr(deformer + ".weightProxy")), points
+
+    # Influence 1 moved, so that the points follow its weights.
+    cmds.setAttr("right_arm.translateY", 1.0)
+    cmds.setAttr(deformer + ".weightProxyChainIndex", 1)
+    loaded = [weightsOf("body")[v][1] for v in range(count)]
+    cmds.setAttr(deformer + ".weightProxy", count, *loaded, type="doubleArray")
+    before = state()
+    edited = list(loaded)
+    edited[0], edited[5] = 0.9, 0.0
+    cmds.setAttr(deformer + ".weightProxy", count, *edited, type="doubleArray")
+    after = state()
+    assert after[0][0][1] == pytest.approx(0.9) and after[0][5][1] == 0.0
+    assert after[2] != pytest.approx(before[2])
+    for when, expected in (("undo", before), ("redo", after)):
+        getattr(cmds, when)()
+        weights, proxy, points = state()
+        assert weights == expected[0], when
+        # The proxy shows the painted influence's weights, and the mesh follows them.
+        assert proxy == expected[1] == [weights[v][1] for v in range(count)], when
+        assert points == pytest.approx(expected[2]), when
