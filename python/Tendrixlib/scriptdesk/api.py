@@ -1,3 +1,7 @@
+"""The scripting API. A node is given as a name, a PyNode or an MObject; a name that several
+nodes share (a copy made by duplicateJointChain keeps the inner names of its original) is
+refused with TendrixAmbiguousNameError, a TendrixBadArgumentsError that names the nodes it
+matches. Names handed back are unique paths, which can be given back."""
 from __future__ import absolute_import
 import pymel.core as pa
 import maya.OpenMaya as om
@@ -53,6 +57,18 @@ def _getOpenMaya2NodeFullPathName(om2Node):
         return om2.MFnDependencyNode(om2Node).name()
 
 
+def _checkUniqueName(name):
+    """Refuses a name that several nodes share (a copy made by duplicateJointChain keeps the
+    inner names of its original), saying which nodes it matches; the names the API hands back
+    are unique paths, which never are."""
+    matches = pa.ls(name)
+    if len(matches) > 1:
+        raise TendrixAmbiguousNameError("'%s' is ambiguous: it matches %s; give a unique path"
+                                        % (name, ", ".join(m.longName() if hasattr(m, "longName") else m.name()
+                                                          for m in matches)))
+    return matches
+
+
 def _ensurePyNode(val):
     if isinstance(val, pa.PyNode):
         # A node object outlives its node; handing a deleted one on would fail far from here.
@@ -61,6 +77,7 @@ def _ensurePyNode(val):
                                            % (type(val).__name__,))
         node = val
     elif isinstance(val, tendrixsix.string_types):
+        _checkUniqueName(val)
         node = pa.PyNode(val)
     elif isinstance(val, om.MObject):
         try:
@@ -827,11 +844,7 @@ def _influenceNames(deformer):
 def _influenceIndexForName(deformer, name, indexByNode):
     """The index of the connected influence a name names. A name that several nodes share is
     refused as ambiguous, one that names no influence as not valid."""
-    matches = pa.ls(name) if isinstance(name, tendrixsix.string_types) else []
-    if len(matches) > 1:
-        raise TendrixAmbiguousNameError("'%s' is ambiguous: it matches %s; give a unique path"
-                                        % (name, ", ".join(m.longName() if hasattr(m, "longName") else m.name()
-                                                          for m in matches)))
+    matches = _checkUniqueName(name)
     if not matches or matches[0] not in indexByNode:
         raise TendrixBadArgumentsError("'%s' is not a valid influence for %s" % (name, deformer))
     return indexByNode[matches[0]]

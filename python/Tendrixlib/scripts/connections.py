@@ -130,16 +130,24 @@ def _clearSplineInputs(spline):
         cmds.removeMultiInstance(element, b=True)
 
 
-def _connectBoneShape(spline, boneIndex, joint, bone, axis):
-    """The bone's shape draws its Beziers as the spline gives them for the bone at boneIndex:
-    one per stretch between two consecutive CVs of the bone."""
+def _clearBoneShape(bone):
     shape = bone.getShape()
     for index in shape.beziers.getArrayIndices():
         element = "%s.beziers[%d]" % (shape, index)
         for k in range(1, _BEZIER_POINTS + 1):
             _disconnectInputs("%s.controlPoint%d" % (element, k))
         cmds.removeMultiInstance(element, b=True)
-    for bezier in range(len(boneCVsOfJoint(joint, axis)) + 1):
+
+
+def _connectBoneShape(spline, boneIndex, joint, bone, axis, cvCount=None):
+    """The bone's shape draws its Beziers as the spline gives them for the bone at boneIndex:
+    one per stretch between two consecutive CVs of the bone (cvCount bone CVs, counted when
+    not given)."""
+    shape = bone.getShape()
+    _clearBoneShape(bone)
+    if cvCount is None:
+        cvCount = len(boneCVsOfJoint(joint, axis))
+    for bezier in range(cvCount + 1):
         source = "%s.boneBezierList[%d].boneBeziers[%d]" % (spline, boneIndex, bezier)
         target = "%s.beziers[%d]" % (shape, bezier)
         for k in range(1, _BEZIER_POINTS + 1):
@@ -205,32 +213,39 @@ def _rewireFrom(socket, spline, cvIndex, joint, boneIndex):
     elements and bones before are left as they are."""
     axis = boneAxisVector(socket)
     existing = set(spline.cvs.getArrayIndices())
-    index = cvIndex
+    # What is rewired is read first: the bone shapes let go of the spline while it still ends
+    # at a joint, since a connection that goes reads its source once more.
+    bones = []
+    runs = []
     while joint is not None:
         bone = _onlyChildOfType(joint, nodeIds.BONE)
-        cvs = [joint] + (boneCVsOfJoint(joint, axis) if bone is not None else [])
-        for cv in cvs:
-            # Cleared as a whole rewire clears it, so no value of the CV before stays.
-            element = "%s.cvs[%d]" % (spline, index)
-            if index in existing:
-                for child in _CV_CHILDREN:
-                    _disconnectInputs("%s.%s" % (element, child))
-                cmds.removeMultiInstance(element, b=True)
-            _connectCV(socket, spline, index, cv)
-            index += 1
+        runs.append([joint] + (boneCVsOfJoint(joint, axis) if bone is not None else []))
         if bone is None:
             break
-        _connectBoneShape(spline, boneIndex, joint, bone, axis)
-        boneIndex += 1
+        bones.append((joint, bone, len(runs[-1]) - 1))
         joint = _onlyChildOfType(bone, nodeIds.JOINT)
         if joint is None:
             raise TendrixDegenerateSceneGraphError("%s does not end at a joint" % (bone,))
+    for _, bone, _ in bones:
+        _clearBoneShape(bone)
+    index = cvIndex
+    for cv in [cv for run in runs for cv in run]:
+        # Cleared as a whole rewire clears it, so no value of the CV before stays.
+        element = "%s.cvs[%d]" % (spline, index)
+        if index in existing:
+            for child in _CV_CHILDREN:
+                _disconnectInputs("%s.%s" % (element, child))
+            cmds.removeMultiInstance(element, b=True)
+        _connectCV(socket, spline, index, cv)
+        index += 1
     # A chain that lost a CV ends sooner: the elements past its end go.
     for stale in sorted(i for i in existing if i >= index):
         element = "%s.cvs[%d]" % (spline, stale)
         for child in _CV_CHILDREN:
             _disconnectInputs("%s.%s" % (element, child))
         cmds.removeMultiInstance(element, b=True)
+    for offset, (joint, bone, cvCount) in enumerate(bones):
+        _connectBoneShape(spline, boneIndex + offset, joint, bone, axis, cvCount)
 
 
 def _refreshFromJoint(socket, joint):
