@@ -8,6 +8,7 @@ import maya.OpenMaya as om
 import maya.api.OpenMaya as om2
 import Tendrixlib.scripts.binding as binding
 import Tendrixlib.scripts.TendrixScriptUtils as TendrixScriptUtils
+import Tendrixlib.scripts.plugs as plugs
 from Tendrixlib.scripts.TendrixScriptUtils import (
     ensureDeformerGivenMeshOrDeformer, getMeshFromShapeOrTransform, meshDeformer, jointSocketSpline,
     correspondingBindSpline, deformerInfluenceAtIndex, getInfluenceIndex, setWeightsForVertex,
@@ -346,6 +347,8 @@ def createBoneCV(jointOrBoneCV):
     Raises:
         TendrixBadArgumentsError: the node is neither a Tendrix joint nor a bone CV.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+        TendrixLockedPlugError: a plug of the chain's spline or bone shapes that the
+            edit rewires is locked. Nothing is made then.
     """
     node = _ensurePyNode(jointOrBoneCV)
     with pa.UndoChunk():
@@ -364,6 +367,8 @@ def deleteBoneCV(boneCV):
     Raises:
         TendrixBadArgumentsError: the node is not a bone CV.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+        TendrixLockedPlugError: a plug of the chain's spline or bone shapes that the
+            edit rewires is locked. Nothing changes then.
     """
     node = _ensurePyNode(boneCV)
     with pa.UndoChunk():
@@ -410,6 +415,8 @@ def createDeformFieldConstraint(jointSocket, transform):
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node of the wrong kind.
+        TendrixLockedPlugError: the transform's translate or rotate is locked. Nothing is
+            made then.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
         TendrixUnbindableInfluenceError: the chain has only one joint.
     """
@@ -435,6 +442,8 @@ def createSplineConstraint(jointSocket, transform):
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node of the wrong kind.
+        TendrixLockedPlugError: the transform's translate or rotate is locked. Nothing is
+            made then.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
         TendrixNoSplineError: the chain has only one joint.
         TendrixDegenerateSplineError: the chain's spline node outputs no valid spline.
@@ -521,6 +530,8 @@ def deleteIKSystem(IKHandleOrSolver):
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: the node is neither an IK handle nor a solver.
+        TendrixLockedPlugError: an override blend the call would hand back is locked.
+            Nothing changes then.
     """
     def _deleteIKSystem(IKHandleOrSolver):
         node = _ensurePyNode(IKHandleOrSolver)
@@ -545,6 +556,8 @@ def createAimHandle(joint, upVector=False):
     Raises:
         TendrixBadArgumentsError: a node that cannot be converted (reported before the plug-in
             check) or that is not a suitable joint.
+        TendrixLockedPlugError: the aiming joint's override rotation or blend is locked.
+            Nothing is made then.
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixMayaPluginNotFoundError: the host plug-in "matrixNodes" cannot be loaded.
     """
@@ -569,6 +582,8 @@ def deleteAimHandle(handle):
     Raises:
         TendrixBadArgumentsError: a node that cannot be converted (reported before the plug-in
             check) or that is not the handle of such a system.
+        TendrixLockedPlugError: the aiming joint's override rotation or blend is locked.
+            Nothing changes then.
         TendrixPluginNotLoadedError: the plug-in is not loaded.
     """
     handleNode = _ensurePyNode(handle)
@@ -594,6 +609,8 @@ def createOrient(driver, targetJoint):
         TendrixBadArgumentsError: a node that cannot be converted (reported before the plug-in
             check), a driver that is not a transform or that is the target joint or below it
             (the joint would drive itself), or a target that is not a Tendrix joint.
+        TendrixLockedPlugError: the joint's override rotation or blend is locked. Nothing
+            is made then.
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixMayaPluginNotFoundError: the host plug-in "matrixNodes" cannot be loaded.
     """
@@ -619,6 +636,8 @@ def deleteOrient(joint):
     Raises:
         TendrixBadArgumentsError: a node that cannot be converted (reported before the plug-in
             check), or a joint without an orient.
+        TendrixLockedPlugError: the joint's override rotation or blend is locked. Nothing
+            changes then.
         TendrixPluginNotLoadedError: the plug-in is not loaded.
     """
     jointNode = _ensurePyNode(joint)
@@ -652,6 +671,7 @@ def bindMeshToDeformer(mesh, influences):
             of zero radius, another node of the plug-in, a node that is not a transform, or the
             mesh's own transform or a transform above or below it, which the mesh would
             follow twice). Nothing is made then.
+        TendrixLockedPlugError: the mesh's inMesh is locked. Nothing is made then.
         pymel.core.MayaNodeError: a name that matches no node.
     """
     def _bindMeshToDeformer(mesh, influences):
@@ -677,6 +697,8 @@ def resetBind(influenceOrSpline):
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node of none of these kinds, a chain without a bind spline,
             or a rigid influence whose matrix is singular (nothing is written then).
+        TendrixLockedPlugError: a bind matrix the call would set is locked. Nothing is
+            written then.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
     """
     def _resetBind(influenceOrSpline):
@@ -717,6 +739,7 @@ def resetBind(influenceOrSpline):
                     raise TendrixBadArgumentsError(
                         "%s has a singular matrix and cannot be given a bind pose" % (influence,))
                 writes.append((deformer, index, matrix.inverse()))
+            plugs.checkUnlocked([deformer.influences[index].bindTransformInf for deformer, index, _ in writes])
             for deformer, index, inverse in writes:
                 deformer.influences[index].bindTransformInf.set(inverse)
             return None
@@ -755,6 +778,8 @@ def addInfluencesToDeformer(meshOrDeformer, influences):
         TendrixRepeatedInfluenceError: an influence is given twice or is already bound.
         TendrixUnbindableInfluenceError: an influence cannot be bound, as for
             bindMeshToDeformer. Nothing is added then.
+        TendrixLockedPlugError: the deformer's influences are locked. Nothing is added
+            then.
         pymel.core.MayaNodeError: a name that matches no node.
     """
     def _addInfluencesToDeformer(meshOrDeformer, influences):
@@ -1062,6 +1087,8 @@ def copyWeights(sourceMeshOrDeformer, targetMeshOrDeformer, association="closest
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node that names no deformed mesh, an unknown association, or
             bad destination vertices.
+        TendrixLockedPlugError: the deformer's weight list is locked. Nothing is written
+            then.
         TendrixNoCorrespondingInfluenceError: an influence without a partner.
         pymel.core.MayaNodeError: a name that matches no node.
         TypeError: destVertices is neither None nor iterable.
@@ -1109,6 +1136,8 @@ def mirrorWeights(meshOrDeformer, axis="x", negativeToPositive=False, associatio
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node that names no deformed mesh, an unknown association or
             axis, or bad destination vertices.
+        TendrixLockedPlugError: the deformer's weight list is locked. Nothing is written
+            then.
         TendrixNoCorrespondingInfluenceError: the deformer has no influences.
         TendrixAmbiguousNameAssociationError: an influence name pairs with more than one other.
         pymel.core.MayaNodeError: a name that matches no node.
@@ -1148,6 +1177,8 @@ def pruneSmallWeights(meshOrDeformer, threshold=0.01):
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node that names no deformed mesh.
+        TendrixLockedPlugError: the deformer's weight list is locked. Nothing is written
+            then.
         pymel.core.MayaNodeError: a name that matches no node.
     """
     def _pruneSmallWeights(meshOrDeformer, threshold):
@@ -1175,6 +1206,8 @@ def weightHammer(meshOrDeformer, vertices):
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node that names no deformed mesh, or vertices that are not
             indices or vertices of that mesh.
+        TendrixLockedPlugError: the deformer's weight list is locked. Nothing is written
+            then.
         pymel.core.MayaNodeError: a name that matches no node.
         TypeError: vertices is not iterable.
     """

@@ -68,6 +68,8 @@ CASES = [
      lambda api, r: api.removeInfluencesFromDeformer("limb", ["handle"])),
     ("removeInfluenceElement", None, "{r.deformer}.influences[1].influenceHeld",
      lambda api, r: api.removeInfluencesFromDeformer("limb", [r.socket])),
+    ("resetBindRigid", None, "{r.deformer}.influences[1].bindTransformInf",
+     lambda api, r: api.resetBind("handle")),
     ("setWeights", None, "{r.deformer}.artWeightList",
      lambda api, r: api.setWeights("limb", {0: {0: 0.25}})),
     ("mirrorWeights", None, "{r.deformer}.artWeightList", lambda api, r: api.mirrorWeights("limb", "y")),
