@@ -6,8 +6,8 @@ arguments ``-n "a" "transform"``. Values are handed to the command as typed word
 pasted into command text. Keyword flags go by long or short name; ``True`` turns a flag on,
 ``False`` leaves it off, a tuple fills a flag of several values and a list repeats a flag.
 In query mode a flag is named without a value. Results come back as the host returns them:
-int, float, str, lists of them, or None (``listRelatives`` and ``listConnections`` answer
-None when nothing matches). Errors come as the host raises them: ValueError for a name that
+int, float, str, lists of them, or None (``listRelatives``, ``listConnections`` and
+``getAttr(multiIndices=True)`` answer None when nothing matches). Errors come as the host raises them: ValueError for a name that
 matches no object or several, TypeError for a flag the command does not have, RuntimeError
 for any other failure.
 """
@@ -149,11 +149,15 @@ def _call(name, args, flags):
     except RuntimeError as error:
         _raise_as_host(str(error))
         raise
-    if result == [] and name in _NONE_WHEN_EMPTY:
+    if result == [] and (name in _NONE_WHEN_EMPTY or (name == "getAttr" and _flagOn(flags, "multiIndices", "mi"))):
         return None
     if name == "getAttr" and isinstance(result, list) and len(args) == 1 and not flags:
         return _compound_values(args[0], result)
     return result
+
+
+def _flagOn(flags, long_, short):
+    return bool(flags.get(long_, flags.get(short, False)))
 
 
 def _raise_as_host(text):

@@ -589,6 +589,9 @@ struct Engine {
     int chunkDepth = 0;
     std::vector<QueuedCommand> chunk;
     bool undoOn = true;
+    // undoInfo -length and -infinity: with infinity off, the oldest steps past the length go.
+    int length = 50;
+    bool infinite = true;
 };
 
 // The commands of a closed undo chunk: one step on the undo queue.
@@ -713,6 +716,14 @@ void flushUndoQueue()
 
 namespace {
 
+// Drops the oldest undo steps past a finite length; destroying them frees what they kept.
+void trimUndoQueue()
+{
+    auto& e = engine();
+    if (e.infinite) return;
+    while (e.undo.size() > static_cast<size_t>(e.length)) e.undo.pop_front();
+}
+
 // A new step on the undo queue ends what could be redone.
 void keep(QueuedCommand command)
 {
@@ -723,6 +734,7 @@ void keep(QueuedCommand command)
     }
     while (!e.redo.empty()) e.redo.pop_front();
     e.undo.push_back(std::move(command));
+    trimUndoQueue();
 }
 
 }  // namespace
@@ -746,6 +758,17 @@ bool closeUndoChunk()
 }
 
 size_t openUndoChunks() { return static_cast<size_t>(engine().chunkDepth); }
+
+int undoLength() { return engine().length; }
+bool undoInfinite() { return engine().infinite; }
+
+void setUndoLength(int length, bool infinite)
+{
+    SceneLock lock(sceneMutex());
+    engine().length = length;
+    engine().infinite = infinite;
+    trimUndoQueue();
+}
 
 bool undoState() { return engine().undoOn; }
 

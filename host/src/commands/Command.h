@@ -57,6 +57,11 @@ size_t queuedCommandsOf(const std::string& plugin);
 void openUndoChunk();
 bool closeUndoChunk();
 size_t openUndoChunks();
+// The undo queue's length (undoInfo -length) and whether it is ignored (-infinity); a finite
+// queue drops its oldest steps past the length.
+int undoLength();
+bool undoInfinite();
+void setUndoLength(int length, bool infinite);
 // Whether commands are kept for undo (undoInfo -state); turning it off flushes the queue.
 bool undoState();
 void setUndoState(bool on);

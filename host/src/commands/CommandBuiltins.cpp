@@ -13,6 +13,7 @@
 #include <maya/MDagModifier.h>
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MGlobal.h>
+#include <maya/MIntArray.h>
 #include <maya/MPxCommand.h>
 
 #include <algorithm>
@@ -731,7 +732,7 @@ public:
     static MPxCommand* creator() { return new GetAttrCommand; }
     MStatus doIt(const MArgList& args) override
     {
-        bool wantType = false, wantSize = false, wantLock = false;
+        bool wantType = false, wantSize = false, wantLock = false, wantIndices = false;
         std::string plugName;
         for (unsigned int i = 0; i < args.length(); ++i) {
             std::string t = args.asString(i).str();
@@ -741,12 +742,18 @@ public:
                 wantLock = true;
             } else if (isFlag(args, i) && flagIs(t, "s", "size")) {
                 wantSize = true;
+            } else if (isFlag(args, i) && flagIs(t, "mi", "multiIndices")) {
+                wantIndices = true;
             } else if (isFlag(args, i)) {
                 error("getAttr", "Invalid flag '" + t + "'");
                 return MS::kInvalidParameter;
             } else {
                 plugName = t;
             }
+        }
+        if (int(wantType) + int(wantSize) + int(wantLock) + int(wantIndices) > 1) {
+            error("getAttr", "Flags -type, -size, -lock and -multiIndices cannot be combined");
+            return MS::kInvalidParameter;
         }
         std::shared_ptr<NodeImpl> node;
         PlugPath path;
@@ -761,6 +768,24 @@ public:
         }
         if (wantLock) {
             setResult(host::isPlugLocked(*node, path));
+            return MS::kSuccess;
+        }
+        if (wantIndices) {
+            if (!path.isArrayPlug()) {
+                error("getAttr", "The attribute '" + plugName + "' is not a multi");
+                return MS::kInvalidParameter;
+            }
+            // The logical indices in use, in ascending order.
+            host::evaluate(*node, node->normal, path);
+            std::shared_ptr<Slot> slot = node->normal.find(path);
+            std::vector<int> indices;
+            if (slot) {
+                for (const auto& element : slot->elements) indices.push_back(element.first);
+            }
+            std::sort(indices.begin(), indices.end());
+            MIntArray result;
+            for (int index : indices) result.append(index);
+            setResult(result);
             return MS::kSuccess;
         }
         if (wantSize) {
@@ -912,6 +937,7 @@ MSyntax getAttrSyntax()
     syntax.addFlag("-typ", "-type");
     syntax.addFlag("-s", "-size");
     syntax.addFlag("-l", "-lock");
+    syntax.addFlag("-mi", "-multiIndices");
     return syntax;
 }
 

@@ -211,6 +211,7 @@ public:
     {
         MSyntax syntax;
         syntax.addFlag("-rr", "-returnRootsOnly");
+        syntax.addFlag("-rc", "-renameChildren");
         syntax.addFlag("-n", "-name", MSyntax::kString);
         syntax.setObjectType(MSyntax::kStringObjects, 0, 100000);
         return syntax;
@@ -242,6 +243,7 @@ public:
             }
             if (!below && std::find(roots.begin(), roots.end(), node) == roots.end()) roots.push_back(node);
         }
+        renameChildren_ = db.isFlagSet("-renameChildren");
         NodeList copies;
         NodeList below;  // the transforms copied below the roots, each after its parent
         for (const auto& root : roots) {
@@ -273,8 +275,10 @@ private:
     }
 
     // A root's copy takes a new name, and so do the shapes right below it; every other node
-    // below keeps its name, which its new path makes unique.
+    // below keeps its name, which its new path makes unique, unless -renameChildren gives
+    // each a name no other node has.
     enum class Copy { Root, RootShape, Below };
+    bool renameChildren_ = false;
     MStatus copyTree(NodeImpl& source, NodeImpl* parent, const std::string& name, Copy role,
                      std::shared_ptr<NodeImpl>& copy, NodeList& below)
     {
@@ -286,7 +290,7 @@ private:
         }
         if (!copy) return status ? MStatus(MS::kFailure, "cannot create a " + source.cls->typeName) : status;
         made_.add(copy->object());
-        if (role == Copy::Below && copy->name != source.name) {
+        if (role == Copy::Below && !renameChildren_ && copy->name != source.name) {
             status = host::renameNode(*copy, source.name);
             if (!status) return status;
         }

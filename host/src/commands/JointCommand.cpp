@@ -12,6 +12,8 @@
 #include <maya/MStringArray.h>
 #include <maya/MSyntax.h>
 
+#include <cmath>
+
 namespace {
 
 using host::NodeImpl;
@@ -58,6 +60,18 @@ public:
         std::shared_ptr<NodeImpl> parent;
         const std::vector<std::shared_ptr<NodeImpl>> selected = host::activeSelection();
         if (!selected.empty() && selected.front()->apiType() == MFn::kJoint) parent = selected.front();
+        // The position is taken into the parent's space before anything is made.
+        MPoint local;
+        if (db.isFlagSet("-position")) {
+            MPoint world(host::distanceFromUI(db.flagArgumentDouble("-position", 0)),
+                         host::distanceFromUI(db.flagArgumentDouble("-position", 1)),
+                         host::distanceFromUI(db.flagArgumentDouble("-position", 2)));
+            local = parent ? world * host::worldMatrixOf(*parent, MDGContext::fsNormal).inverse() : world;
+            if (!std::isfinite(local.x) || !std::isfinite(local.y) || !std::isfinite(local.z)) {
+                fail("The position is too far out to be placed");
+                return MS::kInvalidParameter;
+            }
+        }
 
         MObject joint = modifier_.createNode(MString(host::Joint::typeName),
                                              parent ? parent->object() : MObject::kNullObj, &status);
@@ -68,13 +82,7 @@ public:
         modifier_.renameNode(joint, MString(name));
         const host::TransformAttributes& t = host::transformAttributes();
         const host::JointAttributes& j = host::Joint::attributes();
-        if (db.isFlagSet("-position")) {
-            MPoint world(host::distanceFromUI(db.flagArgumentDouble("-position", 0)),
-                         host::distanceFromUI(db.flagArgumentDouble("-position", 1)),
-                         host::distanceFromUI(db.flagArgumentDouble("-position", 2)));
-            const MPoint local = parent ? world * host::worldMatrixOf(*parent, MDGContext::fsNormal).inverse() : world;
-            setTriple(joint, t.translate, MVector(local.x, local.y, local.z));
-        }
+        if (db.isFlagSet("-position")) setTriple(joint, t.translate, MVector(local.x, local.y, local.z));
         if (db.isFlagSet("-orientation")) {
             setTriple(joint, j.jointOrient,
                       MVector(host::angleFromUI(db.flagArgumentDouble("-orientation", 0)),

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -115,6 +116,8 @@ struct Shape {
     // The points and face corners of the mesh the counts make (after the creation node's own
     // minimums), in doubles so that no product overflows.
     void (*size)(const host::CommandFlags& flags, double& points, double& corners);
+    // The mesh the creation node makes from its attribute values (`value` by attribute name).
+    std::shared_ptr<host::MeshDataImpl> (*build)(const std::function<double(const char*)>& value, const MVector& axis);
 };
 
 // The size of mesh no command makes: more points or face corners than an int index reaches,
@@ -151,6 +154,20 @@ void cylinderSize(const host::CommandFlags& flags, double& points, double& corne
     corners = 4.0 * sa * sh + (caps > 0.0 ? 6.0 * sa : 2.0 * sa);
 }
 
+std::shared_ptr<host::MeshDataImpl> buildPlane(const std::function<double(const char*)>& value, const MVector& axis)
+{
+    return host::planeMesh(value("width"), value("height"), static_cast<int>(value("subdivisionsWidth")),
+                           static_cast<int>(value("subdivisionsHeight")), axis);
+}
+
+std::shared_ptr<host::MeshDataImpl> buildCylinder(const std::function<double(const char*)>& value,
+                                                  const MVector& axis)
+{
+    return host::cylinderMesh(value("radius"), value("height"), static_cast<int>(value("subdivisionsAxis")),
+                              static_cast<int>(value("subdivisionsHeight")), static_cast<int>(value("subdivisionsCaps")),
+                              axis);
+}
+
 const Shape& planeShape()
 {
     static const Shape shape{"polyPlane",
@@ -172,7 +189,8 @@ const Shape& planeShape()
                               {"subdivisionsX", Number::Count},
                               {"subdivisionsY", Number::Count},
                               {"axis", Number::Real}},
-                             &planeSize};
+                             &planeSize,
+                             &buildPlane};
     return shape;
 }
 
@@ -200,7 +218,8 @@ const Shape& cylinderShape()
                               {"subdivisionsY", Number::Count},
                               {"subdivisionsZ", Number::Count},
                               {"axis", Number::Real}},
-                             &cylinderSize};
+                             &cylinderSize,
+                             &buildCylinder};
     return shape;
 }
 
@@ -216,14 +235,41 @@ public:
             MGlobal::displayError(MString((std::string(shape_.command) + ": Too many arguments").c_str()));
             return MS::kInvalidParameter;
         }
-        // Every value is checked, and the size of the mesh, before anything is made.
+        // Every value is checked, and the size and points of the mesh, before anything is made.
         MStatus status = checkValues(args, flags);
         if (!status) {
             MGlobal::displayError(MString((std::string(shape_.command) + ": " + status.errorString().str()).c_str()));
             return status;
         }
+        std::shared_ptr<NodeImpl> creator;
+        status = makeNodes(flags, creator);
+        if (!status) {
+            // Nothing stays: what was made goes, and the creation node when it feeds nothing.
+            made_.remove();
+            if (creator && !creatorKept_) discard(*creator);
+            MGlobal::displayError(MString((std::string(shape_.command) + ": " + status.errorString().str()).c_str()));
+        }
+        return status;
+    }
+    MStatus undoIt() override { return made_.remove(); }
+    MStatus redoIt() override { return made_.restore(); }
+    bool isUndoable() const override { return true; }
+
+private:
+    static void discard(NodeImpl& node)
+    {
+        host::removeFromScene(node);
+        node.destroy();
+        host::forgetDestroyedNodes();
+    }
+
+    // Makes the nodes; after a failure the caller removes what `made_` holds, and the
+    // creation node unless it is kept.
+    MStatus makeNodes(const host::CommandFlags& flags, std::shared_ptr<NodeImpl>& creator)
+    {
+        MStatus status;
         // The creation node computes the mesh, also when no history is kept.
-        std::shared_ptr<NodeImpl> creator = host::createNode(host::findClass(shape_.typeName), "", &status);
+        creator = host::createNode(host::findClass(shape_.typeName), "", &status);
         if (!creator) return status;
         MObject node = creator->object();
         for (const auto& entry : shape_.numeric) {
@@ -239,34 +285,30 @@ public:
         std::shared_ptr<NodeImpl> transform =
             host::createDagNode(host::findClass("transform"), flags.text("name", shape_.transformName), nullptr, &status);
         if (!transform) return status;
+        made_.add(transform->object());
         std::shared_ptr<NodeImpl> shape = host::createDagNode(
             host::findClass("mesh"), host::shapeNameFor(transform->name), transform.get(), &status);
         if (!shape) return status;
-        made_.add(transform->object());
 
         MPlug output(node, attributeNamed(node, "output"));
         MPlug inMesh(shape->object(), host::meshAttributes().inMesh);
         MStringArray result;
         result.append(MString(host::commandNodeName(*transform, false).c_str()));
         if (flags.boolean("constructionHistory", true)) {
-            made_.add(node);
             status = host::connect(*creator, host::pathOf(output), *shape, host::pathOf(inMesh));
             if (!status) return status;
+            made_.add(node);
+            creatorKept_ = true;
             result.append(MString(creator->name.c_str()));
         } else {
+            // The shape keeps the mesh; the creation node is no part of the scene.
             inMesh.setValue(output.asMObject());
-            host::removeFromScene(*creator);
-            creator->destroy();
-            host::forgetDestroyedNodes();
+            discard(*creator);
         }
         setResult(result);
         return MS::kSuccess;
     }
-    MStatus undoIt() override { return made_.remove(); }
-    MStatus redoIt() override { return made_.restore(); }
-    bool isUndoable() const override { return true; }
 
-private:
     MStatus checkValues(const MArgList& args, const host::CommandFlags& flags) const
     {
         // A value given as text ("eight") is no number, whatever it reads as.
@@ -292,6 +334,8 @@ private:
                 }
             }
         }
+        const std::string name = flags.text("name", shape_.transformName);
+        if (!host::isValidNodeName(name)) return MStatus(MS::kInvalidParameter, "Invalid name '" + name + "'");
         if (flags.has("constructionHistory")) {
             const std::string word = flags.text("constructionHistory");
             static const char* const kWords[] = {"1", "0", "true", "false", "on", "off", "yes", "no"};
@@ -306,6 +350,35 @@ private:
             std::snprintf(text, sizeof text, "The mesh is too large to be made: %.0f vertices and %.0f face vertices",
                           points, corners);
             return MStatus(MS::kInvalidParameter, text);
+        }
+        return checkPoints(flags);
+    }
+
+    // The mesh the creation node would make, from the values given and its defaults, must
+    // have finite points: sizes near the largest double overflow.
+    MStatus checkPoints(const host::CommandFlags& flags) const
+    {
+        std::shared_ptr<host::NodeClass> cls = host::findClass(shape_.typeName);
+        auto value = [&](const char* attribute) {
+            std::shared_ptr<host::AttributeImpl> a = cls->findAttribute(attribute);
+            for (const auto& entry : shape_.numeric) {
+                if (std::string(entry.second) == attribute && flags.has(entry.first)) {
+                    return a->clamp(flags.number(entry.first));
+                }
+            }
+            return a->defaultValue.number;
+        };
+        MVector axis;
+        std::shared_ptr<host::AttributeImpl> axisAttribute = cls->findAttribute("axis");
+        for (unsigned int i = 0; i < 3; ++i) {
+            axis[i] = flags.has("axis") ? flags.number("axis", i) : axisAttribute->children[i]->defaultValue.number;
+        }
+        std::shared_ptr<host::MeshDataImpl> mesh = shape_.build(value, axis);
+        const MPointArray& points = mesh->points;
+        for (unsigned int i = 0; i < points.length(); ++i) {
+            if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z)) {
+                return MStatus(MS::kInvalidParameter, "The sizes given make points that are not finite numbers");
+            }
         }
         return MS::kSuccess;
     }
@@ -330,6 +403,7 @@ private:
 
     const Shape& shape_;
     host::MadeNodes made_;
+    bool creatorKept_ = false;
 };
 
 MPxCommand* createPlane() { return new CreateMeshCommand(planeShape()); }

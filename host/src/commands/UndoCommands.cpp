@@ -1,7 +1,9 @@
-// undoInfo: undo chunks (every command between -openChunk and -closeChunk is one undo step)
-// and the undo state. The undo and redo commands are with the other built-ins.
+// undoInfo: undo chunks (every command between -openChunk and -closeChunk is one undo step),
+// the undo state and the queue's length; flushUndo. The undo and redo commands are with the
+// other built-ins.
 #include "commands/Command.h"
 
+#include <host/Scene.h>
 #include <maya/MArgDatabase.h>
 #include <maya/MGlobal.h>
 #include <maya/MPxCommand.h>
@@ -19,6 +21,8 @@ public:
         syntax.addFlag("-ock", "-openChunk");
         syntax.addFlag("-cck", "-closeChunk");
         syntax.addFlag("-st", "-state", MSyntax::kBoolean);
+        syntax.addFlag("-l", "-length", MSyntax::kLong);
+        syntax.addFlag("-in", "-infinity", MSyntax::kBoolean);
         return syntax;
     }
     MStatus doIt(const MArgList& args) override
@@ -26,16 +30,14 @@ public:
         MStatus status;
         MArgDatabase db(syntax(), args, &status);
         if (!status) return status;
-        if (db.isQuery()) {
-            if (!db.isFlagSet("-state")) {
-                MGlobal::displayError("undoInfo: Query the -state flag");
-                return MS::kInvalidParameter;
-            }
-            setResult(host::undoState());
-            return MS::kSuccess;
-        }
+        if (db.isQuery()) return query(db);
         if (db.isFlagSet("-openChunk") && db.isFlagSet("-closeChunk")) {
             MGlobal::displayError("undoInfo: -openChunk and -closeChunk cannot be used together");
+            return MS::kInvalidParameter;
+        }
+        const int length = db.isFlagSet("-length") ? db.flagArgumentInt("-length", 0) : host::undoLength();
+        if (length < 0) {
+            MGlobal::displayError(MString("undoInfo: The queue length must be 0 or more, not ") + length);
             return MS::kInvalidParameter;
         }
         if (db.isFlagSet("-openChunk")) host::openUndoChunk();
@@ -43,6 +45,53 @@ public:
             MGlobal::displayWarning("undoInfo: no undo chunk is open");
         }
         if (db.isFlagSet("-state")) host::setUndoState(db.flagArgumentBool("-state", 0));
+        if (db.isFlagSet("-length") || db.isFlagSet("-infinity")) {
+            const bool infinite =
+                db.isFlagSet("-infinity") ? db.flagArgumentBool("-infinity", 0) : host::undoInfinite();
+            host::setUndoLength(length, infinite);
+        }
+        return MS::kSuccess;
+    }
+
+private:
+    // One flag at a time; no flag answers the number of steps on the undo queue.
+    MStatus query(const MArgDatabase& db)
+    {
+        const char* flags[] = {"-state", "-length", "-infinity", "-openChunk", "-closeChunk"};
+        int given = 0;
+        for (const char* flag : flags) given += db.isFlagSet(flag) ? 1 : 0;
+        if (given > 1) {
+            MGlobal::displayError("undoInfo: Query one flag at a time");
+            return MS::kInvalidParameter;
+        }
+        if (db.isFlagSet("-openChunk") || db.isFlagSet("-closeChunk")) {
+            MGlobal::displayError("undoInfo: -openChunk and -closeChunk cannot be queried");
+            return MS::kInvalidParameter;
+        }
+        if (db.isFlagSet("-state")) {
+            setResult(host::undoState());
+        } else if (db.isFlagSet("-length")) {
+            setResult(host::undoLength());
+        } else if (db.isFlagSet("-infinity")) {
+            setResult(host::undoInfinite());
+        } else {
+            setResult(static_cast<int>(host::undoQueueLength()));
+        }
+        return MS::kSuccess;
+    }
+};
+
+// flushUndo: empties the undo and redo queues; what they kept is destroyed.
+class FlushUndoCommand : public MPxCommand {
+public:
+    static MPxCommand* creator() { return new FlushUndoCommand; }
+    static MSyntax newSyntax() { return MSyntax(); }
+    MStatus doIt(const MArgList& args) override
+    {
+        MStatus status;
+        MArgDatabase db(syntax(), args, &status);
+        if (!status) return status;
+        host::flushUndoQueue();
         return MS::kSuccess;
     }
 };
@@ -51,6 +100,10 @@ public:
 
 namespace host {
 
-void registerUndoCommands() { registerBuiltinCommand("undoInfo", {&UndoInfoCommand::creator, &UndoInfoCommand::newSyntax}); }
+void registerUndoCommands()
+{
+    registerBuiltinCommand("undoInfo", {&UndoInfoCommand::creator, &UndoInfoCommand::newSyntax});
+    registerBuiltinCommand("flushUndo", {&FlushUndoCommand::creator, &FlushUndoCommand::newSyntax});
+}
 
 }  // namespace host

@@ -817,6 +817,7 @@ void resetGraph()
     // Commands on the undo queue may hold nodes; nodes hold callbacks.
     flushUndoQueue();
     setUndoState(true);
+    setUndoLength(50, true);
     clearActiveSelection();
     clearScene();
     clearCallbacks();

@@ -302,3 +302,35 @@ TEST_F(CommandTest, SelectionListsFindPlugsByTheirCommandLanguageName)
         EXPECT_EQ(list.add(bad), MS::kInvalidParameter) << bad;
     EXPECT_EQ(list.length(), 2u);
 }
+
+// undoInfo documentation: with -infinity off, steps older than -length are dropped; a dropped
+// deletion takes its node with it. flushUndo empties both queues.
+TEST_F(CommandTest, AFiniteUndoQueueDropsItsOldestStepsAndWhatTheyKept)
+{
+    create("Doubler", "a");
+    create("Doubler", "b");
+    host::flushUndoQueue();
+    run("delete a");
+    run("counter -a 1");
+    run("counter -a 2");
+    EXPECT_EQ(run("undoInfo -q"), "3");
+    EXPECT_EQ(Doubler::live, 2) << "a is kept while its deletion can be undone";
+    run("undoInfo -infinity off -length 2");
+    EXPECT_EQ(run("undoInfo -q"), "2");
+    EXPECT_EQ(Doubler::live, 1) << "the dropped deletion destroyed a";
+    run("undo");
+    run("undo");
+    run("undo");  // nothing left: the deletion of a cannot be undone
+    EXPECT_EQ(CounterCommand::counter, 0);
+    EXPECT_EQ(host::nodeNames(), (std::vector<std::string>{"b"}));
+    run("redo");
+    EXPECT_EQ(CounterCommand::counter, 1);
+    EXPECT_EQ(run("undoInfo -q"), "1");
+    run("flushUndo");
+    EXPECT_EQ(run("undoInfo -q"), "0");
+    EXPECT_EQ(host::redoQueueLength(), 0u);
+    EXPECT_EQ(CounterCommand::live, 0);
+    run("undoInfo -in on");
+    EXPECT_EQ(run("undoInfo -q -infinity"), "1");
+    EXPECT_EQ(run("undoInfo -q -l"), "2");
+}
