@@ -62,7 +62,7 @@ def test_vector_sequence_face_and_comparison():
     v.y = 5
     v[2] = 7
     assert (v.x, v.y, v.z) == (1, 5, 7)
-    assert dt.Point(1, 2, 3) == dt.Point(1, 2, 3, 1) and len(dt.Point()) == 4
+    assert dt.Point(1, 2, 3) == dt.Point(1, 2, 3, 1) and len(dt.Point()) == 3
     assert dt.Vector(1, 2, 3).isEquivalent((1, 2, 3 + 1e-12)) and not dt.Vector(1, 2, 3).isEquivalent((1, 2, 3.1))
     with pytest.raises(TypeError):
         hash(v)
@@ -231,7 +231,7 @@ SPAN = dt.Matrix(list(range(16)))  # a matrix whose every product term shows
     (lambda: (isinstance(dt.Vector(), om.MVector), isinstance(dt.Point(), om.MPoint), issubclass(dt.Point, dt.Vector)),
      (True, True, True)),
     (lambda: (len(dt.Point(1, 2, 3)), list(dt.Point(1, 2, 3)), len(dt.Vector(1, 2, 3)), list(dt.Vector(1, 2, 3))),
-     (4, [1.0, 2.0, 3.0, 1.0], 3, [1.0, 2.0, 3.0])),
+     (3, [1.0, 2.0, 3.0], 3, [1.0, 2.0, 3.0])),
     (lambda: (dt.Vector(1, 2, 3) == dt.Point(1, 2, 3), dt.Point(1, 2, 3) == dt.Vector(1, 2, 3),
               dt.Vector(1, 2, 3) != dt.Point(1, 2, 3), dt.Vector(1, 2, 3) == om.MPoint(1, 2, 3)),
      (False, False, True, False)),

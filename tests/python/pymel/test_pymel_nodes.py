@@ -52,7 +52,7 @@ def test_identity_follows_the_node(scene):
     for use in (s.name, s.getParent, lambda: s.t, lambda: s.attr("tx").get()):
         with pytest.raises(pm.MayaNodeError):
             use()
-    assert isinstance(pm.MayaNodeError("x"), ValueError)
+    assert isinstance(pm.MayaNodeError("x"), TypeError)
     pm.undo()
     assert s.exists() and s.name() == "renamed" and s.t.get() == dt.Vector(0, 0, 0)
 

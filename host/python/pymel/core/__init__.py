@@ -9,11 +9,11 @@ from . import datatypes
 from . import datatypes as dt
 from . import nodetypes
 from . import nodetypes as nt
-from .errors import MayaAttributeError, MayaNodeError
+from .errors import MayaAttributeError, MayaNodeError, MayaObjectError
 from .general import (Attribute, MeshVertex, PyNode, aimConstraint, connectAttr, createNode, currentUnit,
                       delete, disconnectAttr, duplicate, getAttr, hasAttr, joint, listConnections, listRelatives,
                       ls, nodeType, objExists, orientConstraint, parent, rename, select, setAttr,
                       spaceLocator, xform)
 from .nodetypes import DagNode, DependNode, Joint, Mesh, Shape, Transform
-from .system import (UndoChunk, about, displayError, displayInfo, displayWarning, loadPlugin, pluginInfo,
-                     redo, refresh, undo, undoInfo, unloadPlugin, warning)
+from .system import (UndoChunk, about, displayError, displayInfo, displayWarning, flushUndo, loadPlugin,
+                     pluginInfo, redo, refresh, undo, undoInfo, unloadPlugin, warning)

@@ -309,12 +309,22 @@ class Vector(_api.MVector):
 
 class Point(Vector, _api.MPoint):
     """A point with a homogeneous w (1 by default). ``p * m`` is the full homogeneous product;
-    a point minus a point is a vector."""
+    a point minus a point is a vector. As a sequence it has 3 components while w is 1
+    (``x, y, z = p``) and 4 otherwise; ``p[3]`` and ``p.w`` always reach w."""
 
     __slots__ = ()
     _size = 4
 
     w = property(lambda self: self._v[3], lambda self, value: self.__setitem__(3, value))
+
+    def __len__(self):
+        return 3 if self._v[3] == 1.0 else 4
+
+    def __iter__(self):
+        return iter(self._v[:len(self)])
+
+    def tolist(self):
+        return list(self)
 
     def _transformed(self, m):
         v = self._v

@@ -51,6 +51,9 @@ class PyNode(object):
     """The base of nodes, attributes and components. Calling it picks the right class."""
 
     def __new__(cls, *args, **kwargs):
+        if not args:
+            from . import nodetypes
+            return nodetypes.makeNode(cls, **kwargs)
         if len(args) != 1:
             raise TypeError("PyNode takes one node, attribute or component, got %d arguments" % len(args))
         value = args[0]

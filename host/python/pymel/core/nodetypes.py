@@ -119,9 +119,31 @@ class DagNode(DependNode):
     def __apimdagpath__(self):
         return _api.dagPath(self.__apimobject__())
 
-    def getParent(self):
-        parents = listRelatives(self, parent=True)
-        return parents[0] if parents else None
+    def getParent(self, generations=1):
+        """The parent, or with `generations` the ancestor that many levels up (0: the node
+        itself); a negative number counts down from the top (-1: the node's top-level
+        ancestor); None gives every ancestor, as getAllParents does. A level past the root or
+        the node answers None."""
+        if generations is None:
+            return self.getAllParents()
+        if generations == 0:
+            return self
+        if generations == 1:
+            parents = listRelatives(self, parent=True)
+            return parents[0] if parents else None
+        above = self.getAllParents()
+        if generations > 0:
+            return above[generations - 1] if generations <= len(above) else None
+        return above[generations] if -generations <= len(above) else None
+
+    def getAllParents(self):
+        """Every ancestor, from the parent up to the top-level node."""
+        above = []
+        node = self.getParent()
+        while node is not None:
+            above.append(node)
+            node = node.getParent()
+        return above
 
     def getChildren(self, **flags):
         flags["children"] = True
@@ -294,6 +316,18 @@ def _baseFor(obj):
         if value is not None and obj.hasFn(value):
             return cls
     return DependNode
+
+
+def makeNode(cls, **flags):
+    """A new node of the class's type, as calling a node class without a node does: a joint
+    through the joint command, any other type through createNode with the flags given."""
+    if cls is Joint:
+        from .general import joint
+        return joint(**flags)
+    typeName = next((name for name, known in _CLASSES.items() if known is cls), None)
+    if typeName is None:
+        raise TypeError("%s is not a node type that can be made; name a node to get one" % cls.__name__)
+    return PyNode(cmds.createNode(typeName, **flags))
 
 
 def classFor(obj):

@@ -35,6 +35,10 @@ def undoInfo(**flags):
     return cmds.undoInfo(**flags)
 
 
+def flushUndo(**flags):
+    return cmds.flushUndo(**flags)
+
+
 class UndoChunk(object):
     """A block whose commands undo as one step: ``with UndoChunk(): ...``. The chunk is closed
     however the block ends; exceptions pass through. The host's chunks carry no name, so the
