@@ -159,28 +159,36 @@ int update_lattice_node_closest_param(C_BINDING* node)
 
 double get_lattice_node_closest_param(const C_BINDING* node) { return node->closest_param; }
 
-void init_lattice_node(C_BINDING* node, C_PIECEWISE_SPLINE* spline, double radius, double bone_param,
-                       double spline_param, double angle)
-{
-    node->base_param = spline_param;
-    node->bone_param = bone_param;
-    get_spline_frame(&node->frame, spline, spline_param);
+namespace {
 
+// The node's offsets at `angle` about its frame; the frame and radius are set.
+void set_lattice_node_offsets(C_BINDING* node, double radius, double angle)
+{
     C_VECTOR normal_part, binormal_part, direction;
     scale_vector(&normal_part, &node->frame.normal, std::cos(angle));
     scale_vector(&binormal_part, &node->frame.binormal, std::sin(angle));
     add_vectors(&direction, &normal_part, &binormal_part);
     scale_vector(&node->offset, &direction, radius);
-
-    node->spline = spline;
-    node->base_position.w = 1.0;
-    get_spline_point(&node->base_position, spline, spline_param);
     node->original_offset = node->offset;
     // A zero radius has no length to divide by; its unit radial direction is still known.
     if (radius == 0.0)
         node->normalized_original_offset = direction;
     else
         scale_vector(&node->normalized_original_offset, &node->original_offset, 1.0 / radius);
+}
+
+}  // namespace
+
+void init_lattice_node(C_BINDING* node, C_PIECEWISE_SPLINE* spline, double radius, double bone_param,
+                       double spline_param, double angle)
+{
+    node->base_param = spline_param;
+    node->bone_param = bone_param;
+    get_spline_frame(&node->frame, spline, spline_param);
+    node->spline = spline;
+    node->base_position.w = 1.0;
+    get_spline_point(&node->base_position, spline, spline_param);
+    set_lattice_node_offsets(node, radius, angle);
     node->closest_param = 0.0;
 }
 
@@ -189,10 +197,14 @@ void init_lattice_node(C_BINDING* node, C_PIECEWISE_SPLINE* spline, double radiu
 void place_cross_section(Ostreval_Cylinder* field, double radius, double bone_param, int cross_index)
 {
     const double spline_param = get_spline_param_from_bone_param(field->spline, bone_param);
-    for (int l = 0; l < field->radial_sections; ++l) {
-        const double angle = static_cast<double>(l) / field->radial_sections * TWO_PI;
-        init_lattice_node(&field->bindings[cross_index + l * field->cross_sections], field->spline, radius,
-                          bone_param, spline_param, angle);
+    const int n = field->cross_sections;
+    C_BINDING* first = &field->bindings[cross_index];
+    init_lattice_node(first, field->spline, radius, bone_param, spline_param, 0.0);
+    // The nodes of a section share its spline point and frame: only their angle differs.
+    for (int l = 1; l < field->radial_sections; ++l) {
+        C_BINDING* node = &field->bindings[cross_index + l * n];
+        *node = *first;
+        set_lattice_node_offsets(node, radius, static_cast<double>(l) / field->radial_sections * TWO_PI);
     }
 }
 

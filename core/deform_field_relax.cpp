@@ -211,12 +211,12 @@ void soft_limit_vector_angle(C_VECTOR* v, const C_VECTOR* reference, double limi
     rotate_vector_about_axis(v, v, &axis, angle - allowed);
 }
 
-void average_three_offsets(C_BINDING* out, const C_BINDING* a, const C_BINDING* b, const C_BINDING* c)
+void average_three_offsets(C_VECTOR* out, const C_VECTOR* a, const C_VECTOR* b, const C_VECTOR* c)
 {
     C_VECTOR sum;
-    add_vectors(&sum, &a->offset, &b->offset);
-    add_vectors(&sum, &sum, &c->offset);
-    scale_vector(&out->offset, &sum, ONE_THIRD);
+    add_vectors(&sum, a, b);
+    add_vectors(&sum, &sum, c);
+    scale_vector(out, &sum, ONE_THIRD);
 }
 
 int fit_line_through_nodes(C_CUBIC_BEZIER* beziers, const C_BINDING* nodes, int count)
@@ -253,7 +253,8 @@ void smooth_lattice_rings(Ostreval_Cylinder* field, int passes)
     const int n = field->cross_sections;
     const int rings = field->radial_sections;
     if (count < 1 || passes < 1) return;
-    C_BINDING* previous = static_cast<C_BINDING*>(std::malloc(static_cast<size_t>(count) * sizeof(C_BINDING)));
+    // Only the offsets take part, so each pass copies those rather than whole nodes.
+    C_VECTOR* previous = static_cast<C_VECTOR*>(std::malloc(static_cast<size_t>(count) * sizeof(C_VECTOR)));
     C_VECTOR* before = static_cast<C_VECTOR*>(std::malloc(static_cast<size_t>(count) * sizeof(C_VECTOR)));
     double* lengths = static_cast<double*>(std::malloc(static_cast<size_t>(count) * sizeof(double)));
     if (previous == nullptr || before == nullptr || lengths == nullptr) {  // the rings stay as they are
@@ -268,13 +269,13 @@ void smooth_lattice_rings(Ostreval_Cylinder* field, int passes)
     }
 
     for (int pass = 0; pass < passes; ++pass) {
-        std::memcpy(previous, field->bindings, static_cast<size_t>(count) * sizeof(C_BINDING));
+        for (int i = 0; i < count; ++i) previous[i] = field->bindings[i].offset;
         for (int l = 0; l < rings; ++l) {
             const int left = (l + rings - 1) % rings;
             const int right = (l + 1) % rings;
             for (int c = 0; c < n; ++c)
-                average_three_offsets(&field->bindings[c + l * n], &previous[c + left * n], &previous[c + l * n],
-                                      &previous[c + right * n]);
+                average_three_offsets(&field->bindings[c + l * n].offset, &previous[c + left * n],
+                                      &previous[c + l * n], &previous[c + right * n]);
         }
     }
     // Each node gets its length back; one whose smoothed offset vanished has no direction

@@ -38,5 +38,5 @@ void smooth_lattice_rings(Ostreval_Cylinder* field, int passes);
 
 void soft_limit_vector_angle(C_VECTOR* v, const C_VECTOR* reference, double limit, double cos_limit, double falloff);
 double soft_angle_limit_excess(double x, double falloff);
-void average_three_offsets(C_BINDING* out, const C_BINDING* a, const C_BINDING* b, const C_BINDING* c);
+void average_three_offsets(C_VECTOR* out, const C_VECTOR* a, const C_VECTOR* b, const C_VECTOR* c);
 int fit_line_through_nodes(C_CUBIC_BEZIER* beziers, const C_BINDING* nodes, int count);

@@ -32,12 +32,15 @@ if [[ $smoke == 1 ]]; then
     run bench_spline --benchmark_filter='BM_ClosestParam/segments:4/round:1'
     run bench_rbf --benchmark_filter='BM_RbfSolve/poses:4'
     run bench_deformer_graph
+    TENDRIX_THREADS=1 run bench_field_budget --benchmark_filter='BM_WorstFieldSettings/volume'
 else
     run bench_deform
     run bench_bind
     run bench_spline --benchmark_filter=BM_ClosestParam
     run bench_rbf
     run bench_deformer_graph
+    # The deform-field settings' work budget is for one core.
+    TENDRIX_THREADS=1 run bench_field_budget
 fi
 
 # Building a chain joint by joint through the scripting API, in a host session.
@@ -108,6 +111,12 @@ for poses in (4, 16, 64):
         value("BM_RbfSolve/poses:%d" % poses, "direct_ratio"), ">= 10", lambda v: v >= 10)
 row("deformer through the host graph over bare core", value("BM_DeformerThroughTheGraph", "core_ratio"),
     "<= 1.3", lambda v: v <= 1.3)
+for label in ("lattice", "relaxation", "volume", "subdivision", "everything"):
+    name = "BM_WorstFieldSettings/" + label
+    row("field settings at the budget's edge (%s): seconds, 1 core" % label, value(name, "seconds"), "<= 1",
+        lambda v: v <= 1)
+    row("field settings at the budget's edge (%s): peak MB added" % label, value(name, "peak_MB"), "<= 256",
+        lambda v: v <= 256)
 for threads in (2, 4, 8):
     row("deform speed-up on %d threads" % threads, value("BM_DeformThreads/threads:%d" % threads, "speedup"),
         "(measured)", lambda v: True)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -27,10 +28,119 @@ int64_t publishedCrossSections(int crossSections, int subdivisions)
 
 bool deformFieldRadiusValid(double radius) { return radius > 0.0 && std::isfinite(radius); }
 
+namespace {
+
+// What each part of an evaluation costs on one core of the reference machine, per unit of the
+// settings that multiply into it: measured with bench_field_budget under TENDRIX_THREADS=1 on
+// a busy machine, so that a quiet one stays well within the budget. Most of a node's cost is
+// the first touch of its memory.
+const double kNodeSeconds = 9e-6;              // placing, relaxing and smoothing one node
+const double kSpreadSeconds = 100e-9;          // one relaxation iteration of one node
+const double kGainSeconds = 50e-9;             // one volumeGain iteration of one node
+const double kGainPassSeconds = 1.2e-9;        // one threshold pass in one volumeGain iteration
+const double kCurvaturePassSeconds = 2e-9;     // one volumeGainSpread pass of one node
+const double kPublishedNodeSeconds = 6e-6;     // one node of the subdivided lattice
+const double kBindScanSeconds = 2e-9;          // one published cross section one vertex passes
+const double kVertexSeconds = 5e-6;            // binding and deforming one vertex
+const double kNodeBytes = sizeof(C_BINDING);
+const double kNodeScratchBytes = 64.0;         // the relaxation's per-node scratch
+const double kVertexBytes = 1024.0;            // bindings and the deformer's tables
+// Both fields of a chain read the socket's settings and rebuild together.
+const double kFieldsPerEvaluation = 2.0;
+
+void setTerm(DeformFieldWorkTerm* term, double seconds, std::initializer_list<const char*> attributes,
+             std::initializer_list<double> values)
+{
+    *term = DeformFieldWorkTerm{};
+    term->seconds = seconds;
+    int i = 0;
+    for (const char* attribute : attributes) term->attributes[i++] = attribute;
+    i = 0;
+    for (double value : values) term->values[i++] = value;
+}
+
+}  // namespace
+
+DeformFieldWork deformFieldEvaluationWork(const DeformFieldSettings& s, int crossSections,
+                                          DeformFieldWorkTerm* largest)
+{
+    // In doubles: the products of counts near their maximums do not fit in 32 bits.
+    const double sections = crossSections > 1 ? crossSections : 1;
+    const double radial = s.radialSamples;
+    const double nodes = sections * radial;
+    const bool subdivided = s.subdivisions > 1;
+    const double published = static_cast<double>(publishedCrossSections(static_cast<int>(sections), s.subdivisions));
+    const double publishedNodes = published * radial;
+    const double fields = kFieldsPerEvaluation;
+    const double vertices = kDeformFieldBudgetVertices;
+    const double gain = s.volumeGain;
+    const char* const density = "longitudinalDensityFactor";
+    const double ldf = s.longitudinalDensityFactor;
+
+    DeformFieldWorkTerm terms[8];
+    int count = 0;
+    setTerm(&terms[count++], fields * nodes * kNodeSeconds, {"radialSamples", density}, {radial, ldf});
+    setTerm(&terms[count++], fields * nodes * s.spread * kSpreadSeconds, {"radialSamples", density, "spread"},
+            {radial, ldf, static_cast<double>(s.spread)});
+    if (gain > 0) {
+        setTerm(&terms[count++], fields * nodes * gain * kGainSeconds, {"radialSamples", density, "volumeGain"},
+                {radial, ldf, gain});
+        setTerm(&terms[count++], fields * nodes * gain * s.volumeGainThresholdSpread * kGainPassSeconds,
+                {"radialSamples", density, "volumeGain", "volumeGainThresholdSpread"},
+                {radial, ldf, gain, static_cast<double>(s.volumeGainThresholdSpread)});
+        setTerm(&terms[count++], fields * nodes * s.volumeGainSpread * kCurvaturePassSeconds,
+                {"radialSamples", density, "volumeGainSpread"},
+                {radial, ldf, static_cast<double>(s.volumeGainSpread)});
+    }
+    if (subdivided)
+        setTerm(&terms[count++], fields * publishedNodes * kPublishedNodeSeconds,
+                {"radialSamples", density, "deformFieldSubdivisions"},
+                {radial, ldf, static_cast<double>(s.subdivisions)});
+    setTerm(&terms[count++], vertices * published * kBindScanSeconds,
+            subdivided ? std::initializer_list<const char*>{density, "deformFieldSubdivisions"}
+                       : std::initializer_list<const char*>{density},
+            {ldf, static_cast<double>(s.subdivisions)});
+    setTerm(&terms[count++], vertices * kVertexSeconds, {}, {});
+
+    DeformFieldWork work = {0.0, 0.0};
+    int heaviest = 0;
+    for (int i = 0; i < count; ++i) {
+        work.seconds += terms[i].seconds;
+        if (terms[i].seconds > terms[heaviest].seconds) heaviest = i;
+    }
+    // The last fields stay held while their successors are built: without subdivision two old
+    // fields, the lattice and its relaxed copy; with it the subdivided lattice as well.
+    const double heldNodes = subdivided ? 2.0 * nodes + 3.0 * publishedNodes : 4.0 * nodes;
+    work.bytes = heldNodes * kNodeBytes + nodes * kNodeScratchBytes + vertices * kVertexBytes;
+    if (largest != nullptr) {
+        *largest = terms[heaviest];
+        if (work.bytes > kDeformFieldWorkBudget.bytes && work.seconds <= kDeformFieldWorkBudget.seconds)
+            setTerm(largest, work.seconds,
+                    subdivided ? std::initializer_list<const char*>{"radialSamples", density, "deformFieldSubdivisions"}
+                               : std::initializer_list<const char*>{"radialSamples", density},
+                    {radial, ldf, static_cast<double>(s.subdivisions)});
+    }
+    return work;
+}
+
+void clearDeformFieldRefusal(DeformFieldRefusedSetting* refused)
+{
+    *refused = DeformFieldRefusedSetting{};
+}
+
+bool deformFieldRefusalSet(const DeformFieldRefusedSetting& refused)
+{
+    return refused.attribute != nullptr || refused.work.attributes[0] != nullptr;
+}
+
 bool deformFieldSettingRefused(const DeformFieldSettings& s, int crossSections, DeformFieldRefusedSetting* refused)
 {
-    *refused = DeformFieldRefusedSetting{nullptr, 0.0, 0.0};
-    const DeformFieldRefusedSetting limits[] = {
+    clearDeformFieldRefusal(refused);
+    const struct {
+        const char* attribute;
+        double value;
+        double maximum;
+    } limits[] = {
         {"spread", static_cast<double>(s.spread), kDeformFieldMaxSpread},
         {"volumeGain", static_cast<double>(s.volumeGain), kDeformFieldMaxVolumeGain},
         {"volumeGainSpread", static_cast<double>(s.volumeGainSpread), kDeformFieldMaxVolumeGainSpread},
@@ -40,26 +150,25 @@ bool deformFieldSettingRefused(const DeformFieldSettings& s, int crossSections, 
         {"deformFieldSubdivisions", static_cast<double>(s.subdivisions), kDeformFieldMaxSubdivisions},
         {"longitudinalDensityFactor", s.longitudinalDensityFactor, kDeformFieldMaxDensityFactor},
     };
-    for (const DeformFieldRefusedSetting& limit : limits) {
+    for (const auto& limit : limits) {
         if (limit.value > limit.maximum) {
-            *refused = limit;
+            refused->attribute = limit.attribute;
+            refused->value = limit.value;
+            refused->maximum = limit.maximum;
             return true;
         }
     }
-    // Within their own maximums, the counts can still multiply into too large a lattice.
-    const int64_t radial = s.radialSamples > 0 ? s.radialSamples : 1;
-    const int64_t sections = crossSections > 1 ? crossSections : 1;
-    if (sections * radial > kDeformFieldMaxLatticeNodes) {
-        *refused = {"radialSamples", static_cast<double>(s.radialSamples),
-                    static_cast<double>(kDeformFieldMaxLatticeNodes / sections)};
-        return true;
-    }
-    if (publishedCrossSections(static_cast<int>(sections), s.subdivisions) * radial > kDeformFieldMaxLatticeNodes) {
-        const int64_t fitting = sections > 1 ? (kDeformFieldMaxLatticeNodes / radial - 1) / (sections - 1) : 1;
-        *refused = {"deformFieldSubdivisions", static_cast<double>(s.subdivisions), static_cast<double>(fitting)};
-        return true;
-    }
-    return false;
+    if (crossSections < 2) return false;
+    // Within their own maximums, the settings can still multiply into too much work.
+    DeformFieldWorkTerm largest;
+    const DeformFieldWork work = deformFieldEvaluationWork(s, crossSections, &largest);
+    if (work.seconds <= kDeformFieldWorkBudget.seconds && work.bytes <= kDeformFieldWorkBudget.bytes) return false;
+    refused->work = largest;
+    refused->crossSections = crossSections;
+    refused->isBind = s.isBind;
+    refused->overMemory = work.seconds <= kDeformFieldWorkBudget.seconds;
+    refused->asked = work;
+    return true;
 }
 
 void clampDeformFieldSettings(DeformFieldSettings* s)
@@ -104,14 +213,20 @@ int build_deform_field(Ostreval_Cylinder** out, C_PIECEWISE_SPLINE* spline, doub
     // placed at this radius, or the counts ask for more work than one build may do. The
     // published lattice is checked up front, rather than after the base lattice was relaxed.
     if (!deformFieldRadiusValid(radius)) return ZERO_RADIUS_ERROR;
-    if (spread > kDeformFieldMaxSpread || volume_gain > kDeformFieldMaxVolumeGain ||
-        volume_gain_spread > kDeformFieldMaxVolumeGainSpread ||
-        volume_gain_threshold_spread > kDeformFieldMaxVolumeGainThresholdSpread ||
-        radial_sections > kDeformFieldMaxRadialSamples || subdivisions > kDeformFieldMaxSubdivisions)
-        return PARAMETER_OUT_OF_RANGE_ERROR;
+    DeformFieldSettings settings = {};
+    settings.volumeGain = volume_gain;
+    settings.volumeGainSpread = volume_gain_spread;
+    settings.volumeGainThresholdSpread = volume_gain_threshold_spread;
+    settings.radialSamples = radial_sections;
+    settings.spread = spread;
+    settings.subdivisions = subdivisions;
+    settings.radius = radius;
+    settings.longitudinalDensityFactor = kDeformFieldMinDensityFactor;
+    settings.isBind = evenly_spaced != 0;
+    DeformFieldRefusedSetting refused;
     const int64_t published = publishedCrossSections(cross_sections, subdivisions);
-    if (!lattice_size_valid(published, radial_sections) ||
-        published * radial_sections > kDeformFieldMaxLatticeNodes)
+    if (!lattice_size_valid(published, radial_sections) || cross_sections < 1 ||
+        deformFieldSettingRefused(settings, cross_sections, &refused))
         return PARAMETER_OUT_OF_RANGE_ERROR;
 
     Ostreval_Cylinder lattice;

@@ -18,41 +18,10 @@ constexpr int kDeformFieldMinVolumeGainThresholdSpread = 3;
 constexpr double kDeformFieldMinVolumeGainThreshold = 1.0;
 constexpr int kDeformFieldMinSubdivisions = 1;
 // Soft maximums (the top of the sliders) of the settings that multiply the lattice's size;
-// larger values can still be set, and a lattice beyond MAX_LATTICE_NODES is refused.
+// larger values can still be set, up to the hard maximums and the work budget below.
 constexpr double kDeformFieldSoftMaxDensityFactor = 10.0;
 constexpr int kDeformFieldSoftMaxRadialSamples = 64;
 constexpr int kDeformFieldSoftMaxSubdivisions = 16;
-
-// Hard maximums of the settings that set how much work one build does. The attributes keep
-// their soft ranges; these are checked when the field is computed, and a setting above its
-// maximum is refused with a message that names it while the last good field stays published.
-// Chosen so that, with the other settings at their defaults, one evaluation of a rig of
-// 10,000 vertices stays under about a second and 1 GB on one core:
-// - spread and volumeGain are iteration counts over every lattice node;
-// - volumeGainSpread and volumeGainThresholdSpread are smoothing passes, the latter run in every
-//   volumeGain iteration;
-// - radialSamples, deformFieldSubdivisions and the density factor multiply the node count;
-//   the lattice a setting asks for is refused above kDeformFieldMaxLatticeNodes nodes (a node
-//   takes 216 bytes, and a build holds up to three lattices at once).
-constexpr int kDeformFieldMaxSpread = 1000;
-constexpr int kDeformFieldMaxVolumeGain = 1000;
-constexpr int kDeformFieldMaxVolumeGainSpread = 1000;
-constexpr int kDeformFieldMaxVolumeGainThresholdSpread = 100;
-constexpr int kDeformFieldMaxRadialSamples = 256;
-constexpr int kDeformFieldMaxSubdivisions = 64;
-constexpr double kDeformFieldMaxDensityFactor = 100.0;
-constexpr int64_t kDeformFieldMaxLatticeNodes = 1 << 20;
-
-// Cross sections of a bind-mode field: five per radius of spline length, scaled by the density
-// factor, within these bounds.
-constexpr double kBindSectionsPerRadius = 5.0;
-constexpr int kMinFieldCrossSections = 8;
-constexpr int kMaxBindCrossSections = 5120;
-
-// The relaxation every built field goes through.
-constexpr int kRelaxRestoreRadius = 1;
-constexpr double kRelaxAngleLimit = 0.261799388;  // 15 degrees
-constexpr double kRelaxFalloff = 1.0;
 
 // The node's settings as one compute reads them.
 struct DeformFieldSettings {
@@ -70,17 +39,87 @@ struct DeformFieldSettings {
     short twistInterpolationType;
 };
 
-// A setting refused for asking for more work than its hard maximum allows.
-struct DeformFieldRefusedSetting {
-    const char* attribute;  // the node's attribute name; null when nothing was refused
-    double value;
-    double maximum;
+// Hard maximums of the settings that set how much work one build does. The attributes keep
+// their soft ranges; these are checked when the field is computed, and a setting above its
+// maximum is refused with a message that names it while the last good field stays published.
+// - spread and volumeGain are iteration counts over every lattice node;
+// - volumeGainSpread and volumeGainThresholdSpread are smoothing passes, the latter run in every
+//   volumeGain iteration;
+// - radialSamples, deformFieldSubdivisions and the density factor multiply the node count.
+// Each within its maximum, together they can still multiply into minutes of work: the budget
+// below bounds what they ask for together.
+constexpr int kDeformFieldMaxSpread = 1000;
+constexpr int kDeformFieldMaxVolumeGain = 1000;
+constexpr int kDeformFieldMaxVolumeGainSpread = 1000;
+constexpr int kDeformFieldMaxVolumeGainThresholdSpread = 100;
+constexpr int kDeformFieldMaxRadialSamples = 256;
+constexpr int kDeformFieldMaxSubdivisions = 64;
+constexpr double kDeformFieldMaxDensityFactor = 100.0;
+
+// Seconds of one core and peak bytes.
+struct DeformFieldWork {
+    double seconds;
+    double bytes;
 };
 
+// The budget of one evaluation of a chain's rig: both its fields (bind and current, which read
+// the same socket settings) built, every vertex of a mesh of kDeformFieldBudgetVertices bound
+// to the bind field, and the mesh deformed, on one core of the reference machine. Settings
+// whose estimate (deformFieldEvaluationWork) is over it are refused as a setting above its
+// maximum is.
+constexpr DeformFieldWork kDeformFieldWorkBudget = {1.0, 256.0 * 1024.0 * 1024.0};
+constexpr int kDeformFieldBudgetVertices = 10000;
+
+// The settings that multiply into one part of an evaluation's work. The cross sections stand
+// for the density factor in bind mode and for the bind field's layout otherwise.
+enum { DEFORM_FIELD_MAX_WORK_FACTORS = 5 };
+struct DeformFieldWorkTerm {
+    const char* attributes[DEFORM_FIELD_MAX_WORK_FACTORS];  // null-terminated when shorter
+    double values[DEFORM_FIELD_MAX_WORK_FACTORS];
+    double seconds;
+};
+
+// The estimate of one evaluation with these settings (already clamped to their minimums) and
+// crossSections sections before subdivision: the seconds and peak bytes it takes, measured
+// term by term on the reference machine. `largest` (may be null) receives the term that takes
+// the most seconds, or with the bytes over their budget and the seconds within theirs, the
+// factors of the node count.
+DeformFieldWork deformFieldEvaluationWork(const DeformFieldSettings& settings, int crossSections,
+                                          DeformFieldWorkTerm* largest);
+
+// Cross sections of a bind-mode field: five per radius of spline length, scaled by the density
+// factor, within these bounds.
+constexpr double kBindSectionsPerRadius = 5.0;
+constexpr int kMinFieldCrossSections = 8;
+constexpr int kMaxBindCrossSections = 5120;
+
+// The relaxation every built field goes through.
+constexpr int kRelaxRestoreRadius = 1;
+constexpr double kRelaxAngleLimit = 0.261799388;  // 15 degrees
+constexpr double kRelaxFalloff = 1.0;
+
+// Settings refused for asking for more work than one evaluation may do: one setting above its
+// hard maximum (attribute, value, maximum), or settings each within their maximums whose
+// product is over the budget (work.attributes, with the estimate and the budget it is over).
+struct DeformFieldRefusedSetting {
+    const char* attribute;  // the node's attribute name; null otherwise
+    double value;
+    double maximum;
+    DeformFieldWorkTerm work;  // work.attributes[0] null unless a product is refused
+    int crossSections;
+    bool isBind;
+    bool overMemory;  // the bytes are over their budget, not the seconds
+    DeformFieldWork asked;
+};
+
+// Clears a refusal: nothing refused.
+void clearDeformFieldRefusal(DeformFieldRefusedSetting* refused);
+// Whether anything was refused.
+bool deformFieldRefusalSet(const DeformFieldRefusedSetting& refused);
+
 // The first setting above its hard maximum, or, with crossSections sections before
-// subdivision, the setting that makes the lattice exceed kDeformFieldMaxLatticeNodes (named
-// with the largest value that would fit; a count below 2 checks the settings alone). False,
-// with `refused` cleared, when none is.
+// subdivision, settings whose product is over kDeformFieldWorkBudget (a count below 2 checks
+// the settings alone). False, with `refused` cleared, when none is.
 bool deformFieldSettingRefused(const DeformFieldSettings& settings, int crossSections,
                                DeformFieldRefusedSetting* refused);
 
@@ -110,7 +149,7 @@ int64_t publishedCrossSections(int crossSections, int subdivisions);
 // the caller may always release it with free_deform_field and free, whatever the code; on
 // failure it holds nothing. 0; 1 when memory runs out; 39 without out; 26 for a radius that
 // is 0, negative or not finite; 3 when a count is above the node's hard maximum above or the
-// published lattice would exceed kDeformFieldMaxLatticeNodes; or the failing step's code.
+// counts together are over the node's work budget; or the failing step's code.
 TENDRIX_EXPORT int build_deform_field(Ostreval_Cylinder** out, C_PIECEWISE_SPLINE* spline, double radius,
                                       int cross_sections, int radial_sections, int evenly_spaced,
                                       const double* section_bone_params, const double* bind_params, int spread,

@@ -256,7 +256,7 @@ int computeDeformFieldRefusing(MDataBlock* block, const MObject* const* attribut
 {
     DeformFieldRefusedSetting ignored;
     if (refused == nullptr) refused = &ignored;
-    *refused = DeformFieldRefusedSetting{nullptr, 0.0, 0.0};
+    clearDeformFieldRefusal(refused);
     if (block == nullptr || attributes == nullptr || cache == nullptr) return MISSING_DATA_ERROR;
     try {
         return computeDeformField(*block, attributes, cache, refused);

@@ -67,8 +67,9 @@ TENDRIX_EXPORT int compute_deform_field(const MPlug* plug, MDataBlock* block, co
 
 struct DeformFieldRefusedSetting;
 
-// compute_deform_field, telling which setting it refused when it returns 3 for a setting
-// above its hard maximum (refused->attribute is null otherwise). Nothing is published then and
+// compute_deform_field, telling which settings it refused when it returns 3 for a setting
+// above its hard maximum or settings over the work budget (deformFieldRefusalSet is false
+// otherwise). Nothing is published then and
 // the cache keeps the last good field.
 int computeDeformFieldRefusing(MDataBlock* block, const MObject* const* attributes, DeformFieldCache* cache,
                                DeformFieldRefusedSetting* refused);

@@ -13,6 +13,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MPlugArray.h>
 
+#include <cmath>
 #include <cstdio>
 
 const MTypeId TendrixDeformField::id(0x111B87, 1);
@@ -165,7 +166,7 @@ MStatus TendrixDeformField::compute(const MPlug& plug, MDataBlock& block)
         throttle_.noteRememberingShown(code);
         return MS::kSuccess;
     }
-    if (refused.attribute != nullptr) {
+    if (deformFieldRefusalSet(refused)) {
         // Nothing was built: the last good field stays published and cached.
         if (throttle_.noteRememberingShown(code)) MGlobal::displayError(refusedSettingMessage(name(), refused));
         return MS::kFailure;
@@ -193,8 +194,39 @@ MString TendrixDeformField::radiusSourceName() const
 
 MString TendrixDeformField::refusedSettingMessage(const MString& name, const DeformFieldRefusedSetting& refused)
 {
-    return MString("Cannot compute ") + name + ": " + refused.attribute + " is " + numberText(refused.value) +
-           ", above its maximum of " + numberText(refused.maximum) + ". The deform field is kept as it was.";
+    const MString prefix = MString("Cannot compute ") + name + ": ";
+    const MString kept = ". The deform field is kept as it was.";
+    if (refused.attribute != nullptr)
+        return prefix + refused.attribute + " is " + numberText(refused.value) + ", above its maximum of " +
+               numberText(refused.maximum) + kept;
+    // The settings of the product, as "a 1, b 2 and c 3"; the cross sections follow the density
+    // factor in bind mode and come from the bind field otherwise.
+    MString settings;
+    int count = 0;
+    while (count < DEFORM_FIELD_MAX_WORK_FACTORS && refused.work.attributes[count] != nullptr) ++count;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) settings += i + 1 == count ? " and " : ", ";
+        const MString attribute = refused.work.attributes[i];
+        const MString sections = numberText(refused.crossSections) + " cross sections";
+        if (attribute == "longitudinalDensityFactor" && !refused.isBind)
+            settings += "the " + sections + " of bindData";
+        else if (attribute == "longitudinalDensityFactor")
+            settings += attribute + " " + numberText(refused.work.values[i]) + " (" + sections + ")";
+        else
+            settings += attribute + " " + numberText(refused.work.values[i]);
+    }
+    const MString together = count > 1 ? " together ask" : " asks";
+    if (refused.overMemory) {
+        const double megabyte = 1024.0 * 1024.0;
+        return prefix + settings + together + " for " + numberText(std::ceil(refused.asked.bytes / megabyte)) +
+               " MB, above the budget of " + numberText(kDeformFieldWorkBudget.bytes / megabyte) +
+               " MB of one evaluation" + kept;
+    }
+    // An estimate, not a measurement: rounded up to a tenth, or to whole seconds from ten on.
+    const double asked = refused.asked.seconds;
+    const double seconds = asked >= 10.0 ? std::ceil(asked) : std::ceil(asked * 10.0) / 10.0;
+    return prefix + settings + together + " for about " + numberText(seconds) + " s of work, above the budget of " +
+           numberText(kDeformFieldWorkBudget.seconds) + " s of one evaluation" + kept;
 }
 
 MString TendrixDeformField::computeMessage(int code, const MString& name, const MString& radiusSource)

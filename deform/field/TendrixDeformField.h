@@ -10,11 +10,12 @@
 // Work per evaluation is bounded. The settings that set how much work a build does have hard
 // maximums (DeformFieldBuild.h), checked when the field is computed, above the attributes'
 // soft ranges: spread, volumeGain and volumeGainSpread 1000, volumeGainThresholdSpread 100,
-// radialSamples 256, deformFieldSubdivisions 64, longitudinalDensityFactor 100, and a lattice
-// of at most 2^20 nodes (about 220 MB a copy, and a build holds up to three). With the other
-// settings at their defaults each keeps one evaluation of a 10,000-vertex rig under about a
-// second and 1 GB on one core. A setting above its maximum is refused with a message that
-// names it, its value and its maximum; the last good field stays published.
+// radialSamples 256, deformFieldSubdivisions 64, longitudinalDensityFactor 100. Together they
+// are held to one budget (kDeformFieldWorkBudget): the estimated work of evaluating a rig of
+// 10,000 vertices, both fields of the chain built, the mesh bound and deformed, within 1 s and
+// 256 MB on one core. A setting above its maximum is refused with a message that names it,
+// its value and its maximum; settings over the budget together with one that names them and
+// what they ask for. Either way the last good field stays published.
 #include "deform/field/DeformFieldBuild.h"
 #include "deform/field/DeformFieldCompute.h"
 #include "plugin/shell/MessageThrottle.h"

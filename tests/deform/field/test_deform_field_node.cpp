@@ -604,25 +604,180 @@ TEST_F(DeformFieldNodeTest, SettingsAboveTheirWorkMaximumsAreRefusedKeepingTheFi
     }
 }
 
-// Counts within their own maximums that multiply into too large a lattice name the setting
-// with the largest value that fits this field.
-TEST(DeformFieldWorkLimits, LatticesTooLargeTogetherNameTheSettingThatTipsThem)
+// Settings each within their maximum that together ask for more work than one evaluation may
+// do are refused, the message naming the settings of the heaviest product, and the last good
+// field stays published; the worst combination of all is refused on this small rig as well,
+// and a combination within the budget is built.
+TEST_F(DeformFieldNodeTest, SettingsOverTheWorkBudgetTogetherAreRefusedKeepingTheField)
 {
-    DeformFieldSettings s = {40, 4, 4, 8, 20, 1, 1.0, 1.0, 1.0, 12.0, true, 0};
+    createRig();
+    struct Setting {
+        const MObject* attribute;
+        double value;
+    };
+    struct Case {
+        const MObject* node;
+        std::vector<Setting> settings;
+        const char* named;  // the settings the message names, as it names them
+    };
+    const MObject& radial = TendrixDeformField::radialSamples;
+    const MObject& density = TendrixDeformField::longitudinalDensityFactor;
+    const MObject& spread = TendrixDeformField::spread;
+    const MObject& gain = TendrixDeformField::volumeGain;
+    const MObject& gainSpread = TendrixDeformField::volumeGainSpread;
+    const MObject& thresholdSpread = TendrixDeformField::volumeGainThresholdSpread;
+    const MObject& subdivisions = TendrixDeformField::deformFieldSubdivisions;
+    const Case cases[] = {
+        // The worst combination: every setting at its maximum.
+        {&bindField_,
+         {{&radial, 256}, {&density, 100}, {&spread, 1000}, {&gain, 1000}, {&gainSpread, 1000}, {&thresholdSpread, 100},
+          {&subdivisions, 64}},
+         "radialSamples 256, longitudinalDensityFactor 100 (4999 cross sections) and deformFieldSubdivisions 64 "
+         "together ask"},
+        {&bindField_,
+         {{&density, 100}, {&gain, 1000}, {&thresholdSpread, 100}},
+         "radialSamples 8, longitudinalDensityFactor 100 (4999 cross sections), volumeGain 1000 and "
+         "volumeGainThresholdSpread 100 together ask"},
+        {&bindField_,
+         {{&radial, 256}, {&density, 20}},
+         "radialSamples 256 and longitudinalDensityFactor 20 (999 cross sections) together ask"},
+        {&bindField_, {{&density, 50}, {&spread, 1000}},
+         "radialSamples 8, longitudinalDensityFactor 50 (2499 cross sections) and spread 1000 together ask"},
+        {&bindField_, {{&density, 20}, {&subdivisions, 64}, {&radial, 3}},
+         "radialSamples 3, longitudinalDensityFactor 20 (999 cross sections) and deformFieldSubdivisions 64 "
+         "together ask"},
+        // A current field's cross sections are those of its bind field.
+        {&currentField_,
+         {{&radial, 256}, {&spread, 1000}, {&gain, 1000}, {&thresholdSpread, 100}},
+         "radialSamples 256, the 49 cross sections of bindData, volumeGain 1000 and volumeGainThresholdSpread 100 "
+         "together ask"},
+    };
+    for (const Case& c : cases) {
+        const MString nodeName = MFnDependencyNode(*c.node).name();
+        const std::string at = c.named;
+        const FieldValue good = fieldValue(*c.node);
+        ASSERT_NE(good.data, nullptr) << at;
+        ASSERT_EQ(good.data->invalid, 0) << at;
+        const Ostreval_Cylinder* goodField = good.data->field.get();
+        std::vector<double> usual;
+        for (const Setting& setting : c.settings) usual.push_back(MPlug(*c.node, *setting.attribute).asDouble());
+        host::clearMessageLog();
+
+        for (const Setting& setting : c.settings)
+            ASSERT_EQ(MPlug(*c.node, *setting.attribute).setValue(setting.value), MS::kSuccess) << at;
+        const FieldValue kept = fieldValue(*c.node);
+        ASSERT_NE(kept.data, nullptr) << at;
+        EXPECT_EQ(kept.data->invalid, 0) << at;
+        EXPECT_EQ(kept.data->field.get(), goodField) << at;
+        const std::vector<host::Message> log = messages();
+        ASSERT_EQ(log.size(), 1u) << at;
+        EXPECT_EQ(log[0].kind, host::MessageKind::Error) << at;
+        const std::string prefix = std::string("Cannot compute ") + nodeName.asChar() + ": " + c.named + " for about ";
+        EXPECT_EQ(log[0].text.rfind(prefix, 0), 0u) << log[0].text;
+        const std::string suffix =
+            " s of work, above the budget of 1 s of one evaluation. The deform field is kept as it was.";
+        ASSERT_GE(log[0].text.size(), suffix.size()) << log[0].text;
+        EXPECT_EQ(log[0].text.substr(log[0].text.size() - suffix.size()), suffix) << log[0].text;
+
+        for (size_t i = 0; i < c.settings.size(); ++i)
+            ASSERT_EQ(MPlug(*c.node, *c.settings[i].attribute).setValue(usual[i]), MS::kSuccess) << at;
+        EXPECT_EQ(fieldValue(*c.node).data->invalid, 0) << at;
+    }
+
+    // Within the budget, a denser field than the default is built.
+    host::clearMessageLog();
+    ASSERT_EQ(MPlug(bindField_, radial).setValue(64), MS::kSuccess);
+    ASSERT_EQ(MPlug(bindField_, density).setValue(4.0), MS::kSuccess);
+    const FieldValue dense = fieldValue(bindField_);
+    ASSERT_NE(dense.data, nullptr);
+    EXPECT_EQ(dense.data->invalid, 0);
+    EXPECT_EQ(dense.data->field->radial_sections, 64);
+    EXPECT_GE(dense.data->field->cross_sections, 4 * kSections);
+    EXPECT_TRUE(messages().empty());
+}
+
+// The budget's estimate: every setting within its maximum is either over the budget or costs
+// at most the budget, whatever the cross sections; and it grows with each count.
+TEST(DeformFieldWorkBudget, TheWorstCombinationIsRefusedAndTheEstimateGrowsWithEachSetting)
+{
+    const DeformFieldSettings worst = {kDeformFieldMaxVolumeGain,
+                                       kDeformFieldMaxVolumeGainSpread,
+                                       kDeformFieldMaxVolumeGainThresholdSpread,
+                                       kDeformFieldMaxRadialSamples,
+                                       kDeformFieldMaxSpread,
+                                       kDeformFieldMaxSubdivisions,
+                                       1.0,
+                                       kDeformFieldMaxDensityFactor,
+                                       1.0,
+                                       12.0,
+                                       true,
+                                       0};
     DeformFieldRefusedSetting refused;
-    EXPECT_FALSE(deformFieldSettingRefused(s, 5120, &refused));
-    EXPECT_EQ(refused.attribute, nullptr);
-    s.radialSamples = 256;
-    ASSERT_TRUE(deformFieldSettingRefused(s, 5120, &refused));
-    EXPECT_STREQ(refused.attribute, "radialSamples");
-    EXPECT_EQ(refused.maximum, static_cast<double>(kDeformFieldMaxLatticeNodes / 5120));
-    s.radialSamples = 64;
-    s.subdivisions = 64;
-    ASSERT_TRUE(deformFieldSettingRefused(s, 1000, &refused));
-    EXPECT_STREQ(refused.attribute, "deformFieldSubdivisions");
-    const int fitting = static_cast<int>(refused.maximum);
-    EXPECT_LE(publishedCrossSections(1000, fitting) * 64, kDeformFieldMaxLatticeNodes);
-    EXPECT_GT(publishedCrossSections(1000, fitting + 1) * 64, kDeformFieldMaxLatticeNodes);
+    for (int sections : {kMinFieldCrossSections, 49, kMaxBindCrossSections}) {
+        ASSERT_TRUE(deformFieldSettingRefused(worst, sections, &refused)) << sections;
+        EXPECT_EQ(refused.attribute, nullptr);
+        EXPECT_TRUE(deformFieldRefusalSet(refused));
+        EXPECT_EQ(refused.crossSections, sections);
+        EXPECT_GT(refused.asked.seconds, kDeformFieldWorkBudget.seconds);
+    }
+    // Alone, none of them matters before the cross sections are known.
+    EXPECT_FALSE(deformFieldSettingRefused(worst, 0, &refused));
+    EXPECT_FALSE(deformFieldRefusalSet(refused));
+
+    const DeformFieldSettings usual = {40, 4, 4, 8, 20, 1, 1.0, 1.0, 1.0, 12.0, true, 0};
+    ASSERT_FALSE(deformFieldSettingRefused(usual, 49, &refused));
+    const DeformFieldWork base = deformFieldEvaluationWork(usual, 49, nullptr);
+    EXPECT_LE(base.seconds, 0.1 * kDeformFieldWorkBudget.seconds);
+    EXPECT_LE(base.bytes, 0.1 * kDeformFieldWorkBudget.bytes);
+    const std::vector<std::function<void(DeformFieldSettings&)>> raises = {
+        [](DeformFieldSettings& s) { s.volumeGain *= 2; },
+        [](DeformFieldSettings& s) { s.volumeGainSpread *= 2; },
+        [](DeformFieldSettings& s) { s.volumeGainThresholdSpread *= 2; },
+        [](DeformFieldSettings& s) { s.radialSamples *= 2; },
+        [](DeformFieldSettings& s) { s.spread *= 2; },
+        [](DeformFieldSettings& s) { s.subdivisions *= 2; },
+    };
+    for (size_t i = 0; i < raises.size(); ++i) {
+        DeformFieldSettings s = usual;
+        raises[i](s);
+        EXPECT_GT(deformFieldEvaluationWork(s, 49, nullptr).seconds, base.seconds) << i;
+    }
+    EXPECT_GT(deformFieldEvaluationWork(usual, 98, nullptr).seconds, base.seconds);
+}
+
+// The message names the settings of the heaviest product with their values as typed, the
+// cross sections they make, and the budget they are over.
+TEST(DeformFieldMessages, RefusedProductsNameTheirSettings)
+{
+    DeformFieldRefusedSetting refused;
+    clearDeformFieldRefusal(&refused);
+    refused.work.attributes[0] = "radialSamples";
+    refused.work.values[0] = 256;
+    refused.work.attributes[1] = "longitudinalDensityFactor";
+    refused.work.values[1] = 0.1;
+    refused.work.attributes[2] = "volumeGain";
+    refused.work.values[2] = 1000;
+    refused.crossSections = 8;
+    refused.isBind = true;
+    refused.asked = {95.04, 3e6};
+    const std::string kept = ". The deform field is kept as it was.";
+    EXPECT_EQ(std::string(TendrixDeformField::refusedSettingMessage("df", refused).asChar()),
+              "Cannot compute df: radialSamples 256, longitudinalDensityFactor 0.1 (8 cross sections) and volumeGain "
+              "1000 together ask for about 96 s of work, above the budget of 1 s of one evaluation" +
+                  kept);
+    refused.isBind = false;
+    refused.asked = {1.01, 3e6};
+    EXPECT_EQ(std::string(TendrixDeformField::refusedSettingMessage("df", refused).asChar()),
+              "Cannot compute df: radialSamples 256, the 8 cross sections of bindData and volumeGain 1000 together "
+              "ask for about 1.1 s of work, above the budget of 1 s of one evaluation" +
+                  kept);
+    refused.overMemory = true;
+    refused.asked = {0.5, 300.5 * 1024 * 1024};
+    refused.work.attributes[2] = nullptr;
+    EXPECT_EQ(std::string(TendrixDeformField::refusedSettingMessage("df", refused).asChar()),
+              "Cannot compute df: radialSamples 256 and the 8 cross sections of bindData together ask for 301 MB, "
+              "above the budget of 256 MB of one evaluation" +
+                  kept);
 }
 
 TEST(DeformFieldMessages, OneLinePerCode)

@@ -185,7 +185,8 @@ TEST(BuildDeformField, RadiiAndWorkTheNodeRefusesAreRefused)
     }
 }
 
-// Sizes whose products wrap in 32 bits: the base lattice, or the subdivided one.
+// Sizes whose products wrap in 32 bits (the base lattice, or the subdivided one), and sizes
+// within every maximum that together are over the node's work budget.
 TEST(BuildDeformField, LatticesBeyondTheNodeBoundAreRefused)
 {
     TestSpline chain(fixtures::bent_chain_beziers(), fixtures::bent_chain_cvs());
@@ -195,7 +196,8 @@ TEST(BuildDeformField, LatticesBeyondTheNodeBoundAreRefused)
         int radial;
         int subdivisions;
     };
-    for (const Case& c : {Case{5120, 838861, 1}, Case{16, 8, 286331154}, Case{5120, 64, 52}}) {
+    for (const Case& c : {Case{5120, 838861, 1}, Case{16, 8, 286331154}, Case{5120, 64, 52}, Case{2000, 256, 1},
+                          Case{1000, 64, 64}}) {
         BuiltField built;
         EXPECT_EQ(build_deform_field(&built.field, &chain.spline, 0.5, c.sections, c.radial, 1, nullptr, nullptr, 20,
                                      40, 4, 4, 1.0, 12.0, c.subdivisions, 0),
