@@ -8,6 +8,7 @@
 #include "plugin/shell/AttrCharacteristics.h"
 #include "plugin/shell/AttributeHelpers.h"
 #include "plugin/shell/HostConversions.h"
+#include "plugin/shell/NumberText.h"
 #include "plugin/shell/Status.h"
 #include "plugin/rig/TendrixSplineData.h"
 
@@ -142,7 +143,7 @@ MStatus TendrixSplineConstraint::compute(const MPlug& plug, MDataBlock& block)
 
     const int code = place(block);
     if (code == TENDRIX_NO_ERROR) return MS::kSuccess;
-    MGlobal::displayError("Error computing " + name() + ". Error code: " + static_cast<double>(code));
+    MGlobal::displayError("Error computing " + name() + ". Error code: " + numberText(code));
     return MS::kFailure;
 }
 

@@ -242,6 +242,6 @@ MString TendrixDeformField::computeMessage(int code, const MString& name, const 
         return "The number of bones in the input spline of " + name +
                " does not match the number of bones of its corresponding bind spline.";
     case MISSING_DATA_ERROR: return "Trying to compute " + name + " when it has no spline input data.";
-    default: return "Error computing " + name + ". Error code: " + static_cast<double>(code);
+    default: return "Error computing " + name + ". Error code: " + numberText(code);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "plugin/shell/GeometryHelpers.h"
 #include "plugin/shell/HostConversions.h"
+#include "plugin/shell/NumberText.h"
 
 #include <maya/MGlobal.h>
 #include <maya/MItGeometry.h>
@@ -304,8 +305,8 @@ bool collectPoseSpaceDeltas(DeltaSetList& tangent, DeltaSetList& rigFrame, const
         } else if (cache.deltaType == kTangentSpaceDeltas) {
             set = tangent.append();
         } else {
-            MGlobal::displayError(mesh.nodeName + " has invalid delta type " + static_cast<double>(cache.deltaType) +
-                                  " in pose space " + static_cast<double>(i) + ".");
+            MGlobal::displayError(mesh.nodeName + " has invalid delta type " + numberText(cache.deltaType) +
+                                  " in pose space " + numberText(i) + ".");
             continue;
         }
         if (!computeWeightedPoseDeltas(set, cache, localToWorld, mesh.poseComponentCount)) return false;

@@ -5,6 +5,7 @@
 #include "plugin/shell/AttributeHelpers.h"
 #include "plugin/shell/GeometryHelpers.h"
 #include "plugin/shell/HostConversions.h"
+#include "plugin/shell/NumberText.h"
 #include "plugin/shell/Status.h"
 
 #include <maya/MArrayDataHandle.h>
@@ -145,7 +146,7 @@ bool TendrixPSDeformer::updatePoseSpaceCache(PoseSpaceCache& cache, MDataHandle&
         dynamic_cast<const TendrixPoseSpaceData*>(element.child(poseSpacesData).asPluginData());
     if (data == nullptr) {
         MGlobal::displayError(mesh_.nodeName + " has no pose space data in pose space " +
-                              static_cast<double>(position) + ".");
+                              numberText(position) + ".");
         return false;
     }
     cache.poseSpaceName = data->poseSpaceName;

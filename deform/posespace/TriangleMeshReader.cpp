@@ -1,5 +1,7 @@
 #include "TriangleMeshReader.h"
 
+#include "plugin/shell/NumberText.h"
+
 #include <maya/MGlobal.h>
 
 #include <rapidjson/document.h>
@@ -127,13 +129,13 @@ bool boundNumberExponents(const char* text, size_t length, std::string& bounded)
 bool parseTriangle(VertexTriangles* table, int v, unsigned int t, const rapidjson::Value& value)
 {
     if (!value.IsArray())
-        return fail(MString("Triangle in list for vertex index ") + static_cast<double>(v) + " is not an array.");
+        return fail("Triangle in list for vertex index " + numberText(v) + " is not an array.");
     if (value.Size() != 3)
-        return fail(MString("Triangle in list for vertex index ") + static_cast<double>(v) +
+        return fail("Triangle in list for vertex index " + numberText(v) +
                     " does not contain three elements.");
     for (const rapidjson::Value& index : value.GetArray()) {
         if (!index.IsInt())
-            return fail(MString("Triangle in list for vertex index ") + static_cast<double>(v) +
+            return fail("Triangle in list for vertex index " + numberText(v) +
                         " contains a non-intenger.");
     }
     int32_t* triangle = table[v].vertex_indices + 3 * static_cast<size_t>(t);
@@ -144,9 +146,9 @@ bool parseTriangle(VertexTriangles* table, int v, unsigned int t, const rapidjso
 bool parseTriangleList(VertexTriangles* table, int v, const rapidjson::Value& value)
 {
     if (!value.IsArray())
-        return fail(MString("Value for vertex index ") + static_cast<double>(v) + " is not an array.");
+        return fail("Value for vertex index " + numberText(v) + " is not an array.");
     const unsigned int k = value.Size();
-    if (k == 0) return fail(MString("Triangle list for vertex ") + static_cast<double>(v) + " is empty.");
+    if (k == 0) return fail("Triangle list for vertex " + numberText(v) + " is empty.");
     table[v].vertex_indices = static_cast<int32_t*>(std::calloc(3 * static_cast<size_t>(k), sizeof(int32_t)));
     if (table[v].vertex_indices == nullptr) return fail("Out of memory.");
     table[v].triangle_count = k;
@@ -164,14 +166,14 @@ bool parseTriangleMeshData(VertexTriangles*& table, unsigned int& count, const M
 
     std::string bounded;
     if (!boundNumberExponents(text.asChar(), text.length(), bounded))
-        return fail(MString("Json parsing error:") + static_cast<double>(rapidjson::kParseErrorNumberTooBig));
+        return fail("Json parsing error:" + numberText(rapidjson::kParseErrorNumberTooBig));
     rapidjson::Document document;
     if (nestingDepth(bounded.c_str()) <= kMaxRecursiveNesting)
         document.Parse(bounded.c_str());
     else
         document.Parse<rapidjson::kParseIterativeFlag>(bounded.c_str());
     if (document.HasParseError())
-        return fail(MString("Json parsing error:") + static_cast<double>(document.GetParseError()));
+        return fail("Json parsing error:" + numberText(document.GetParseError()));
     if (!document.IsObject()) return fail("Top level document is not an object.");
     const unsigned int n = document.MemberCount();
     if (n == 0) return fail("Top level object has no members.");
@@ -186,7 +188,7 @@ bool parseTriangleMeshData(VertexTriangles*& table, unsigned int& count, const M
         if (!key.isInt()) return fail(MString("Vertex index key '") + key + "' is not an integer.");
         const int v = key.asInt();
         if (v < 0 || static_cast<unsigned int>(v) >= n)
-            return fail(MString("Invalid vertex index: ") + static_cast<double>(v));
+            return fail("Invalid vertex index: " + numberText(v));
         if (v != previous + 1) return fail("Contains non-consecutive vertex indices.");
         if (!parseTriangleList(table, v, member.value)) return false;
         previous = v;
