@@ -84,6 +84,16 @@ MStatus createCompoundAttribute(MObject& attribute, const MString& longName, con
     return MPxNode::addAttribute(attribute);
 }
 
+// Exactly equal: bindings made under a matrix that differs in any digit would place the
+// points elsewhere than a fresh bind.
+bool sameMatrix(const MMatrix& a, const MMatrix& b)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (a(r, c) != b(r, c)) return false;
+    return true;
+}
+
 }  // namespace
 
 void* TendrixDeformer::creator() { return new TendrixDeformer(); }
@@ -399,6 +409,15 @@ MStatus TendrixDeformer::deform(MDataBlock& block, MItGeometry& iter, const MMat
 
     if (weightStore_->vertexCount() == 0 || !weightsLoaded_) loadWeightsFromAttributes(block);
 
+    // The points rest in the world where the mesh's world matrix puts them: under another
+    // matrix every point is bound again, as a bind made now would bind it. The matrix comes
+    // with the input geometry (the original shape under the mesh's transform), so a move of
+    // the transform evaluates the deformer.
+    if (bound_ && !sameMatrix(worldMatrix, boundWorldMatrix_)) {
+        rebindFlags_.assign(rebindFlags_.size(), 1);
+        bindFieldsChanged_ = true;
+    }
+
     // Weights written while this evaluation runs (Python may write from another thread)
     // leave the store marked changed for the next one.
     const uint64_t weightsSeen = weightStore_->revision();
@@ -424,7 +443,11 @@ MStatus TendrixDeformer::deform(MDataBlock& block, MItGeometry& iter, const MMat
     if (code == TENDRIX_NO_ERROR) {
         // An evaluation that made no bindings (envelope 0, rebind mode) leaves the requests
         // for them in place.
-        if (bound) bindFieldsChanged_ = geometryChanged_ = false;
+        if (bound) {
+            bindFieldsChanged_ = geometryChanged_ = false;
+            boundWorldMatrix_ = worldMatrix;
+            bound_ = true;
+        }
         weightStore_->clearChangedUnlessWrittenSince(weightsSeen);
         throttle_.noteRememberingShown(code);
         return MS::kSuccess;

@@ -2,9 +2,9 @@
 // The mesh deformer. Each influence is a deform field (a current and a bind field) or a
 // transform (a current world matrix and the inverse of its world matrix at bind time); each
 // vertex has one painted weight per influence. The points are bound once to the bind fields
-// and rebound only when the geometry, a bind field or the influences change; every
-// evaluation rebuilds each point as the weighted sum of what its influences make of it and
-// blends the result by the envelope.
+// and rebound only when the geometry, a bind field, the influences or the mesh's world
+// matrix change; every evaluation rebuilds each point as the weighted sum of what its
+// influences make of it and blends the result by the envelope.
 //
 // The weights persist in artWeightList and live in the node's WeightStore, which Python
 // reaches through the handle text published in deformerWeightStoreAddress. A weight for a
@@ -15,6 +15,7 @@
 #include "plugin/shell/MessageThrottle.h"
 
 #include <maya/MCallbackId.h>
+#include <maya/MMatrix.h>
 #include <maya/MMessage.h>
 #include <maya/MNodeMessage.h>
 #include <maya/MPxDeformerNode.h>
@@ -117,6 +118,10 @@ private:
     mutable int meshVertexCount_ = 0;
     mutable uint64_t meshVertexCountGeneration_ = 0;
     int influenceCount_ = 0;
+    // The world matrix the cached bindings were made under; bound_ is false until a deform has
+    // bound any.
+    MMatrix boundWorldMatrix_;
+    bool bound_ = false;
     bool influenceCountKnown_ = false;
 
     std::vector<double> denseWeights_;

@@ -31,8 +31,7 @@ class Storm(object):
         return self.rng.choice(nodes) if nodes else None
 
     def boundMeshes(self):
-        """The transforms of the bound meshes: these and what holds them never move, since a
-        moved bound mesh is not part of this storm."""
+        """The transforms of the bound meshes."""
         meshes = []
         for deformer in self.of("TendrixDeformer"):
             for shape in self.cmds.listConnections(deformer + ".outputGeometry", s=False, d=True, sh=True) or []:
@@ -40,7 +39,8 @@ class Storm(object):
         return meshes
 
     def fixed(self, node):
-        """Whether moving or reparenting the node would move a bound mesh."""
+        """Whether moving or reparenting the node would move a bound mesh: only the moves of
+        the meshes' own transforms move them."""
         return any(mesh == node or mesh.startswith(node + "|") for mesh in self.boundMeshes())
 
     def locators(self):
@@ -180,9 +180,18 @@ def _move(storm):
     return True
 
 
-# (name, weight, operation). Moves of a bound mesh's own transform are left out (the deformer
-# reads that transform on the side, so where such a mesh shows depends on what evaluated
-# last): bound meshes are made at the origin, and they and their parents stay in place.
+def _moveMesh(storm):
+    mesh = storm.pick(storm.boundMeshes())
+    if mesh is None:
+        return False
+    if storm.rng.random() < 0.5:
+        storm.cmds.setAttr(mesh + ".translate", *storm.vector())
+    else:
+        storm.cmds.setAttr(mesh + ".rotate", *storm.vector(40.0))
+    return True
+
+
+# (name, weight, operation).
 OPERATIONS = [
     ("chain", 3, _chain),
     ("extend", 4, _extend),
@@ -196,6 +205,7 @@ OPERATIONS = [
     ("weights", 3, _weights),
     ("pose", 4, _pose),
     ("move", 4, _move),
+    ("move mesh", 3, _moveMesh),
 ]
 
 # What an operation may run into and be refused with, leaving no step.
