@@ -7,6 +7,7 @@
 
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MGlobal.h>
+#include <maya/MMessage.h>
 
 #include <cstdio>
 
@@ -174,11 +175,41 @@ MStatus TendrixSpline::initialize()
     return MS::kSuccess;
 }
 
-void TendrixSpline::postConstructor() { setExistWithoutOutConnections(true); }
+TendrixSpline::~TendrixSpline()
+{
+    if (attributeChangedCallback_ != 0) MMessage::removeCallback(attributeChangedCallback_);
+}
+
+void TendrixSpline::postConstructor()
+{
+    setExistWithoutOutConnections(true);
+    MObject node = thisMObject();
+    attributeChangedCallback_ = MNodeMessage::addAttributeChangedCallback(node, attributeChanged, this);
+}
+
+void TendrixSpline::attributeChanged(MNodeMessage::AttributeMessage message, MPlug& plug, MPlug&, void* clientData)
+{
+    if ((message & MNodeMessage::kConnectionMade) && (plug == jointSocketWorldMatrix || plug == cvMatrix))
+        static_cast<TendrixSpline*>(clientData)->wiredToChain_ = true;
+}
+
+bool TendrixSpline::chainTakenApart() const
+{
+    if (!wiredToChain_) return false;
+    const MObject node = thisMObject();
+    if (!MPlug(node, jointSocketWorldMatrix).isDestination()) return true;
+    const MPlug elements(node, cvs);
+    const unsigned int count = elements.numElements();
+    for (unsigned int i = 0; i < count; ++i)
+        if (!elements.elementByPhysicalIndex(i).child(cvMatrix).isDestination()) return true;
+    return false;
+}
 
 MStatus TendrixSpline::compute(const MPlug& plug, MDataBlock& block)
 {
     const int code = compute_spline(&plug, &block, splineAttributeTable);
+    // Quiet, and not noted: once the chain is whole again a failure is its own and is shown.
+    if (code != TENDRIX_NO_ERROR && chainTakenApart()) return MS::kFailure;
     if (throttle_.noteShiftingLastTwo(code)) {
         const MString message = computeMessage(code, name());
         if (code == MISSING_DATA_ERROR)

@@ -7,7 +7,9 @@
 #include "plugin/shell/MessageThrottle.h"
 #include "plugin/rig/SplineCompute.h"
 
+#include <maya/MCallbackId.h>
 #include <maya/MDataBlock.h>
+#include <maya/MNodeMessage.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 #include <maya/MPxNode.h>
@@ -58,6 +60,8 @@ public:
     static void* creator();
     static MStatus initialize();
 
+    ~TendrixSpline() override;
+
     void postConstructor() override;
     MStatus compute(const MPlug& plug, MDataBlock& block) override;
     SchedulingType schedulingType() const override { return kParallel; }
@@ -66,5 +70,14 @@ public:
     static MString computeMessage(int code, const MString& name);
 
 private:
+    static void attributeChanged(MNodeMessage::AttributeMessage message, MPlug& plug, MPlug& otherPlug,
+                                 void* clientData);
+    // Whether the spline was wired to a chain that has since lost some of its wiring: the
+    // socket or a CV no longer feeds it. Its chain is being taken apart (deleted, or rewired
+    // by an edit) or is gone, and a failing compute in that state is no fault of the chain.
+    bool chainTakenApart() const;
+
     MessageThrottle throttle_;
+    MCallbackId attributeChangedCallback_ = 0;
+    bool wiredToChain_ = false;
 };

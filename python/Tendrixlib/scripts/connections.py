@@ -174,7 +174,12 @@ def _connectCV(socket, spline, index, cv):
 
 def connectSplineToChain(socket, spline):
     """Rewires the spline's CV list from the chain as it now is, and the bone shapes from the
-    spline."""
+    spline. The bone shapes let go of the spline before its CVs change and take it again once
+    they are all wired (a connection that goes reads its source once more), so neither the
+    rewire nor its undo evaluates a spline wired halfway."""
+    for _, bone in chainJoints(socket):
+        if bone is not None:
+            _clearBoneShape(bone)
     _clearSplineInputs(spline)
     for index, cv in enumerate(chainCVs(socket)):
         _connectCV(socket, spline, index, cv)
@@ -349,9 +354,9 @@ def createJointInChain(joint):
         if boneIndex is None:
             refreshChain(socket)
         else:
-            # The joint's element and bones before it stay; the new joint comes next.
-            _connectBoneShape(spline, boneIndex, joint, bone, boneAxisVector(socket))
-            _rewireFrom(socket, spline, cvIndex + 1, newJoint, boneIndex + 1)
+            # The elements and bones before the joint stay. The new bone's shape is wired with
+            # the rest, after the CVs: its undo lets go of a spline that still has the new joint.
+            _rewireFrom(socket, spline, cvIndex, joint, boneIndex)
         return bone, newJoint
 
 
