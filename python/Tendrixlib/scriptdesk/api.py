@@ -286,7 +286,7 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
                     bone.length.set(boneLength)
                 if jointOrient is not None:
                     bone.nextJointOrient.set(jointOrient)
-                userRebind.rebindEditedChain(conn.jointSocketOf(joint))
+                userRebind.rebindEditedChain(joint)
             except BaseException:
                 # Whatever stops the call halfway (an interrupt included) leaves no half-made
                 # joint in the chain.

@@ -198,6 +198,14 @@ def _splineCVIndex(cv):
     return None
 
 
+def chainSplineOf(cv):
+    """The spline of the chain a socket, joint or bone CV belongs to, read from the spline
+    element a joint or bone CV feeds without walking the chain (through the chain's socket when
+    it feeds none); None when the chain has no spline."""
+    wired = _splineCVIndex(cv)
+    return wired[0] if wired is not None else jointSocketSpline(jointSocketOf(cv))
+
+
 def _boneIndexAfter(joint):
     """The index, among the chain's bones, of the bone that leaves the joint: one more than
     that of the bone the joint hangs below (read from its shape's wiring), 0 for the first
@@ -212,16 +220,10 @@ def _boneIndexAfter(joint):
     return int(sources[0].split(".boneBezierList[")[1].split("]")[0]) + 1
 
 
-def _rewireFrom(socket, spline, cvIndex, joint, boneIndex):
-    """Rewires the spline's CV elements from cvIndex on, the joint being the CV there, and the
-    shapes of the bones from boneIndex on, the joint's distal bone being that bone; the
-    elements and bones before are left as they are."""
-    axis = boneAxisVector(socket)
-    existing = set(spline.cvs.getArrayIndices())
-    # What is rewired is read first: the bone shapes let go of the spline while it still ends
-    # at a joint, since a connection that goes reads its source once more.
-    bones = []
-    runs = []
+def _runsFrom(joint, axis):
+    """From the joint to the chain's end: the CVs of each joint (the joint, then the bone CVs
+    of its distal bone), and (joint, distal bone, its bone CV count) of each joint with one."""
+    runs, bones = [], []
     while joint is not None:
         bone = _onlyChildOfType(joint, nodeIds.BONE)
         runs.append([joint] + (boneCVsOfJoint(joint, axis) if bone is not None else []))
@@ -231,6 +233,18 @@ def _rewireFrom(socket, spline, cvIndex, joint, boneIndex):
         joint = _onlyChildOfType(bone, nodeIds.JOINT)
         if joint is None:
             raise TendrixDegenerateSceneGraphError("%s does not end at a joint" % (bone,))
+    return runs, bones
+
+
+def _rewireFrom(socket, spline, cvIndex, joint, boneIndex):
+    """Rewires the spline's CV elements from cvIndex on, the joint being the CV there, and the
+    shapes of the bones from boneIndex on, the joint's distal bone being that bone; the
+    elements and bones before are left as they are."""
+    axis = boneAxisVector(socket)
+    existing = set(spline.cvs.getArrayIndices())
+    # What is rewired is read first: the bone shapes let go of the spline while it still ends
+    # at a joint, since a connection that goes reads its source once more.
+    runs, bones = _runsFrom(joint, axis)
     for _, bone, _ in bones:
         _clearBoneShape(bone)
     index = cvIndex
@@ -273,20 +287,10 @@ def checkChainWrites(socket, spline, cvIndex=0, joint=None, extra=()):
     axis = boneAxisVector(socket)
     if joint is None:
         joint = _onlyChildOfType(socket, nodeIds.JOINT)
-    existing = set(spline.cvs.getArrayIndices())
-    written = list(extra)
-    index = cvIndex
-    while joint is not None:
-        bone = _onlyChildOfType(joint, nodeIds.BONE)
-        count = 1 + (len(boneCVsOfJoint(joint, axis)) if bone is not None else 0)
-        written += ["%s.cvs[%d]" % (spline, i) for i in range(index, index + count) if i in existing]
-        index += count
-        if bone is None:
-            break
-        written.append("%s.beziers" % (bone.getShape(),))
-        joint = _onlyChildOfType(bone, nodeIds.JOINT)
-    # Elements past the chain's end go.
-    written += ["%s.cvs[%d]" % (spline, i) for i in sorted(existing) if i >= index]
+    runs, bones = _runsFrom(joint, axis)
+    # The elements from cvIndex on, those past the chain's end included, and the bone shapes.
+    written = list(extra) + ["%s.cvs[%d]" % (spline, i) for i in spline.cvs.getArrayIndices() if i >= cvIndex]
+    written += ["%s.beziers" % (bone.getShape(),) for _, bone, _ in bones]
     plugs.checkUnlocked(written, outer=["%s.cvs" % (spline,)])
 
 

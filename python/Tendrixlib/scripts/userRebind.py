@@ -1,7 +1,7 @@
 """Rebinding a chain: its pose as it is now becomes its bind pose."""
 import pymel.core as pm
 
-from Tendrixlib.scripts import fields
+from Tendrixlib.scripts import connections, fields
 
 
 def rebindDeformFieldInfluence(spline, bindSpline):
@@ -13,11 +13,12 @@ def rebindDeformFieldInfluence(spline, bindSpline):
         return fields.copyCurrentPoseToBindSpline(socket, pm.PyNode(bindSpline))
 
 
-def rebindEditedChain(socket):
-    """After an edit that adds or deletes a joint: a chain that something is bound to (it has a
-    bind spline) takes its pose as it now is as its bind pose, so its bind spline has the
-    chain's bones and its deform fields keep evaluating. A chain bound to nothing is left as it
-    is."""
-    bind = fields.bindSpline(socket, create=False)
+def rebindEditedChain(joint):
+    """After an edit that adds or deletes a joint, given the chain's socket or a joint of the
+    chain as it now is (a joint is found faster at a long chain's end): a chain that something is bound to (it has a bind spline) takes its pose as it now is as its
+    bind pose, so its bind spline has the chain's bones and its deform fields keep evaluating.
+    A chain bound to nothing is left as it is."""
+    spline = connections.chainSplineOf(joint)
+    bind = fields.correspondingBindSpline(spline) if spline is not None else None
     if bind is not None:
-        fields.copyCurrentPoseToBindSpline(socket, bind)
+        fields.copyCurrentPoseToBindSpline(fields.jointSocketOfSpline(spline), bind)
