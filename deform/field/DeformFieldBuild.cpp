@@ -36,8 +36,8 @@ namespace {
 // the first touch of its memory.
 const double kNodeSeconds = 9e-6;              // placing, relaxing and smoothing one node
 const double kSpreadSeconds = 100e-9;          // one relaxation iteration of one node
-const double kGainSeconds = 50e-9;             // one volumeGain iteration of one node
-const double kGainPassSeconds = 1.2e-9;        // one threshold pass in one volumeGain iteration
+const double kGainSeconds = 60e-9;             // one volumeGain iteration of one node
+const double kGainPassSeconds = 1.5e-9;        // one threshold pass in one volumeGain iteration
 const double kCurvaturePassSeconds = 2e-9;     // one volumeGainSpread pass of one node
 const double kPublishedNodeSeconds = 6e-6;     // one node of the subdivided lattice
 const double kBindScanSeconds = 2e-9;          // one published cross section one vertex passes

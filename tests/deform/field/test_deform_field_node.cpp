@@ -743,6 +743,13 @@ TEST(DeformFieldWorkBudget, TheWorstCombinationIsRefusedAndTheEstimateGrowsWithE
         EXPECT_GT(deformFieldEvaluationWork(s, 49, nullptr).seconds, base.seconds) << i;
     }
     EXPECT_GT(deformFieldEvaluationWork(usual, 98, nullptr).seconds, base.seconds);
+
+    // The sliders' tops fit on a limb ten times as long as its radius (500 cross sections).
+    DeformFieldSettings tops = usual;
+    tops.radialSamples = kDeformFieldSoftMaxRadialSamples;
+    tops.longitudinalDensityFactor = kDeformFieldSoftMaxDensityFactor;
+    EXPECT_EQ(bindModeSampleCount(10.0, tops.longitudinalDensityFactor, 1.0), 500);
+    EXPECT_FALSE(deformFieldSettingRefused(tops, 500, &refused));
 }
 
 // The message names the settings of the heaviest product with their values as typed, the
