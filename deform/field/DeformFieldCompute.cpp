@@ -215,7 +215,18 @@ int computeDeformField(MDataBlock& block, const MObject* const* attributes, Defo
         if (code != TENDRIX_NO_ERROR) return code;
     }
 
-    if (deformFieldSettingRefused(s, sampleCount, refused)) return PARAMETER_OUT_OF_RANGE_ERROR;
+    // A current field reads the same settings as its bind field and must keep its layout: it is
+    // held to what the settings ask of the bind field as well (the cross sections its density
+    // factor makes on this chain), so that it is not built where the bind field is refused.
+    DeformFieldSettings budgeted = s;
+    int budgetedSections = sampleCount;
+    const int densitySections =
+        bindModeSampleCount(get_spline_length(spline.get()), s.longitudinalDensityFactor, s.radius);
+    if (!s.isBind && densitySections > sampleCount) {
+        budgeted.isBind = true;
+        budgetedSections = densitySections;
+    }
+    if (deformFieldSettingRefused(budgeted, budgetedSections, refused)) return PARAMETER_OUT_OF_RANGE_ERROR;
 
     DeformFieldPtr field;
     int rebuilt = 0;

@@ -646,6 +646,11 @@ TEST_F(DeformFieldNodeTest, SettingsOverTheWorkBudgetTogetherAreRefusedKeepingTh
         {&bindField_, {{&density, 20}, {&subdivisions, 64}, {&radial, 3}},
          "radialSamples 3, longitudinalDensityFactor 20 (999 cross sections) and deformFieldSubdivisions 64 "
          "together ask"},
+        // Settings its bind field would refuse on this chain a current field refuses as well,
+        // so that it keeps the bind field's layout.
+        {&currentField_,
+         {{&radial, 256}, {&density, 20}},
+         "radialSamples 256 and longitudinalDensityFactor 20 (999 cross sections) together ask"},
         // A current field's cross sections are those of its bind field.
         {&currentField_,
          {{&radial, 256}, {&spread, 1000}, {&gain, 1000}, {&thresholdSpread, 100}},
