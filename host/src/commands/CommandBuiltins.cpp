@@ -852,8 +852,10 @@ public:
         }
         MPlug sourcePlug = host::makePlug(*source, sourcePath);
         MPlug destinationPlug = host::makePlug(*destination, destinationPath);
-        if (connect_ && host::touchesLockedPlug(*destination, destinationPath)) {
-            error(name, "Connection not made: '" + plugs[0] + "' -> '" + plugs[1] + "'. Destination is locked.");
+        // Making or breaking a connection changes the destination, so a locked one refuses both.
+        if (host::touchesLockedPlug(*destination, destinationPath)) {
+            error(name, std::string(connect_ ? "Connection" : "Disconnection") + " not made: '" + plugs[0] + "' -> '" +
+                            plugs[1] + "'. Destination is locked.");
             return MS::kInvalidParameter;
         }
         if (connect_) {

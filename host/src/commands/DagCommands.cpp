@@ -297,6 +297,7 @@ private:
         if (role == Copy::Below && !host::isShapeNode(source)) below.push_back(copy);
         status = copyValues(source, copy);
         if (!status) return status;
+        copy->locked = source.locked;  // a copy keeps its locked channels
         if (!host::isDagNode(source)) return MS::kSuccess;
         for (const auto& child : host::dagChildren(source)) {
             std::shared_ptr<NodeImpl> childCopy;

@@ -3,7 +3,7 @@ from maya import cmds
 import pymel.core as pm
 
 from Tendrixlib.nodes import nodeIds
-from Tendrixlib.scripts import connections
+from Tendrixlib.scripts import connections, plugs
 from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
 
 
@@ -16,9 +16,13 @@ def duplicateHierarchyAndSetUpSplines(socket):
     # Refuse a badly connected chain, or one whose bone axis is none of its six values, before
     # anything is copied.
     below = cmds.listRelatives(str(socket), allDescendents=True, fullPath=True, type=nodeIds.JOINT_SOCKET) or []
-    for chain in [socket] + [pm.PyNode(n) for n in below]:
+    chains = [socket] + [pm.PyNode(n) for n in below]
+    for chain in chains:
         connections.chainJoints(chain)
         connections.boneAxisVector(chain)
+    # The copy keeps the original's locks but none of its connections: refuse what the copy's
+    # wiring would then write into a locked plug, before anything is copied.
+    plugs.checkUnlocked(_copyWrites(socket, chains))
     with pm.UndoChunk():
         root = pm.PyNode(cmds.duplicate(str(socket))[0])
         below = cmds.listRelatives(str(root), allDescendents=True, fullPath=True,
@@ -33,6 +37,25 @@ def duplicateHierarchyAndSetUpSplines(socket):
 
 # The override each rig node blends in, and what drives it in an IK, aim or orient system.
 _OVERRIDES = ((nodeIds.JOINT, "overrideRotation"), (nodeIds.BONE, "overrideStretch"))
+
+
+def _copyWrites(socket, chains):
+    """The plugs of the original whose counterparts in a copy are wired or set: each bone's
+    axis and shape, its bone CV sockets' axis and stretch, and the override blend that
+    _dropCopiedSystems turns off."""
+    written = []
+    for chain in chains:
+        for joint, bone in connections.chainJoints(chain):
+            if bone is None:
+                continue
+            written += [bone.boneAxis, "%s.beziers" % (bone.getShape(),)]
+            for cvSocket in connections._childrenOfType(joint, nodeIds.BONE_CV_SOCKET):
+                written += [cvSocket.boneAxis, cvSocket.boneStretch]
+    for typeName, _ in _OVERRIDES:
+        for node in cmds.listRelatives(str(socket), allDescendents=True, fullPath=True, type=typeName) or []:
+            if cmds.getAttr(node + ".overrideBlend") != 0:
+                written.append(node + ".overrideBlend")
+    return written
 
 
 def _dropCopiedSystems(root):

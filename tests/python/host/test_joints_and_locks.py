@@ -188,6 +188,48 @@ def test_locked_plug_refuses_the_api_and_its_messages_match_the_host(scene):
     assert "Connection not made: 'b.tx' -> 'a.tx'. Destination is locked." in str(caught.value)
 
 
+@pytest.mark.parametrize("locked, connected", [
+    ("a.tx", ("b.translateX", "a.translateX")),
+    ("a.tx", ("b.translate", "a.translate")),
+    ("a.translate", ("b.translateY", "a.translateY")),
+])
+def test_locked_destination_refuses_a_disconnect_and_keeps_the_connection(scene, locked, connected):
+    cmds.createNode("transform", n="a")
+    cmds.createNode("transform", n="b")
+    cmds.connectAttr(*connected)
+    cmds.setAttr(locked, lock=True)
+    steps = cmds.undoInfo(q=True)
+    with pytest.raises(RuntimeError) as caught:
+        cmds.disconnectAttr(*connected)
+    assert ("Disconnection not made: '%s' -> '%s'. Destination is locked." % connected) in str(caught.value)
+    assert cmds.listConnections(connected[1], s=True, d=False, p=True) == [connected[0]]
+    assert cmds.undoInfo(q=True) == steps
+    cmds.setAttr(locked, lock=False)
+    cmds.disconnectAttr(*connected)
+    assert not cmds.listConnections(connected[1], s=True, d=False)
+
+
+def test_duplicate_copies_lock_state_below_the_root_and_undo_redo_keep_it(scene):
+    # duplicate documentation: the copy is of the node as it stands, its locked channels included.
+    cmds.createNode("transform", n="root")
+    cmds.createNode("transform", n="kid", p="root")
+    cmds.setAttr("root.translate", lock=True)
+    cmds.setAttr("kid.rx", lock=True)
+    copy = cmds.duplicate("root", rc=True)
+    assert copy == ["root1", "kid1"]
+    assert [cmds.getAttr("root1." + c, lock=True) for c in ("tx", "ty", "rx")] == [True, True, False]
+    assert [cmds.getAttr("kid1." + c, lock=True) for c in ("rx", "ry", "tx")] == [True, False, False]
+    with pytest.raises(RuntimeError, match="locked"):
+        cmds.setAttr("kid1.rx", 3)
+    cmds.setAttr("root1.translate", lock=False)
+    assert cmds.getAttr("root.translate", lock=True)
+    cmds.undo()
+    cmds.undo()
+    assert not cmds.objExists("root1")
+    cmds.redo()
+    assert cmds.getAttr("kid1.rx", lock=True) and cmds.getAttr("root1.tx", lock=True)
+
+
 def test_lock_state_undoes_and_an_unlock_with_a_value_sets_it(scene):
     cmds.createNode("transform", n="a")
     cmds.setAttr("a.tx", lock=True)

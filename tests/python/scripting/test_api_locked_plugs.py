@@ -73,6 +73,10 @@ CASES = [
     ("setWeights", None, "{r.deformer}.artWeightList",
      lambda api, r: api.setWeights("limb", {0: {0: 0.25}})),
     ("mirrorWeights", None, "{r.deformer}.artWeightList", lambda api, r: api.mirrorWeights("limb", "y")),
+    # A copy keeps the locks but not the connections: what its wiring sets is refused up front.
+    ("duplicateOverrideBlend", _aim, "{r.elbow}.overrideBlend", lambda api, r: api.duplicateJointChain(r.socket)),
+    ("duplicateBoneAxis", None, "{r.upperBone}.boneAxis", lambda api, r: api.duplicateJointChain(r.socket)),
+    ("duplicateBoneShape", None, "{r.foreBone}Shape.beziers", lambda api, r: api.duplicateJointChain(r.socket)),
 ]
 
 
