@@ -259,8 +259,8 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
         TendrixBadArgumentsError: previousJoint is not a Tendrix joint, a name the host
             refuses, a bone length that is not a finite number, a joint orient that is not
             three finite angles, or a chain whose boneAxis is none of its six values.
-        TendrixLockedPlugError: a plug of the chain's spline or bone shapes that the edit
-            rewires is locked.
+        TendrixLockedPlugError: a plug of the chain's spline, bind spline or bone shapes that
+            the edit rewires is locked.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
     Nothing is made when a call is refused, and the call leaves no undo step.
     """
@@ -275,6 +275,7 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
             raise TendrixBadArgumentsError("%s is not a valid bone length" % (boneLength,))
         if jointOrient is not None and _threeFiniteNumbers(jointOrient) is None:
             raise TendrixBadArgumentsError("%s is not a valid joint orient" % (jointOrient,))
+        userRebind.checkEditedChainRebind(previousJointNode)
         with pa.UndoChunk():
             bone, joint = conn.createJointInChain(previousJointNode)
             try:
@@ -317,7 +318,7 @@ def deleteJointInChain(joint):
         TendrixBadArgumentsError: joint is not a Tendrix joint, it is its chain's only joint,
             or the chain's boneAxis is none of its six values.
         TendrixLockedPlugError: the length or next-joint orient of the bone before the joint,
-            or a plug of the chain's spline or bone shapes, is locked.
+            or a plug of the chain's spline, bind spline or bone shapes, is locked.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
     Nothing changes when a call is refused, and the call leaves no undo step.
     """
@@ -327,6 +328,7 @@ def deleteJointInChain(joint):
         if not isJoint(jointNode):
             raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (jointNode,))
         socket = conn.jointSocketOf(jointNode)
+        userRebind.checkEditedChainRebind(socket)
         with pa.UndoChunk():
             conn.deleteJointInChain(jointNode)
             userRebind.rebindEditedChain(socket)
@@ -697,8 +699,8 @@ def resetBind(influenceOrSpline):
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node of none of these kinds, a chain without a bind spline,
             or a rigid influence whose matrix is singular (nothing is written then).
-        TendrixLockedPlugError: a bind matrix the call would set is locked. Nothing is
-            written then.
+        TendrixLockedPlugError: a bind matrix the call would set, or a plug of the chain's
+            bind spline, is locked. Nothing is written then.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
     """
     def _resetBind(influenceOrSpline):

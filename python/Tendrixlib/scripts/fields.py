@@ -18,7 +18,7 @@ from maya import cmds
 import pymel.core as pm
 
 from Tendrixlib.nodes import nodeIds
-from Tendrixlib.scripts import connections
+from Tendrixlib.scripts import connections, plugs
 from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError, TendrixNoSplineError
 
 # Socket attributes that lay out the chain's deform fields, under the same names on the field.
@@ -89,6 +89,12 @@ def _connectSettings(socket, field):
         socket.attr(name).connect(field.attr(name))
 
 
+def checkBindSplineWrites(bindSpline):
+    """Refuses (TendrixLockedPlugError) a locked plug among those copyCurrentPoseToBindSpline
+    clears, connects and sets on the bind spline, before anything changes."""
+    plugs.checkUnlocked(["%s.cvs" % (bindSpline,), "%s.jointSocketWorldMatrix" % (bindSpline,)])
+
+
 def copyCurrentPoseToBindSpline(socket, bindSpline=None):
     """Makes the chain's pose as it is now the bind spline's shape: the bind spline takes the
     current spline's CV inputs for one evaluation and keeps the values."""
@@ -97,6 +103,7 @@ def copyCurrentPoseToBindSpline(socket, bindSpline=None):
         bindSpline = correspondingBindSpline(spline)
     if bindSpline is None:
         raise TendrixNoSplineError("The chain of %s has no bind spline" % (socket,))
+    checkBindSplineWrites(bindSpline)
     with pm.UndoChunk():
         for index in bindSpline.cvs.getArrayIndices():
             cmds.removeMultiInstance("%s.cvs[%d]" % (bindSpline, index), b=True)

@@ -13,6 +13,15 @@ def rebindDeformFieldInfluence(spline, bindSpline):
         return fields.copyCurrentPoseToBindSpline(socket, pm.PyNode(bindSpline))
 
 
+def checkEditedChainRebind(node):
+    """Refuses, before a chain edit makes anything, a locked plug of the bind spline that
+    rebindEditedChain would rewrite; node is the chain's socket or a joint of it."""
+    spline = connections.chainSplineOf(node)
+    bind = fields.correspondingBindSpline(spline) if spline is not None else None
+    if bind is not None:
+        fields.checkBindSplineWrites(bind)
+
+
 def rebindEditedChain(joint):
     """After an edit that adds or deletes a joint, given the chain's socket or a joint of the
     chain as it now is (a joint is found faster at a long chain's end): a chain that something is bound to (it has a bind spline) takes its pose as it now is as its
