@@ -66,19 +66,48 @@ def getMeshFromShapeTransformOrDeformer(node):
     """The mesh of a mesh, of a single mesh's transform, or the mesh a TendrixDeformer deforms."""
     node = _pyNode(node)
     if _isDeformer(node):
-        for output in cmds.listConnections(node.name() + ".outputGeometry", s=False, d=True, sh=True) or []:
-            if cmds.nodeType(output) == "mesh":
-                return pm.PyNode(output)
+        # Through the deformers stacked after it, each passing on the geometry of its index.
+        plug, seen = node.name() + ".outputGeometry", set()
+        while plug is not None and plug not in seen:
+            seen.add(plug)
+            outputs = cmds.listConnections(plug, s=False, d=True, sh=True, plugs=True) or []
+            plug = None
+            for output in outputs:
+                target, _, attribute = output.partition(".")
+                if cmds.nodeType(target) == "mesh":
+                    return pm.PyNode(target)
+                index = _geometryIndex(attribute, "input[", "].inputGeometry")
+                if index is not None:
+                    plug = "%s.outputGeometry[%d]" % (target, index)
         raise TendrixBadArgumentsError("%s deforms no mesh" % node)
     return getMeshFromShapeOrTransform(node)
 
 
+def _geometryIndex(attribute, head, tail):
+    """The index of a deformer's geometry plug named head + index + tail, or None."""
+    if attribute.startswith(head) and attribute.endswith(tail):
+        index = attribute[len(head):-len(tail)]
+        if index.isdigit():
+            return int(index)
+    return None
+
+
 def meshDeformer(mesh):
-    """The TendrixDeformer of a mesh."""
+    """The TendrixDeformer of a mesh, found up the mesh's deformer history: other deformers
+    stacked after it (each passing on the geometry of one index) are walked through."""
     mesh = getMeshFromShapeOrTransform(mesh)
-    for source in cmds.listConnections(mesh.name() + ".inMesh", s=True, d=False) or []:
-        if cmds.nodeType(source) == nodeIds.DEFORMER:
-            return pm.PyNode(source)
+    plug, seen = mesh.name() + ".inMesh", set()
+    while plug is not None and plug not in seen:
+        seen.add(plug)
+        sources = cmds.listConnections(plug, s=True, d=False, plugs=True) or []
+        plug = None
+        for source in sources:
+            node, _, attribute = source.partition(".")
+            if cmds.nodeType(node) == nodeIds.DEFORMER:
+                return pm.PyNode(node)
+            index = _geometryIndex(attribute, "outputGeometry[", "]")
+            if index is not None:
+                plug = "%s.input[%d].inputGeometry" % (node, index)
     raise TendrixBadArgumentsError("%s is not bound to a TendrixDeformer" % mesh)
 
 

@@ -6,9 +6,11 @@ import pytest
 from scripting_scene import scene  # noqa: F401 (the fixture)
 
 
-def _bound(cmds, history):
+def _bound(cmds, history, stacked=False):
     """A cylinder "body" along X bound to "left_arm" and "right_arm", and an identical
-    cylinder "twin" bound to the same two, both made with or without history."""
+    cylinder "twin" bound to the same two, both made with or without history; stacked, each
+    then gets a deformer of another type after its TendrixDeformer, as the deformer command
+    stacks one."""
     import Tendrixlib.scriptdesk.api as api
 
     for name, x in (("left_arm", 2.0), ("right_arm", -2.0), ("chest", 0.0)):
@@ -17,6 +19,8 @@ def _bound(cmds, history):
     for name in ("body", "twin"):
         cmds.polyCylinder(n=name, r=0.5, h=4, sx=6, sy=4, ax=(1, 0, 0), ch=history)
         api.bindMeshToDeformer(name, ["left_arm", "right_arm"])
+        if stacked:
+            cmds.deformer(name, type="TendrixPSDeformer")
 
 
 def _weights(api, mesh):
@@ -50,12 +54,16 @@ CALLS = [
 ]
 
 
+@pytest.mark.parametrize("stacked", [False, True], ids=["last deformer", "another deformer after"])
 @pytest.mark.parametrize("history", [False, True], ids=["without history", "with history"])
 @pytest.mark.parametrize("name, call", CALLS, ids=[c[0] for c in CALLS])
-def test_a_call_given_a_bound_mesh_transform_works_on_its_mesh(scene, history, name, call):
+def test_a_call_given_a_bound_mesh_transform_works_on_its_mesh(scene, history, stacked, name, call):
     import Tendrixlib.scriptdesk.api as api
 
-    _bound(scene, history)
+    _bound(scene, history, stacked)
+    if stacked:
+        # The mesh is fed by the other deformer; the TendrixDeformer is found up its history.
+        assert scene.nodeType(scene.listConnections("bodyShape.inMesh", s=True, d=False)[0]) == "TendrixPSDeformer"
     assert scene.getAttr("bodyShapeOrig.intermediateObject")
     assert call(api), name
     # The original shape is never deformed: it holds the mesh as it was made.
