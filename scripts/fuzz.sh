@@ -32,13 +32,15 @@ flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=point
 
 clang++ "${flags[@]}" \
   "$root/tests/fuzz/fuzz_triangle_reader.cpp" "$root/deform/posespace/TriangleMeshReader.cpp" \
-  "$root/host/src/math/MString.cpp" "$root/host/src/session/MGlobal.cpp" \
-  -o "$build/fuzz_triangle_reader" &
+  "$root/plugin/shell/NumberText.cpp" "$root/host/src/math/MString.cpp" \
+  "$root/host/src/session/MGlobal.cpp" -o "$build/fuzz_triangle_reader" &
 clang++ "${flags[@]}" -I"$root/tests/core" \
   "$root/tests/fuzz/fuzz_spline_abi.cpp" "$root"/core/*.cpp "$root/deform/field/DeformFieldBuild.cpp" \
   -L"$build_dir/host" -Wl,-rpath,"$build_dir/host" -lhost -ldl \
   -o "$build/fuzz_spline_abi" &
-wait %1 && wait %2
+# Each wait on its own line, so that either build failing stops the script here.
+wait %1
+wait %2
 
 run() {
   local target=$1 max_len=$2 corpus=$root/tests/fuzz/corpus/$1
