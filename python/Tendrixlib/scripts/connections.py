@@ -464,7 +464,11 @@ def deleteJointInChain(joint):
     socket = jointSocketOf(joint)
     _requireSpline(socket)
     joints = chainJoints(socket)
-    index = [j for j, b in joints].index(joint)
+    chain = [j for j, b in joints]
+    if joint not in chain:
+        # Below the chain's socket but off the chain's path (a joint parented off it).
+        raise TendrixDegenerateSceneGraphError("%s is not on the chain of %s" % (joint, socket))
+    index = chain.index(joint)
     if len(joints) == 1:
         raise TendrixBadArgumentsError("%s is the only joint of its chain" % (joint,))
     distal = joints[index][1]
