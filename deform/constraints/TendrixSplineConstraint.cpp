@@ -143,6 +143,13 @@ MStatus TendrixSplineConstraint::compute(const MPlug& plug, MDataBlock& block)
 
     const int code = place(block);
     if (code == TENDRIX_NO_ERROR) return MS::kSuccess;
+    // Without a spline to ride the rider rests at its parent's origin, whatever it rode before.
+    MDataHandle translate = block.outputValue(constraintTranslate);
+    translate.set3Double(0.0, 0.0, 0.0);
+    MDataHandle rotate = block.outputValue(constraintRotate);
+    rotate.set3Double(0.0, 0.0, 0.0);
+    translate.setClean();
+    rotate.setClean();
     MGlobal::displayError("Error computing " + name() + ". Error code: " + numberText(code));
     return MS::kFailure;
 }

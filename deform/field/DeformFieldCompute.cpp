@@ -306,3 +306,18 @@ void output_invalid_deform_field(MDataBlock* block, const MObject* output, Defor
     }
     reset_deform_field_cache(cache);
 }
+
+void publishFailedDeformField(MDataBlock* block, const MObject* const* attributes, DeformFieldCache* cache)
+{
+    output_invalid_deform_field(block, &attr(attributes, DEFORM_FIELD_ATTR_DEFORM_FIELD_OUT), cache);
+    MFnDoubleArrayData fn;
+    MDataHandle bindData = block->outputValue(attr(attributes, DEFORM_FIELD_ATTR_BIND_DATA_OUT));
+    bindData.set(fn.create(MDoubleArray()));
+    bindData.setClean();
+    for (const DeformFieldAttributeIndex index : {DEFORM_FIELD_ATTR_JOINT_TWIST_ADJUSTMENTS, DEFORM_FIELD_ATTR_JOINT_RMFS}) {
+        MArrayDataHandle array = block->outputArrayValue(attr(attributes, index));
+        MArrayDataBuilder builder(block, attr(attributes, index), 0);
+        array.set(builder);
+        array.setAllClean();
+    }
+}

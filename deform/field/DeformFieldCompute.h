@@ -69,10 +69,13 @@ struct DeformFieldRefusedSetting;
 
 // compute_deform_field, telling which settings it refused when it returns 3 for a setting
 // above its hard maximum or settings over the work budget (deformFieldRefusalSet is false
-// otherwise). Nothing is published then and
-// the cache keeps the last good field.
+// otherwise). Nothing is published then.
 int computeDeformFieldRefusing(MDataBlock* block, const MObject* const* attributes, DeformFieldCache* cache,
                                DeformFieldRefusedSetting* refused);
+
+// What a failed compute publishes, whatever came before: an invalid field, empty bind data,
+// no joint twists and no joint frames, all marked clean; the cache is reset.
+void publishFailedDeformField(MDataBlock* block, const MObject* const* attributes, DeformFieldCache* cache);
 
 // Forgets the cached field (its spline stays held).
 TENDRIX_EXPORT void reset_deform_field_cache(DeformFieldCache* cache);

@@ -162,24 +162,21 @@ MStatus TendrixDeformField::compute(const MPlug& plug, MDataBlock& block)
 
     DeformFieldRefusedSetting refused;
     const int code = computeDeformFieldRefusing(&block, deformFieldAttributeTable, &cache_, &refused);
-    if (code == TENDRIX_NO_ERROR) {
-        throttle_.noteRememberingShown(code);
-        return MS::kSuccess;
-    }
+    const bool shown = throttle_.noteRememberingShown(code);
+    if (code == TENDRIX_NO_ERROR) return MS::kSuccess;
+    // Whatever is printed, a failure publishes the one failed result: no field, no bind data,
+    // no joint twists or frames, and nothing cached to build on.
+    publishFailedDeformField(&block, deformFieldAttributeTable, &cache_);
+    if (!shown) return MS::kFailure;
     if (deformFieldRefusalSet(refused)) {
-        // Nothing was built: the last good field stays published and cached.
-        if (throttle_.noteRememberingShown(code)) MGlobal::displayError(refusedSettingMessage(name(), refused));
+        MGlobal::displayError(refusedSettingMessage(name(), refused));
         return MS::kFailure;
     }
-    if (throttle_.noteRememberingShown(code)) {
-        const MString message =
-            computeMessage(code, name(), code == ZERO_RADIUS_ERROR ? radiusSourceName() : name());
-        if (code == ZERO_RADIUS_ERROR || code == MISSING_DATA_ERROR)
-            MGlobal::displayWarning(message);
-        else
-            MGlobal::displayError(message);
-        output_invalid_deform_field(&block, &deformFieldOut, &cache_);
-    }
+    const MString message = computeMessage(code, name(), code == ZERO_RADIUS_ERROR ? radiusSourceName() : name());
+    if (code == ZERO_RADIUS_ERROR || code == MISSING_DATA_ERROR)
+        MGlobal::displayWarning(message);
+    else
+        MGlobal::displayError(message);
     return MS::kFailure;
 }
 

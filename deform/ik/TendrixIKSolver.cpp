@@ -344,14 +344,29 @@ MStatus TendrixIKSolver::compute(const MPlug&, MDataBlock& block)
     in.smoothStretch = block.inputValue(smoothStretch).asDouble();
     in.twist = block.inputValue(twist).asDouble();
 
+    // Unsolved, the joints keep their own rotations and the bones the stretch they are given:
+    // never the last solve's.
+    const auto unsolved = [&]() {
+        const auto own = [&block](const IKAttribute3& initial, const IKJointComponents& joint) {
+            return MEulerRotation(readVector(block, initial), MEulerRotation::kXYZ)
+                .reorder(static_cast<MEulerRotation::RotationOrder>(joint.rotateOrder));
+        };
+        writeRotation(block, firstJointRotationOut, own(firstJointInitialRotation, in.firstJoint));
+        writeRotation(block, secondJointRotationOut, own(secondJointInitialRotation, in.secondJoint));
+        block.outputValue(firstBoneStretchOut).set(in.firstBoneStretch);
+        block.outputValue(secondBoneStretchOut).set(in.secondBoneStretch);
+        block.setClean(firstBoneStretchOut);
+        block.setClean(secondBoneStretchOut);
+        return MStatus(MS::kFailure);
+    };
     const int gathered = gatherInterveningTransforms(in.interveningTransforms, block);
     if (gathered == INTERVENING_TRANSFORMS_NOT_CONTIGUOUS_ERROR) {
         MGlobal::displayError("IK solver " + name() + " intervening transforms are not in contiguous array elements.");
-        return MS::kFailure;
+        return unsolved();
     }
     if (gathered != TENDRIX_NO_ERROR) {
         MGlobal::displayError("Invalid intervening transform type in " + name());
-        return MS::kFailure;
+        return unsolved();
     }
 
     TwoBoneIKResult result;
@@ -359,13 +374,13 @@ MStatus TendrixIKSolver::compute(const MPlug&, MDataBlock& block)
     case IK_SOLVED: break;
     case IK_POLE_AT_FIRST_JOINT:
         MGlobal::displayError(name() + " cannot compute because the first joint and pole vector are coincident.");
-        return MS::kFailure;
+        return unsolved();
     case IK_SECOND_AT_THIRD_JOINT:
         MGlobal::displayError(name() + " cannot compute because the second joint and third joint are coincident.");
-        return MS::kFailure;
+        return unsolved();
     default:
         MGlobal::displayError(name() + " cannot compute because the first joint and second joint are coincident.");
-        return MS::kFailure;
+        return unsolved();
     }
     if (result.nonUniformScaleOrShear && !nonUniformScaleWarned_) {
         MGlobal::displayWarning(name() +

@@ -531,15 +531,61 @@ int computeSpline(const MPlug& plug, MDataBlock& block, const MObject* const* at
     return computeSplineOutputs(plug, block, attributes, cvBones, cvCount, fittedBones, worldMatrix);
 }
 
+// What a failed compute publishes, the same whatever was computed before: no bone segments
+// and phantoms at the origin for the bezier branch; no segments, no lengths and spline data
+// without a spline for the other, which readers take as no spline.
+void publishSplineFailure(const MPlug& plug, MDataBlock& block, const MObject* const* attributes)
+{
+    const C_CUBIC_BEZIER origin = {};
+    if (requestsBezierOutputs(plug, attributes)) {
+        const MObject& listAttribute = attr(attributes, SPLINE_ATTR_BONE_BEZIER_LIST);
+        MArrayDataHandle list = block.outputArrayValue(listAttribute);
+        MArrayDataBuilder listBuilder(&block, listAttribute, 0);
+        list.set(listBuilder);
+        list.setAllClean();
+        setPhantomOutputs(block, origin, attributes, SPLINE_ATTR_PHANTOM_FIRST_CONTROL_POINT1);
+        setPhantomOutputs(block, origin, attributes, SPLINE_ATTR_PHANTOM_LAST_CONTROL_POINT1);
+        block.setClean(plug);
+        return;
+    }
+    for (const int index : {SPLINE_ATTR_SPLINE, SPLINE_ATTR_BONE_LENGTHS}) {
+        MArrayDataHandle array = block.outputArrayValue(attr(attributes, index));
+        MArrayDataBuilder builder(&block, attr(attributes, index), 0);
+        array.set(builder);
+        array.setAllClean();
+    }
+    MDataHandle worldOut = block.outputValue(attr(attributes, SPLINE_ATTR_SPLINE_WORLD_MATRIX));
+    worldOut.set(block.inputValue(attr(attributes, SPLINE_ATTR_JOINT_SOCKET_WORLD_MATRIX)).asMatrix());
+    worldOut.setClean();
+    MDataHandle arcLength = block.outputValue(attr(attributes, SPLINE_ATTR_ARC_LENGTH));
+    arcLength.set(0.0);
+    arcLength.setClean();
+    MFnPluginData creator;
+    MStatus status;
+    MObject empty = creator.create(TendrixSplineData::id, &status);
+    MDataHandle out = block.outputValue(attr(attributes, SPLINE_ATTR_SPLINE_OUT));
+    if (status) out.set(empty);
+    out.setClean();
+    block.setClean(plug);
+}
+
 }  // namespace
 
 int compute_spline(const MPlug* plug, MDataBlock* block, const MObject* const* attributes)
 {
     if (plug == nullptr || block == nullptr || attributes == nullptr) return MISSING_DATA_ERROR;
     // Working lists live in standard containers; running out of memory is the core's code 1.
+    int code = MEMORY_ALLOCATION_ERROR;
     try {
-        return computeSpline(*plug, *block, attributes);
+        code = computeSpline(*plug, *block, attributes);
     } catch (const std::bad_alloc&) {
-        return MEMORY_ALLOCATION_ERROR;
+        code = MEMORY_ALLOCATION_ERROR;
     }
+    if (code == TENDRIX_NO_ERROR) return code;
+    try {
+        publishSplineFailure(*plug, *block, attributes);
+    } catch (const std::bad_alloc&) {
+        // The code still says the compute failed; nothing more can be written without memory.
+    }
+    return code;
 }

@@ -469,6 +469,21 @@ MStatus dagCompute(NodeImpl& node, const MPlug& plug, MDataBlock& block)
     return computeDagPlug(node, plug, block, nullptr);
 }
 
+// What the nodes below feed is pulled while the hierarchy that places them is whole: they
+// leave after this node, when it no longer puts them where they are, and each destination is
+// to keep the value it had.
+void pullDescendantOutputs(NodeImpl& node)
+{
+    for (const auto& child : dagChildren(node)) {
+        const std::vector<std::shared_ptr<Connection>> outgoing = child->outgoing;
+        for (const auto& c : outgoing) {
+            std::shared_ptr<NodeImpl> destination = c->destination.lock();
+            if (destination && destination->user) evaluate(*destination, destination->normal, c->destinationPath);
+        }
+        pullDescendantOutputs(*child);
+    }
+}
+
 void dagDeleting(NodeImpl& node, MDGModifier& modifier)
 {
     if (std::shared_ptr<NodeImpl> parent = dagParent(node)) {
@@ -525,6 +540,7 @@ void registerDagClasses()
     dag->hooks.dirtied = dagDirtied;
     dag->hooks.compute = dagCompute;
     dag->hooks.deleting = dagDeleting;
+    dag->hooks.leaving = pullDescendantOutputs;
     registerHostClass(dag);
 
     const std::shared_ptr<NodeClass> transform = registerTransformClasses(dag);

@@ -137,6 +137,9 @@ struct NodeKindHooks {
     MStatus (*compute)(NodeImpl& node, const MPlug& plug, MDataBlock& block) = nullptr;
     // The node is being deleted through the modifier (before the about-to-delete messages).
     void (*deleting)(NodeImpl& node, MDGModifier& modifier) = nullptr;
+    // The node leaves the scene, on the deletion and on every redo of it, before its
+    // connections are broken.
+    void (*leaving)(NodeImpl& node) = nullptr;
 };
 
 class NodeClass {
@@ -428,6 +431,8 @@ void sendAttributeChanged(NodeImpl& node, int message, const MPlug& plug, const 
 void sendDirtyPlug(NodeImpl& node, const MPlug& plug);
 void sendAboutToDelete(NodeImpl& node, MDGModifier& modifier);
 void sendEvent(const std::string& event);
+// Tells the command callbacks that a command is about to run, giving them its text.
+void sendCommand(const std::function<std::string()>& text);
 void clearCallbacks();
 
 // One change of an MDGModifier, done and undone with it.

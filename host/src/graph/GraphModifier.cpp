@@ -108,6 +108,7 @@ struct DeleteOp : ModifierOp {
         // What the node kind adds to the modifier is added once; a redo runs it again.
         if (node.cls->hooks.deleting && !kindHooked) node.cls->hooks.deleting(node, modifier);
         kindHooked = true;
+        if (node.cls->hooks.leaving) node.cls->hooks.leaving(node);
         sendAboutToDelete(node, modifier);
         connections = connectionsOf(node);
         breakAll(connections);

@@ -257,3 +257,23 @@ def test_a_locked_compound_locks_its_children_and_a_connected_plug_can_be_locked
     assert [cmds.getAttr("a." + c, lock=True) for c in ("rx", "ry", "rz", "tx")] == [True, True, True, False]
     cmds.setAttr("b.rx", 30)
     assert cmds.getAttr("a.rx") == pytest.approx(30)
+
+
+@pytest.mark.parametrize("deleted", ["root", "kid"])
+def test_a_deleted_node_leaves_what_it_fed_the_value_it_had_there(scene, deleted):
+    # A disconnect leaves the destination the value it had through the connection: also when
+    # the source goes because the node above it is deleted, unread since it moved.
+    cmds.loadPlugin("matrixNodes")
+    cmds.createNode("transform", n="root")
+    cmds.createNode("transform", n="kid", p="root")
+    cmds.setAttr("kid.tx", 4)
+    cmds.createNode("decomposeMatrix", n="reader")
+    cmds.connectAttr("kid.worldMatrix[0]", "reader.inputMatrix")
+    cmds.setAttr("root.translate", 5, 5, 5)
+    cmds.delete(deleted)
+    assert cmds.getAttr("reader.inputMatrix")[12:15] == [9.0, 5.0, 5.0]
+    cmds.undo()
+    assert cmds.listConnections("reader.inputMatrix", s=True, d=False) == ["kid"]
+    # Reconnected and unread, then pulled again by the redo.
+    cmds.redo()
+    assert cmds.getAttr("reader.inputMatrix")[12:15] == [9.0, 5.0, 5.0]
