@@ -1,6 +1,7 @@
 """A seeded storm of random rigging operations, each its own undo step, undone to the start
 and redone to the end: every node's name and path, every world matrix and every deformer's
-weights come back exactly, and every mesh's points, at both ends.
+weights come back exactly, and every mesh's points, at both ends. Read after every edit or
+never read, the storm ends in the same scene.
 
 OPERATIONS is the table of what the storm does; an operation picks its targets from the scene
 as it stands and says whether it made a step."""
@@ -191,6 +192,48 @@ def _moveMesh(storm):
     return True
 
 
+def _deleteJoint(storm):
+    # Through the scripting call, which refuses to cut a bound chain below two joints, or as a
+    # node, which leaves the spline of a bound chain without enough joints.
+    joint = storm.pick(storm.of("TendrixJoint"))
+    if joint is None:
+        return False
+    if storm.rng.random() < 0.5:
+        storm.api.deleteJointInChain(joint)
+    else:
+        storm.cmds.delete(joint)
+    return True
+
+
+def _deleteSocket(storm):
+    socket = storm.pick(storm.of("TendrixJointSocket"))
+    if socket is None:
+        return False
+    storm.cmds.delete(socket)
+    return True
+
+
+def _collapse(storm):
+    # A joint moved onto the one before it: its chain's spline cannot be made.
+    joint = storm.pick(storm.of("TendrixJoint"))
+    if joint is None:
+        return False
+    storm.cmds.setAttr(joint + ".translate", 0, 0, 0)
+    return True
+
+
+def _fieldSetting(storm):
+    # Within the settings' ranges, some of them together over the work budget of a chain.
+    socket = storm.pick(storm.of("TendrixJointSocket"))
+    if socket is None:
+        return False
+    attribute, value = storm.rng.choice([("radialSamples", storm.rng.choice([8, 64, 256])),
+                                         ("longitudinalDensityFactor", storm.rng.choice([1.0, 20.0, 100.0])),
+                                         ("deformFieldSubdivisions", storm.rng.choice([1, 4, 64]))])
+    storm.cmds.setAttr("%s.%s" % (socket, attribute), value)
+    return True
+
+
 # (name, weight, operation).
 OPERATIONS = [
     ("chain", 3, _chain),
@@ -206,6 +249,10 @@ OPERATIONS = [
     ("pose", 4, _pose),
     ("move", 4, _move),
     ("move mesh", 3, _moveMesh),
+    ("delete joint", 1, _deleteJoint),
+    ("delete socket", 1, _deleteSocket),
+    ("collapse", 1, _collapse),
+    ("field setting", 1, _fieldSetting),
 ]
 
 # What an operation may run into and be refused with, leaving no step.
@@ -259,8 +306,17 @@ def _difference(before, after):
     return None
 
 
-def runStorm(cmds, seed, count=OPERATION_COUNT, operations=OPERATIONS):
-    """Runs `count` operations drawn by weight; returns how many made an undo step."""
+def readMeshes(cmds):
+    """Evaluates every mesh, as a viewport or a script reading it would."""
+    import maya.api.OpenMaya as om2
+
+    for shape in cmds.ls(type="mesh", long=True):
+        om2.MFnMesh(om2.MSelectionList().add(shape).getDagPath(0)).getPoints(om2.MSpace.kWorld)
+
+
+def runStorm(cmds, seed, count=OPERATION_COUNT, operations=OPERATIONS, read=False):
+    """Runs `count` operations drawn by weight, reading every mesh after each one when `read`
+    is set; returns how many made an undo step."""
     storm = Storm(cmds, seed)
     names = [o[0] for o in operations]
     weights = [o[1] for o in operations]
@@ -275,6 +331,8 @@ def runStorm(cmds, seed, count=OPERATION_COUNT, operations=OPERATIONS):
         except _REFUSALS + (TendrixError,):
             made = False
         steps += 1 if made else 0
+        if read:
+            readMeshes(cmds)
     return steps
 
 
@@ -290,3 +348,28 @@ def test_a_storm_undone_and_redone_gives_back_every_name_matrix_point_and_weight
     for step in range(steps):
         cmds.redo()
     assert _difference(end, snapshot(cmds)) is None
+
+
+@pytest.mark.parametrize("seed", SEEDS)
+def test_a_storm_read_after_every_edit_ends_as_one_never_read(scene, seed):
+    """Reading every mesh after every edit, and after every undo and redo, changes nothing of
+    what the scene shows at the end, at the start again, and at the end again."""
+    from maya import _host
+
+    cmds = scene
+    start = snapshot(cmds)
+    steps = runStorm(cmds, seed, read=True)
+    read = snapshot(cmds)
+    for step in range(steps):
+        cmds.undo()
+        readMeshes(cmds)
+    assert _difference(start, snapshot(cmds)) is None
+    for step in range(steps):
+        cmds.redo()
+        readMeshes(cmds)
+    assert _difference(read, snapshot(cmds)) is None
+    _host.session_stop()
+    _host.session_start()
+    cmds.loadPlugin("Tendrix")
+    runStorm(cmds, seed)
+    assert _difference(read, snapshot(cmds)) is None
