@@ -219,7 +219,9 @@ SPAN = dt.Matrix(list(range(16)))  # a matrix whose every product term shows
     (lambda: dt.Vector(1, 2, 3) * SPAN, dt.Vector(32, 38, 44)),
     (lambda: SPAN * dt.Vector(1, 2, 3), dt.Vector(8, 32, 56)),
     (lambda: dt.Point(1, 2, 3) * SPAN, dt.Point(44, 51, 58, 65)),
-    (lambda: SPAN * dt.Point(1, 2, 3), dt.Point(11, 39, 67, 95)),
+    # A point as a column is its components: x, y, z while w is 1, all four otherwise.
+    (lambda: SPAN * dt.Point(1, 2, 3), dt.Point(8, 32, 56, 80)),
+    (lambda: SPAN * dt.Point(1, 2, 3, 2), dt.Point(14, 46, 78, 110)),
     (lambda: SPAN * om.MVector(1, 2, 3), dt.Vector(8, 32, 56)),
     (lambda: dt.Vector(1, 2, 3) * om.MMatrix(SPAN.tolist()), dt.Vector(32, 38, 44)),
     # Matrices and numbers work element by element.

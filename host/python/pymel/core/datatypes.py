@@ -310,7 +310,8 @@ class Vector(_api.MVector):
 class Point(Vector, _api.MPoint):
     """A point with a homogeneous w (1 by default). ``p * m`` is the full homogeneous product;
     a point minus a point is a vector. As a sequence it has 3 components while w is 1
-    (``x, y, z = p``) and 4 otherwise; ``p[3]`` and ``p.w`` always reach w."""
+    (``x, y, z = p``) and 4 otherwise; ``p[3]`` and ``p.w`` always reach w. ``m * p`` takes that
+    sequence as a column, so a w of 1 takes no part in it (the result's w is row 3 times x, y, z)."""
 
     __slots__ = ()
     _size = 4
@@ -497,10 +498,12 @@ class Matrix(object):
         if isinstance(other, (Matrix, _api.MMatrix)) or hasattr(other, "getElement"):
             return Matrix._wrap(_product(self._m, _cells(other)))
         if isinstance(other, (_api.MVector, _api.MPoint)) or type(other).__name__ in ("MVector", "MPoint"):
-            # The vector or point as a column on the right (the API's matrix-by-vector product).
+            # The vector or point as a column on the right. Points transform as rows (p * m); this
+            # is the plain product with the point's components as a sequence: three while w is 1,
+            # so that w takes no part, all four otherwise. Each row gives one component.
             if _isPointLike(other):
-                p = Point(other)._v
-                return Point([sum(self._m[r][k] * p[k] for k in range(4)) for r in range(4)])
+                p = list(Point(other))
+                return Point([sum(c * row[k] for k, c in enumerate(p)) for row in self._m])
             v = Vector(other)._v
             return Vector([sum(self._m[r][k] * v[k] for k in range(3)) for r in range(3)])
         return NotImplemented

@@ -6,7 +6,11 @@ vertex name ("shape.vtx[5]"), an API 1 or API 2 ``MObject``, an ``MDagPath``, or
 (returned as is), and gives an object of the node's class. Node objects follow their node: they
 compare and hash by node, keep working after a rename, raise ``MayaNodeError`` once the node is
 deleted and work again after the deletion is undone.
+
+The commands here raise, where ``maya.cmds`` raises ValueError for a name that matches no object
+or several, ``MayaAttributeError`` when the name holds a "." and ``MayaNodeError`` otherwise.
 """
+import functools
 import re
 
 from maya import cmds
@@ -16,6 +20,31 @@ from . import datatypes as dt
 from .errors import MayaAttributeError, MayaNodeError
 
 _VERTEX = re.compile(r"^(?:vtx|vertex)\[(\d+)(?::(\d+))?\]$")
+# The host's errors for a name that matches no object or several.
+_NAME_ERROR = re.compile(r"^(?:No object matches name|More than one object matches name): (.+)$")
+
+
+def _objectError(name):
+    """PyMEL's error for a name that names no single object: MayaAttributeError when the name
+    holds a "." (a plug or a component), MayaNodeError otherwise."""
+    if "." in name:
+        return MayaAttributeError("Maya Attribute does not exist (or is not unique):: %r" % (name,))
+    return _api._nodeNameError(name)
+
+
+def _objectErrors(command):
+    """Makes a command raise the object errors, as PyMEL's commands do, where the host raises
+    ValueError for a name it cannot resolve."""
+    @functools.wraps(command)
+    def run(*args, **flags):
+        try:
+            return command(*args, **flags)
+        except ValueError as error:
+            match = _NAME_ERROR.match(str(error))
+            if match is None:
+                raise
+            raise _objectError(match.group(1)) from None
+    return run
 
 
 def _melName(value):
@@ -322,12 +351,14 @@ class Attribute(PyNode):
         cmds.setAttr(name, *_flatNumbers(value), **flags)
 
     # Connections
+    @_objectErrors
     def connect(self, destination, force=False, **flags):
         cmds.connectAttr(self.name(), _melName(destination), force=force, **flags)
 
     def __rshift__(self, destination):
         self.connect(destination, force=True)
 
+    @_objectErrors
     def disconnect(self, destination=None, **flags):
         """Breaks the connection to a destination, or every connection of this plug."""
         if destination is not None:
@@ -490,18 +521,22 @@ class MeshVertex(PyNode):
 # Commands that take and return objects
 
 
+@_objectErrors
 def createNode(nodeType, **flags):
     return PyNode(cmds.createNode(nodeType, **flags))
 
 
+@_objectErrors
 def delete(*args, **flags):
     cmds.delete(*_melNames(args), **flags)
 
 
+@_objectErrors
 def rename(obj, newName, **flags):
     return PyNode(cmds.rename(_melName(obj), newName, **flags))
 
 
+@_objectErrors
 def parent(*args, **flags):
     """Moves the children (every object but the last) under the last one, or to the world
     with world=True or a last object of None, and returns them. By default each keeps its
@@ -525,18 +560,22 @@ def parent(*args, **flags):
     return children
 
 
+@_objectErrors
 def duplicate(*args, **flags):
     return _pyNodes(cmds.duplicate(*_melNames(args), **flags))
 
 
+@_objectErrors
 def select(*args, **flags):
     cmds.select(*_melNames(args), **flags)
 
 
+@_objectErrors
 def ls(*args, **flags):
     return _pyNodes(cmds.ls(*_melNames(args), **flags))
 
 
+@_objectErrors
 def listRelatives(*args, **flags):
     """The relatives as nodes. They are looked up by full path, since object names alone may be
     shared."""
@@ -545,6 +584,7 @@ def listRelatives(*args, **flags):
     return _pyNodes(cmds.listRelatives(*_melNames(args), fullPath=True, **flags))
 
 
+@_objectErrors
 def listConnections(*args, **flags):
     """Connected nodes (or plugs with plugs=True) as objects; with connections=True a list of
     (this side, other side) pairs."""
@@ -555,10 +595,12 @@ def listConnections(*args, **flags):
     return items
 
 
+@_objectErrors
 def connectAttr(source, destination, **flags):
     cmds.connectAttr(_melName(source), _melName(destination), **flags)
 
 
+@_objectErrors
 def disconnectAttr(source, destination=None, **flags):
     if destination is None:
         Attribute(source).disconnect(**flags)
@@ -566,31 +608,48 @@ def disconnectAttr(source, destination=None, **flags):
         cmds.disconnectAttr(_melName(source), _melName(destination), **flags)
 
 
+def _namedAttribute(attribute):
+    """The attribute object of a plug name or value. A plug name whose node does not exist (or is
+    not unique) raises the object error of the whole name, as the commands do."""
+    if not isinstance(attribute, str):
+        return Attribute(attribute)
+    try:
+        return Attribute(attribute)
+    except MayaNodeError:
+        raise _objectError(attribute) from None
+
+
+@_objectErrors
 def setAttr(attribute, *args, **flags):
-    Attribute(attribute).set(*args, **flags)
+    _namedAttribute(attribute).set(*args, **flags)
 
 
+@_objectErrors
 def getAttr(attribute, **flags):
-    return Attribute(attribute).get(**flags)
+    return _namedAttribute(attribute).get(**flags)
 
 
 def hasAttr(node, name):
     return PyNode(node).hasAttr(name)
 
 
+@_objectErrors
 def nodeType(node, **flags):
     return cmds.nodeType(_melName(node), **flags)
 
 
+@_objectErrors
 def objExists(name, **flags):
     return cmds.objExists(_melName(name), **flags)
 
 
+@_objectErrors
 def spaceLocator(**flags):
     result = cmds.spaceLocator(**flags)
     return PyNode(result[0] if isinstance(result, list) else result)
 
 
+@_objectErrors
 def joint(*args, **flags):
     """Makes a joint below the selected joint (or under the world) and selects it; the position
     and orientation may be given as vectors."""
@@ -600,6 +659,7 @@ def joint(*args, **flags):
     return PyNode(cmds.joint(*_melNames(args), **flags))
 
 
+@_objectErrors
 def xform(*args, **flags):
     return cmds.xform(*_melNames(args), **flags)
 
@@ -615,11 +675,13 @@ def _constraint(command, args, flags):
     return PyNode(result[0] if isinstance(result, list) else result)
 
 
+@_objectErrors
 def orientConstraint(*args, **flags):
     """Creates (or edits or queries) an orient constraint; creation gives the constraint node."""
     return _constraint("orientConstraint", args, flags)
 
 
+@_objectErrors
 def aimConstraint(*args, **flags):
     """Creates (or edits or queries) an aim constraint; creation gives the constraint node."""
     return _constraint("aimConstraint", args, flags)
