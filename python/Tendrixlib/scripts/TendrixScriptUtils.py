@@ -63,23 +63,15 @@ def getMeshFromShapeOrTransform(node):
 
 
 def getMeshFromShapeTransformOrDeformer(node):
-    """The mesh of a mesh, of a single mesh's transform, or the mesh a TendrixDeformer deforms."""
+    """The mesh of a mesh, of a single mesh's transform, or the mesh a TendrixDeformer deforms:
+    the first mesh its output geometry reaches down its future, as meshDeformer walks it the
+    other way."""
     node = _pyNode(node)
     if _isDeformer(node):
-        # Through the deformers stacked after it, each passing on the geometry of its index.
-        plug, seen = node.name() + ".outputGeometry", set()
-        while plug is not None and plug not in seen:
-            seen.add(plug)
-            outputs = cmds.listConnections(plug, s=False, d=True, sh=True, plugs=True) or []
-            plug = None
-            for output in outputs:
-                target, _, attribute = output.partition(".")
-                if cmds.nodeType(target) == "mesh":
-                    return pm.PyNode(target)
-                index = _geometryIndex(attribute, "input[", "].inputGeometry")
-                if index is not None:
-                    plug = "%s.outputGeometry[%d]" % (target, index)
-        raise TendrixBadArgumentsError("%s deforms no mesh" % node)
+        mesh = _meshDownstreamOf(node.name())
+        if mesh is None:
+            raise TendrixBadArgumentsError("%s deforms no mesh" % node)
+        return pm.PyNode(mesh)
     return getMeshFromShapeOrTransform(node)
 
 
@@ -92,23 +84,92 @@ def _geometryIndex(attribute, head, tail):
     return None
 
 
-def meshDeformer(mesh):
-    """The TendrixDeformer of a mesh, found up the mesh's deformer history: other deformers
-    stacked after it (each passing on the geometry of one index) are walked through."""
-    mesh = getMeshFromShapeOrTransform(mesh)
-    plug, seen = mesh.name() + ".inMesh", set()
-    while plug is not None and plug not in seen:
+# A mesh's geometry history is what its geometry passes through on the way from where it is
+# made, as the host's listHistory lists it, pruned at other DAG objects: a deformer is passed
+# from the output geometry of an index to the input geometry of that index (its influences are
+# no history of the mesh); an intermediate shape (a deformer's "<shape>Orig", or a shape kept
+# in the middle of a chain) from its output mesh to its input mesh; any other dependency node
+# (a smooth, another plug-in's node) from any output to every input, since which feeds which
+# is its own. Another mesh that is no intermediate shape, a transform or any other DAG node
+# ends the walk: what deforms another mesh does not deform this one.
+
+def _isDagNode(node):
+    return "dagNode" in (cmds.nodeType(node, inherited=True) or [])
+
+
+def _isIntermediateMesh(node):
+    return cmds.nodeType(node) == "mesh" and bool(cmds.getAttr(node + ".intermediateObject"))
+
+
+def _connected(plug, upstream):
+    if upstream:
+        return cmds.listConnections(plug, s=True, d=False, plugs=True, sh=True) or []
+    return cmds.listConnections(plug, s=False, d=True, plugs=True, sh=True) or []
+
+
+def _geometryWalk(start, upstream, step):
+    """Walks the plugs connected to the start plug, breadth first, up or down the geometry
+    history: step(node, attribute) gives (a node to stop at or None, the plugs to go on
+    from). The first node to stop at, or None."""
+    pending, seen = list(_connected(start, upstream)), set()
+    while pending:
+        plug = pending.pop(0)
+        if plug in seen:
+            continue
         seen.add(plug)
-        sources = cmds.listConnections(plug, s=True, d=False, plugs=True) or []
-        plug = None
-        for source in sources:
-            node, _, attribute = source.partition(".")
-            if cmds.nodeType(node) == nodeIds.DEFORMER:
-                return pm.PyNode(node)
-            index = _geometryIndex(attribute, "outputGeometry[", "]")
-            if index is not None:
-                plug = "%s.input[%d].inputGeometry" % (node, index)
-    raise TendrixBadArgumentsError("%s is not bound to a TendrixDeformer" % mesh)
+        node, _, attribute = plug.partition(".")
+        found, onwards = step(node, attribute)
+        if found is not None:
+            return found
+        for following in onwards:
+            pending.extend(_connected(following, upstream))
+    return None
+
+
+def _upstreamStep(node, attribute):
+    """Up from the output plug of a node: the TendrixDeformer whose output geometry it is, or
+    the plugs the geometry came in by."""
+    index = _geometryIndex(attribute, "outputGeometry[", "]")
+    if index is not None:
+        if cmds.nodeType(node) == nodeIds.DEFORMER:
+            return node, []
+        return None, ["%s.input[%d].inputGeometry" % (node, index)]
+    if cmds.nodeType(node) == "mesh":
+        return None, [node + ".inMesh"] if _isIntermediateMesh(node) else []
+    if _isDagNode(node):
+        return None, []
+    return None, [node]
+
+
+def _downstreamStep(node, attribute):
+    """Down from the input plug of a node: the mesh it makes, or the plugs the geometry goes on
+    by."""
+    if cmds.nodeType(node) == "mesh":
+        if not _isIntermediateMesh(node):
+            return (node, []) if attribute == "inMesh" else (None, [])
+        return None, [node + ".outMesh", node + ".worldMesh"]
+    index = _geometryIndex(attribute, "input[", "].inputGeometry")
+    if index is not None:
+        return None, ["%s.outputGeometry[%d]" % (node, index)]
+    if _isDagNode(node):
+        return None, []
+    return None, [node]
+
+
+def _meshDownstreamOf(deformer):
+    """The name of the mesh a TendrixDeformer deforms, or None."""
+    return _geometryWalk(deformer + ".outputGeometry", False, _downstreamStep)
+
+
+def meshDeformer(mesh):
+    """The TendrixDeformer of a mesh, found up the mesh's geometry history: other deformers
+    stacked after it (each passing on the geometry of one index), intermediate shapes and any
+    other node between it and the mesh are walked through."""
+    mesh = getMeshFromShapeOrTransform(mesh)
+    deformer = _geometryWalk(mesh.name() + ".inMesh", True, _upstreamStep)
+    if deformer is None:
+        raise TendrixBadArgumentsError("%s is not bound to a TendrixDeformer" % mesh)
+    return pm.PyNode(deformer)
 
 
 def ensureDeformerGivenMeshOrDeformer(node):
@@ -412,9 +473,21 @@ def meshVertexIndices(mesh, vertices):
 
 def weightHammer(mesh, vertices):
     """Sets each vertex's weights to the mean of those of its connected vertices, all read
-    before any is written. One undo step."""
+    before any is written. A held influence keeps the vertex's own weight and the others are
+    scaled around it so the vertex sums to 1; a vertex that cannot be so normalised (its held
+    weights above 1, or nothing unheld around it) keeps its weights. One undo step.
+
+    vertices is an iterable of vertex indices or PyMEL mesh vertices of the mesh. TypeError
+    when it is not iterable (None included: it never stands for every vertex here), and
+    TendrixBadArgumentsError for an item that is not a vertex of the mesh; either is raised
+    before anything is written."""
     mesh = getMeshFromShapeTransformOrDeformer(mesh)
     deformer = meshDeformer(mesh)
+    try:
+        vertices = iter(vertices)
+    except TypeError:
+        raise TypeError("vertices must be an iterable of vertex indices or vertices of %s, got %s"
+                        % (mesh, type(vertices).__name__))
     indices = meshVertexIndices(mesh, vertices)
     influenceCount = _influenceCount(deformer)
     store = TendrixDeformer.weightStoreForPyNode(deformer)
@@ -426,4 +499,14 @@ def weightHammer(mesh, vertices):
         around = neighbours[v]
         if around:
             rows[v] = [sum(snapshot[n][i] for n in around) / len(around) for i in range(influenceCount)]
+    held = heldInfluences(deformer, influenceCount)
+    if held and rows:
+        # The held weights go back to the vertex's own, and the means make room around them, as
+        # setWeights and pruneSmallWeights normalise; a vertex refused keeps its weights.
+        for v, row in rows.items():
+            for i in held:
+                row[i] = snapshot[v][i]
+        normalized, codes = normalizedRows(list(rows.values()), [held] * len(rows))
+        refused = (HELD_INFLUENCES_PREVENT_NORMALIZATION_ERROR, NO_UNHELD_INFLUENCES_WITH_NONZERO_WEIGHT_ERROR)
+        rows = dict((v, row) for v, row, code in zip(list(rows), normalized, codes) if code not in refused)
     writeVertexRows(deformer, rows, snapshot)
