@@ -1,7 +1,3 @@
-"""The scripting API. A node is given as a name, a PyNode or an MObject; a name that several
-nodes share (a copy made by duplicateJointChain keeps the inner names of its original) is
-refused with TendrixAmbiguousNameError, a TendrixBadArgumentsError that names the nodes it
-matches. Names handed back are unique paths, which can be given back."""
 from __future__ import absolute_import
 import pymel.core as pa
 import maya.OpenMaya as om
@@ -58,10 +54,10 @@ def _getOpenMaya2NodeFullPathName(om2Node):
         return om2.MFnDependencyNode(om2Node).name()
 
 
+# Refuses a name that several nodes share (a copy made by duplicateJointChain keeps the inner
+# names of its original), saying which nodes it matches; the names the API hands back are
+# unique paths, which never are.
 def _checkUniqueName(name):
-    """Refuses a name that several nodes share (a copy made by duplicateJointChain keeps the
-    inner names of its original), saying which nodes it matches; the names the API hands back
-    are unique paths, which never are."""
     matches = pa.ls(name)
     if len(matches) > 1:
         raise TendrixAmbiguousNameError("'%s' is ambiguous: it matches %s; give a unique path"
@@ -109,12 +105,28 @@ def _ensurePyNodeList(val):
     return [_ensurePyNode(v) for v in val]
 
 
+# The influences argument of the binding calls as a list of what it holds. One node given alone
+# (a name, a PyNode, an MObject) is a list of one: a name would otherwise be read letter by
+# letter, each letter a node name. The remove call also takes influence indices, so there one
+# index alone is a list of one too.
+def _influenceItems(influences, indices=False):
+    if isinstance(influences, (pa.PyNode, om.MObject, om2.MObject) + tuple(tendrixsix.string_types)):
+        return [influences]
+    if indices and isinstance(influences, int) and not isinstance(influences, bool):
+        return [influences]
+    try:
+        return list(influences)
+    except TypeError:
+        raise TypeError("influences must be a node or an iterable of nodes%s, got %s"
+                        % (" or influence indices" if indices else "", type(influences).__name__))
+
+
 # The checks below refuse, before a call makes anything, what the host would refuse once the
 # nodes exist: a refused call then leaves neither nodes nor an undo step behind.
 
+# Refuses a name the host refuses: not text, empty, starting with a digit, or holding anything
+# but ASCII letters, digits and underscores (a trailing "#" asks for a number).
 def _checkNodeName(name):
-    """Refuses a name the host refuses: not text, empty, starting with a digit, or holding
-    anything but ASCII letters, digits and underscores (a trailing "#" asks for a number)."""
     if name is None:
         return
     body = name[:-1] if isinstance(name, tendrixsix.string_types) and name.endswith("#") else name
@@ -123,8 +135,8 @@ def _checkNodeName(name):
         raise TendrixBadArgumentsError("'%s' is not a valid node name" % (name,))
 
 
+# The value as a float, or None when it is no finite number (text, None, nan, inf).
 def _finiteNumber(value):
-    """The value as a float, or None when it is no finite number (text, None, nan, inf)."""
     if isinstance(value, (tendrixsix.string_types, bytes)):
         return None
     try:
@@ -134,10 +146,10 @@ def _finiteNumber(value):
     return number if number - number == 0.0 else None
 
 
+# The three numbers of a vector or Euler rotation value (an object with x, y and z, or a
+# sequence, nested or flat, of three numbers), or None when it is not one or a number is not
+# finite.
 def _threeFiniteNumbers(value):
-    """The three numbers of a vector or Euler rotation value (an object with x, y and z, or a
-    sequence, nested or flat, of three numbers), or None when it is not one or a number is not
-    finite."""
     if hasattr(value, "x") and hasattr(value, "y") and hasattr(value, "z"):
         parts = [value.x, value.y, value.z]
     elif isinstance(value, (list, tuple)):
@@ -659,7 +671,8 @@ def bindMeshToDeformer(mesh, influences):
 
     Args:
         mesh: a mesh, or the transform of a single mesh, as a name, a PyNode, or an MObject.
-        influences: an iterable of joint sockets and transforms, as names, PyNodes, or MObjects.
+        influences: an iterable of joint sockets and transforms, as names, PyNodes, or MObjects;
+            one of them given alone stands for a list of one.
 
     Returns:
         The new TendrixDeformer as a PyNode.
@@ -675,10 +688,11 @@ def bindMeshToDeformer(mesh, influences):
             follow twice). Nothing is made then.
         TendrixLockedPlugError: the mesh's inMesh is locked. Nothing is made then.
         pymel.core.MayaNodeError: a name that matches no node.
+        TypeError: influences is neither a node nor iterable. Nothing is made then.
     """
     def _bindMeshToDeformer(mesh, influences):
         meshNode = getMeshFromShapeOrTransform(_ensurePyNode(mesh))
-        influenceNodes = _ensurePyNodeList(influences)
+        influenceNodes = _ensurePyNodeList(_influenceItems(influences))
         with pa.UndoChunk():
             return binding.bindMeshAndInfluencesToTendrixDeformer(meshNode, influenceNodes)
 
@@ -769,7 +783,8 @@ def addInfluencesToDeformer(meshOrDeformer, influences):
     Args:
         meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
             a PyNode, or an MObject.
-        influences: an iterable of joint sockets and transforms, as names, PyNodes, or MObjects.
+        influences: an iterable of joint sockets and transforms, as names, PyNodes, or MObjects;
+            one of them given alone stands for a list of one.
 
     Returns:
         None.
@@ -783,10 +798,11 @@ def addInfluencesToDeformer(meshOrDeformer, influences):
         TendrixLockedPlugError: the deformer's influences are locked. Nothing is added
             then.
         pymel.core.MayaNodeError: a name that matches no node.
+        TypeError: influences is neither a node nor iterable. Nothing is added then.
     """
     def _addInfluencesToDeformer(meshOrDeformer, influences):
         deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
-        influenceNodes = _ensurePyNodeList(influences)
+        influenceNodes = _ensurePyNodeList(_influenceItems(influences))
         with pa.UndoChunk():
             binding.addInfluencesToDeformer(deformer, influenceNodes)
         return None
@@ -802,7 +818,8 @@ def removeInfluencesFromDeformer(meshOrDeformer, influences, removeUnconnected=F
             a PyNode, or an MObject.
         influences: an iterable of influences of the deformer, as names, PyNodes, or MObjects,
             or as influence indices (an influence whose node, or whose chain's socket, was
-            deleted has no name: give its index).
+            deleted has no name: give its index); one of them given alone stands for a list of
+            one.
         removeUnconnected: also remove every influence whose node was deleted.
 
     Each vertex's weights on the removed influences go to its other influences in proportion
@@ -819,12 +836,13 @@ def removeInfluencesFromDeformer(meshOrDeformer, influences, removeUnconnected=F
         TendrixRepeatedInfluenceError: an influence is given twice.
         TendrixLockedPlugError: the deformer's influences or weight list are locked.
         pymel.core.MayaNodeError: a name that matches no node.
+        TypeError: influences is neither a node, an index nor iterable.
     Nothing changes when a call is refused.
     """
     def _removeInfluencesFromDeformer(meshOrDeformer, influences, removeUnconnected):
         deformer = ensureDeformerGivenMeshOrDeformer(_ensurePyNode(meshOrDeformer))
         influenceNodes = [i if isinstance(i, int) and not isinstance(i, bool) else _ensurePyNode(i)
-                          for i in influences]
+                          for i in _influenceItems(influences, indices=True)]
         with pa.UndoChunk():
             binding.removeInfluencesFromDeformer(deformer, influenceNodes, removeUnconnected=removeUnconnected)
         return None
@@ -862,15 +880,15 @@ def _validateDeformerInfluenceIndices(deformer, influenceIndices):
     return None
 
 
+# {index: name} of the influences still connected; the names are the nodes' shortest unique
+# paths, which name them alone and can be given back.
 def _influenceNames(deformer):
-    """{index: name} of the influences still connected; the names are the nodes' shortest
-    unique paths, which name them alone and can be given back."""
     return dict((i, node.name()) for i, node in TendrixScriptUtils.connectedInfluences(deformer).items())
 
 
+# The index of the connected influence a name names. A name that several nodes share is refused
+# as ambiguous, one that names no influence as not valid.
 def _influenceIndexForName(deformer, name, indexByNode):
-    """The index of the connected influence a name names. A name that several nodes share is
-    refused as ambiguous, one that names no influence as not valid."""
     matches = _checkUniqueName(name)
     if not matches or matches[0] not in indexByNode:
         raise TendrixBadArgumentsError("'%s' is not a valid influence for %s" % (name, deformer))
@@ -1196,10 +1214,16 @@ def pruneSmallWeights(meshOrDeformer, threshold=0.01):
 def weightHammer(meshOrDeformer, vertices):
     """Sets the weights of each given vertex to the average of its connected vertices' weights.
 
+    A held influence keeps each vertex's own weight, and the averaged weights of the others
+    are scaled around it so the vertex sums to 1, as setWeights normalises; a vertex that
+    cannot be normalised so (its held weights above 1, or no unheld weight around it) keeps
+    its weights.
+
     Args:
         meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
             a PyNode, or an MObject.
-        vertices: an iterable of vertex indices or PyMEL mesh vertices of that mesh.
+        vertices: an iterable of vertex indices or PyMEL mesh vertices of that mesh. None is
+            refused: it does not stand for every vertex.
 
     Returns:
         None.
@@ -1211,7 +1235,8 @@ def weightHammer(meshOrDeformer, vertices):
         TendrixLockedPlugError: the deformer's weight list is locked. Nothing is written
             then.
         pymel.core.MayaNodeError: a name that matches no node.
-        TypeError: vertices is not iterable.
+        TypeError: vertices is not iterable (None included). Nothing is written then, and the
+            call leaves no undo step.
     """
     def _weightHammer(meshOrDeformer, vertices):
         mesh = getMeshFromShapeTransformOrDeformer(_ensurePyNode(meshOrDeformer))
