@@ -317,11 +317,16 @@ MStatus ConstraintCommand::create(const MArgDatabase& flags, const std::vector<s
             modifier_.connect(MPlug(object, jointOrient), MPlug(constraint, a.constraintJointOrient));
         }
         connectConstrained(object, constraint, modifier_);
-        // Undo gives the rotate back the values it has now, not the constrained ones.
+        // Undo gives the rotate back the values it has now, not the constrained ones. They are
+        // the constraint's rest rotation too, which it holds while no target has weight.
+        const MPlug rest(constraint, a.restRotate);
+        unsigned int axis = 0;
         for (const MObject* rotate : {&t.rotateX, &t.rotateY, &t.rotateZ}) {
             MPlug plug(object, *rotate);
             modifier_.newPlugValueDouble(plug, plug.asDouble());
+            modifier_.newPlugValueDouble(rest.child(axis++), plug.asDouble());
         }
+        modifier_.newPlugValueBool(MPlug(constraint, a.enableRestPosition), true);
         modifier_.connect(MPlug(constraint, a.constraintRotateX), MPlug(object, t.rotateX));
         modifier_.connect(MPlug(constraint, a.constraintRotateY), MPlug(object, t.rotateY));
         modifier_.connect(MPlug(constraint, a.constraintRotateZ), MPlug(object, t.rotateZ));

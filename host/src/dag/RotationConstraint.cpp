@@ -63,7 +63,10 @@ MStatus RotationConstraint::compute(const MPlug& plug, MDataBlock& block)
 
     MEulerRotation::RotationOrder order;
     if (!rotateOrderOf(block.inputValue(a.constraintRotateOrder).asShort(), order)) return MS::kInvalidParameter;
-    MEulerRotation rotate(block.inputValue(a.restRotate).asVector(), order);
+    // Without a target rotation the rest rotation holds, or no turn at all while it is off.
+    MEulerRotation rotate(block.inputValue(a.enableRestPosition).asBool() ? block.inputValue(a.restRotate).asVector()
+                                                                           : MVector(),
+                          order);
     MQuaternion world;
     if (targetRotation(block, world)) {
         const MQuaternion offset = MEulerRotation(block.inputValue(a.offset).asVector()).asQuaternion();
@@ -105,13 +108,16 @@ void RotationConstraint::addAttributes(RotationConstraintAttributes& a, const st
     a.constraintJointOrient = addTriple("constraintJointOrient", "cjo", Component::Angle, 0.0, c, Access::Input);
     a.offset = addTriple("offset", "o", Component::Angle, 0.0, c, Access::Input, true);
     a.offsetX = c[0], a.offsetY = c[1], a.offsetZ = c[2];
-    a.restRotate = addTriple("restRotate", "rsrr", Component::Angle, 0.0, c, Access::Input);
+    static const char* const restRotateChildren[] = {"rrx", "rry", "rrz"};
+    a.restRotate = addTriple("restRotate", "rsrr", Component::Angle, 0.0, c, Access::Input, false, nullptr,
+                             restRotateChildren);
+    a.enableRestPosition = addNumber("enableRestPosition", "erp", MFnNumericData::kBoolean, 0.0);
     a.constraintRotate = addTriple("constraintRotate", "cr", Component::Angle, 0.0, c, Access::Output);
     a.constraintRotateX = c[0], a.constraintRotateY = c[1], a.constraintRotateZ = c[2];
 
     std::vector<const MObject*> inputs = {&a.target,       &a.constraintParentInverseMatrix, &a.constraintRotateOrder,
                                           &a.constraintRotateAxis, &a.constraintJointOrient, &a.offset,
-                                          &a.restRotate};
+                                          &a.restRotate, &a.enableRestPosition};
     for (const MObject& extra : extraInputs) inputs.push_back(&extra);
     for (const MObject* input : inputs) MPxNode::attributeAffects(*input, a.constraintRotate);
 }

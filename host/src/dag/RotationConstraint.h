@@ -4,7 +4,8 @@
 // rotate. Its compute takes the world rotation the targets ask for, applies the offset in
 // the constrained node's own frame, and turns the result into rotate angles of the
 // constrained node in its rotate order, below its parent's world rotation
-// (constraintParentInverseMatrix) and with its rotate axis and joint orient.
+// (constraintParentInverseMatrix) and with its rotate axis and joint orient. When the
+// targets ask for nothing it gives restRotate while enableRestPosition is on, else no turn.
 #include "dag/Dag.h"
 
 #include <maya/MEulerRotation.h>
@@ -21,7 +22,7 @@ struct RotationConstraintAttributes {
     MObject target, targetParentMatrix, targetWeight;
     MObject constraintParentInverseMatrix, constraintRotateOrder, constraintRotateAxis, constraintJointOrient;
     MObject offset, offsetX, offsetY, offsetZ;
-    MObject restRotate;
+    MObject restRotate, enableRestPosition;
     MObject constraintRotate, constraintRotateX, constraintRotateY, constraintRotateZ;
 };
 
@@ -58,7 +59,7 @@ protected:
 
     // Adds the shared attributes to the class being built: target[] with the type's own
     // children followed by targetParentMatrix and targetWeight, the constrained node's
-    // inputs, offset, restRotate and constraintRotate. `extraInputs` are the type's other
+    // inputs, offset, restRotate, enableRestPosition and constraintRotate. `extraInputs` are the type's other
     // inputs, which affect constraintRotate too.
     static void addAttributes(RotationConstraintAttributes& a, const std::vector<MObject>& targetChildren,
                               const std::vector<MObject>& extraInputs);

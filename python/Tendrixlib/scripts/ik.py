@@ -193,7 +193,11 @@ def createIK(first, second, third, ikHandle=None, poleVector=None, useOverride=T
                 else:
                     _connect("%s.%sStretchOut" % (s, prefix), "%s.stretch" % (bone,))
         if createConstraint:
-            pm.orientConstraint(ikHandle, third, maintainOffset=True)
+            # The third transform's own rotation stays on the constraint as its rest rotation,
+            # which deleteIK hands back.
+            own = third.rotate.get()
+            constraint = pm.orientConstraint(ikHandle, third, maintainOffset=True)
+            constraint.restRotate.set(own)
         return ikHandle, poleVector, solver
 
 
@@ -214,15 +218,32 @@ def _sourceNode(plug):
     return pm.PyNode(sources[0]) if sources else None
 
 
+def _thirdConstraints(solver, handle):
+    """The solver's third transform and the orient constraints below it that the handle drives;
+    (None, []) when the system has no third transform or handle."""
+    third = _sourceNode("%s.thirdJointTranslation" % (solver,))
+    if third is None or handle is None:
+        return None, []
+    found = []
+    for constraint in third.getChildren() or []:
+        if nodeIds.nodeTypeName(constraint) == "orientConstraint" and \
+                handle.name() in (cmds.listConnections(str(constraint), source=True, destination=False) or []):
+            found.append(constraint)
+    return third, found
+
+
 def deleteIK(node):
     """Deletes the handle, pole vector and solver of every IK system whose handle or solver the
     node is, with the orient constraint of its third joint, and hands the joints and bones back
-    their own rotation and stretch. Refuses any other node with TendrixBadArgumentsError, and a
-    locked override blend of those joints and bones with TendrixLockedPlugError."""
+    their own rotation and stretch: the first two joints by their override blends, the third
+    by the rotation it had before the system constrained it (the constraint's rest rotation).
+    Refuses any other node with TendrixBadArgumentsError, and a locked override blend of those
+    joints and bones, or a locked rotate of the third joint that would change, with
+    TendrixLockedPlugError."""
     solvers = _solverOf(node) if isTransform(node) or nodeIds.nodeTypeName(node) == nodeIds.IK_SOLVER else []
     if not solvers:
         raise TendrixBadArgumentsError("%s is not the handle or solver of an IK system" % (node,))
-    # The blends handed back are found and checked before anything changes.
+    # What is handed back is found and checked before anything changes.
     released = []
     for solver in solvers:
         for output in ("firstJointRotationOut", "secondJointRotationOut", "firstBoneStretchOut",
@@ -232,25 +253,27 @@ def deleteIK(node):
                 driven = pm.PyNode(target.split(".")[0])
                 if driven.hasAttr("overrideBlend") and driven.overrideBlend not in released:
                     released.append(driven.overrideBlend)
-    plugs.checkUnlocked(released)
+    doomed, restored = [], []
+    for solver in solvers:
+        s = str(solver)
+        handle = _sourceNode(s + ".ikHandleWorldMatrix")
+        pole = _sourceNode(s + ".poleVectorWorldMatrix")
+        third, constraints = _thirdConstraints(s, handle)
+        for constraint in constraints:
+            rest = tuple(constraint.restRotate.get())
+            if tuple(third.rotate.get()) != rest:
+                restored.append((third.rotate, rest))
+        doomed.extend(constraints)
+        doomed.extend(n for n in (handle, pole, solver) if n is not None)
+    plugs.checkUnlocked(released + [rotate for rotate, _ in restored])
+    unique = []
+    for n in doomed:
+        if n not in unique:
+            unique.append(n)
     with pm.UndoChunk():
         for blend in released:
             blend.set(0)
-        doomed = []
-        for solver in solvers:
-            s = str(solver)
-            handle = _sourceNode(s + ".ikHandleWorldMatrix")
-            pole = _sourceNode(s + ".poleVectorWorldMatrix")
-            third = _sourceNode(s + ".thirdJointTranslation")
-            if third is not None and handle is not None:
-                for constraint in third.getChildren() or []:
-                    if nodeIds.nodeTypeName(constraint) == "orientConstraint" and \
-                            handle.name() in (cmds.listConnections(str(constraint), source=True,
-                                                                      destination=False) or []):
-                        doomed.append(constraint)
-            doomed.extend(n for n in (handle, pole, solver) if n is not None)
-        unique = []
-        for n in doomed:
-            if n not in unique:
-                unique.append(n)
         pm.delete(*unique)
+        # Freed from its constraint the rotate keeps the constrained value; give it its own.
+        for rotate, rest in restored:
+            rotate.set(rest)

@@ -178,6 +178,40 @@ TEST_F(RotationConstraintTest, OrientConstraintKeepsTheOffsetItWasMadeWith)
     EXPECT_TRUE(sameRotation(worldRotation("other"), quarter * worldRotation("target")));
 }
 
+// A new constraint keeps the rotate it found as its rest rotation, which the node goes back to
+// while no target has weight; with the rest position off it turns nothing then.
+TEST_F(RotationConstraintTest, WithoutWeightTheRestRotationHolds)
+{
+    const MVector own(0.1, -0.2, 0.3);
+    transform("target");
+    setTriple("target", "rotate", MVector(0.5, 0.5, 0.0));
+    setTriple("target", "translate", MVector(0.0, 4.0, 1.0));
+    struct Case {
+        const char* command;
+        const char* driven;
+    };
+    for (const Case& c : {Case{"orientConstraint", "oriented"}, Case{"aimConstraint", "aimed"}}) {
+        const std::string driven = c.driven, constraint = driven + "_" + c.command + "1";
+        transform(driven);
+        setTriple(driven, "rotate", own);
+        run(std::string(c.command) + " target " + driven);
+        EXPECT_EQ(triple(constraint, "restRotate"), own) << c.command;
+        EXPECT_TRUE(plug(constraint, "enableRestPosition").asBool()) << c.command;
+        EXPECT_FALSE(triple(driven, "rotate").isEquivalent(own, 1e-3)) << c.command << ": constrained";
+
+        run(std::string(c.command) + " -e -w 0 " + driven);
+        EXPECT_EQ(triple(driven, "rotate"), own) << c.command << ": no weight";
+        run("setAttr " + constraint + ".erp 0");
+        EXPECT_EQ(triple(driven, "rotate"), MVector()) << c.command << ": no rest position";
+        run("setAttr " + constraint + ".rrx 45; setAttr " + constraint + ".erp 1");
+        EXPECT_NEAR(triple(driven, "rotate").x, M_PI / 4, 1e-15) << c.command << ": by its short name";
+    }
+    // A node made without the command starts with the rest position off.
+    run("createNode orientConstraint -n bare");
+    EXPECT_FALSE(plug("bare", "enableRestPosition").asBool());
+    EXPECT_EQ(triple("bare", "restRotate"), MVector());
+}
+
 TEST_F(RotationConstraintTest, ConstrainedNodeBelowATurnedParentWithItsRotateOrderAndAxis)
 {
     transform("rig");

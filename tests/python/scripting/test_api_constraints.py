@@ -85,6 +85,69 @@ def test_deleting_an_ik_system_takes_back_handle_pole_and_solver(bentArm, given)
     assert sceneNodes() == before and arm.positions() == arm.rest
 
 
+def _placement(arm):
+    """Each joint's world matrix and rotate channel, as one flat list."""
+    from maya import cmds
+    values = []
+    for joint in (arm.j0, arm.j1, arm.j2):
+        values += cmds.getAttr("%s.worldMatrix[0]" % joint) + list(joint.rotate.get())
+    return values
+
+
+def _assertPlaced(actual, expected, tolerance=1e-9):
+    assert len(actual) == len(expected)
+    worst = max(abs(a - e) for a, e in zip(actual, expected))
+    assert worst <= tolerance, "off by %g" % worst
+
+
+# Where the handle is left before the system is deleted: (translate or None, rotate).
+HANDLE_POSES = [
+    (None, (0, 0, 45)),
+    ((6, -3, 0), (0, 0, 0)),
+    ((6, -3, 0), (0, 0, 45)),
+    ((4, 4, 2), (30, -60, 90)),
+    ((20, 0, 0), (-120, 10, 170)),
+]
+
+
+@pytest.mark.parametrize("move, turn", HANDLE_POSES)
+def test_deleting_an_ik_system_gives_the_joints_their_placement_back(bentArm, move, turn):
+    from maya import cmds
+    arm = bentArm
+    # The wrist has a rotation of its own, which the system's constraint takes over.
+    arm.j2.rotate.set((10, -20, 30))
+    before = _placement(arm)
+    handle, pole, solver = api().createIKSystem(arm.j0, arm.j1, arm.j2)
+    if move is not None:
+        handle.translate.set(move)
+    handle.rotate.set(turn)
+    posed = _placement(arm)
+    assert max(abs(a - b) for a, b in zip(posed, before)) > 1e-3
+    api().deleteIKSystem(handle)
+    _assertPlaced(_placement(arm), before)
+    # Undo brings the system back, posing the joints again; redo deletes it once more.
+    cmds.undo()
+    assert all(n.exists() for n in (handle, pole, solver))
+    _assertPlaced(_placement(arm), posed)
+    cmds.redo()
+    assert not any(n.exists() for n in (handle, pole, solver))
+    _assertPlaced(_placement(arm), before)
+
+
+def test_deleting_an_ik_system_refuses_a_locked_wrist_rotate(bentArm):
+    from maya import cmds
+    from Tendrixlib.scripts.exceptions import TendrixLockedPlugError
+    arm = bentArm
+    handle, pole, solver = api().createIKSystem(arm.j0, arm.j1, arm.j2)
+    handle.rotate.set((0, 0, 45))
+    cmds.setAttr("%s.rotate" % arm.j2, lock=True)
+    before, steps = (sceneNodes(), _placement(arm)), cmds.undoInfo(query=True)
+    with pytest.raises(TendrixLockedPlugError) as caught:
+        api().deleteIKSystem(handle)
+    assert str(caught.value) == "%s.rotate is locked" % arm.j2.nodeName()
+    assert (sceneNodes(), _placement(arm)) == before and cmds.undoInfo(query=True) == steps
+
+
 def test_ik_takes_a_handle_and_pole_of_its_own(bentArm):
     arm = bentArm
     handle, pole = _locator(arm.rest[2], "myHandle"), _locator((5, 10, 0), "myPole")
