@@ -5,6 +5,11 @@
 // through recordPaintWeightChange. Undo writes back the weights each changed entry had when
 // it was first recorded, redo the weights it got last.
 //
+// A stroke is the painting between its command and the next command run by anything else
+// (the paint tool writes its proxy without commands): that command, a setAttr of the proxy
+// for one, is an undo step of its own, so the stroke is over when it runs. The undo or redo
+// of a stroke ends it too.
+//
 // The latest command, the id counter and the recorded maps are guarded by one process-wide
 // mutex; undo and redo run from the host's undo queue, outside a stroke.
 #include "deform/deformer/WeightPainting.h"
@@ -12,6 +17,7 @@
 #include <maya/MArgList.h>
 #include <maya/MObject.h>
 #include <maya/MPxCommand.h>
+#include <maya/MString.h>
 
 #include <vector>
 
@@ -47,16 +53,21 @@ public:
 
     // The latest command (null when none has run or it was destroyed), read under the mutex.
     static const TendrixInternalPaintUndo* latest();
-    // Whether a latest command is there to record into: one that ran and has not been undone
-    // or redone since (an undone stroke is over).
+    // Whether a latest command is there to record into: one whose stroke goes on (no other
+    // command has run since it, and it has not been undone or redone).
     static bool recording();
 
 private:
+    // Its stroke is over: painting no longer records into it.
+    void endStroke();
+    // Each command the host runs ends the stroke of the latest command, unless it starts one.
+    static void commandRun(const MString& command, void* clientData);
+
     friend void recordPaintWeightChange(const MObject& deformer, int vertex, int influence, double before,
                                         double after);
 
     unsigned int commandId_ = 0;
-    bool closed_ = false;  // undone or redone: later changes are not this stroke's
+    bool closed_ = false;  // its stroke is over: later changes are not this stroke's
     MObject deformer_;
     // One entry per deformer, so that undo and redo give each deformer its own weights even
     // when a stroke reached more than one.

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class MString;
+
 class MCallbackIdArray {
 public:
     unsigned int length() const { return static_cast<unsigned int>(ids_.size()); }
@@ -20,6 +22,7 @@ private:
 class MMessage {
 public:
     typedef void (*MBasicFunction)(void* clientData);
+    typedef void (*MStringFunction)(const MString& string, void* clientData);
 
     static MStatus removeCallback(MCallbackId id);
     static MStatus removeCallbacks(MCallbackIdArray& ids);

@@ -818,6 +818,33 @@ MStatus redoLast()
 
 namespace {
 
+// A statement as command text: its name and words, quoted strings quoted again.
+std::string statementText(const Statement& statement)
+{
+    std::string text = statement.name;
+    for (unsigned int i = 0; i < statement.args.length(); ++i) {
+        const std::string word = statement.args.asString(i).str();
+        text += ' ';
+        if (!statement.args.isQuoted(i)) {
+            text += word;
+            continue;
+        }
+        text += '"';
+        for (char c : word) {
+            switch (c) {
+            case '"': text += "\\\""; break;
+            case '\\': text += "\\\\"; break;
+            case '\n': text += "\\n"; break;
+            case '\t': text += "\\t"; break;
+            case '\r': text += "\\r"; break;
+            default: text += c; break;
+            }
+        }
+        text += '"';
+    }
+    return text;
+}
+
 MStatus runStatement(const Statement& statement, CommandResult* result, bool undoEnabled)
 {
     Engine& e = engine();
@@ -840,6 +867,7 @@ MStatus runStatement(const Statement& statement, CommandResult* result, bool und
     }
     if (!command) {
         if (std::shared_ptr<ContextCommandType> type = findContextCommand(statement.name)) {
+            sendCommand([&statement] { return statementText(statement); });
             e.results.emplace_back();
             MStatus status = runContextCommand(*type, statement.args);
             if (result) *result = e.results.back();
@@ -852,6 +880,7 @@ MStatus runStatement(const Statement& statement, CommandResult* result, bool und
         return MStatus(MS::kFailure, "unknown command: " + statement.name);
     }
     MPxCommandAccess::setSyntax(*command, syntax, statement.name);
+    sendCommand([&statement] { return statementText(statement); });
     e.results.emplace_back();
     MStatus status = command->doIt(statement.args);
     if (result) *result = e.results.back();

@@ -4,6 +4,7 @@
 #include "graph/Graph.h"
 
 #include <host/Scene.h>
+#include <maya/MCommandMessage.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDagMessage.h>
 #include <maya/MEventMessage.h>
@@ -11,12 +12,13 @@
 #include <maya/MPlug.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 
 namespace {
 
-enum class Kind { AttributeChanged, DirtyPlug, AboutToDelete, ChildRemoved, Event };
+enum class Kind { AttributeChanged, DirtyPlug, AboutToDelete, ChildRemoved, Event, Command };
 
 struct Callback {
     Kind kind;
@@ -28,6 +30,7 @@ struct Callback {
     MNodeMessage::MNodeModifierFunction aboutToDelete = nullptr;
     MDagMessage::MMessageParentChildFunction childRemoved = nullptr;
     MMessage::MBasicFunction basic = nullptr;
+    MMessage::MStringFunction command = nullptr;
     void* clientData = nullptr;
 };
 
@@ -181,6 +184,20 @@ MCallbackId MEventMessage::addEventCallback(const MString& eventName, MMessage::
     return add(c, status);
 }
 
+MCallbackId MCommandMessage::addCommandCallback(MMessage::MStringFunction function, void* clientData,
+                                                MStatus* status)
+{
+    if (!function) {
+        setStatus(status, MS::kInvalidParameter);
+        return 0;
+    }
+    Callback c{};
+    c.kind = Kind::Command;
+    c.command = function;
+    c.clientData = clientData;
+    return add(c, status);
+}
+
 // ---------------------------------------------------------------------------------------
 // Delivery.
 
@@ -230,6 +247,19 @@ void sendEvent(const std::string& event)
     deliver(
         Kind::Event, [&event](const Callback& c) { return c.event == event; },
         [](const Callback& c) { c.basic(c.clientData); });
+}
+
+void sendCommand(const std::function<std::string()>& text)
+{
+    // The text is made only when a callback listens: commands run often.
+    MString string;
+    bool made = false;
+    deliver(
+        Kind::Command, [](const Callback&) { return true; },
+        [&](const Callback& c) {
+            if (!made) string = MString(text().c_str()), made = true;
+            c.command(string, c.clientData);
+        });
 }
 
 void clearCallbacks() { callbacks().live.clear(); }

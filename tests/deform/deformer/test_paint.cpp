@@ -411,6 +411,56 @@ TEST_F(WeightPaintingTest, AProxyEditOutsideThePaintToolIsOneUndoStepAndOneRedoS
     EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
+// A stroke ends where anything else runs a command: an edit through the proxy by setAttr right
+// after it is an undo step of its own, undone and redone apart from the stroke.
+TEST_F(WeightPaintingTest, AnEditAfterAStrokeIsAnUndoStepOfItsOwn)
+{
+    const MObject node = createDeformer("paintDeformer", 3);
+    for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
+    choose(node, 1);
+    const auto snapshot = [&node] {
+        std::vector<std::vector<double>> all;
+        for (int v = 0; v < kVertices; ++v) all.push_back(weights(node, v));
+        return all;
+    };
+    const size_t steps = host::undoQueueLength();
+    const std::vector<std::vector<double>> unpainted = snapshot();
+
+    ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+    paint(node, 1, {{0, 0.5}});
+    paint(node, 1, {{0, 0.75}, {2, 0.0}});
+    const std::vector<std::vector<double>> stroked = snapshot();
+    EXPECT_TRUE(TendrixInternalPaintUndo::recording());
+
+    // The edit reaches a vertex the stroke painted and one it did not.
+    std::vector<double> edit = influenceWeights(node, 1);
+    edit[0] = 0.25;
+    edit[4] = 1.0;
+    ASSERT_EQ(host::runCommand(proxyCommand(edit)), MS::kSuccess);
+    EXPECT_FALSE(TendrixInternalPaintUndo::recording());
+    const std::vector<std::vector<double>> edited = snapshot();
+    ASSERT_NE(stroked, unpainted);
+    ASSERT_NE(edited, stroked);
+    EXPECT_EQ(host::undoQueueLength(), steps + 2);
+
+    // Undone one at a time, first the edit alone, then the stroke alone; redone the same way.
+    const struct {
+        const char* command;
+        const char* what;
+        const std::vector<std::vector<double>>& expected;
+    } sequence[] = {{"undo", "the edit undone", stroked},
+                    {"undo", "the stroke undone", unpainted},
+                    {"redo", "the stroke redone", stroked},
+                    {"redo", "the edit redone", edited}};
+    for (const auto& step : sequence) {
+        ASSERT_EQ(host::runCommand(step.command), MS::kSuccess);
+        const std::vector<std::vector<double>> now = snapshot();
+        for (size_t v = 0; v < now.size(); ++v)
+            expectWeights(now[v], step.expected[v], std::string(step.what) + ", vertex " + std::to_string(v));
+    }
+    EXPECT_TRUE(messages(host::MessageKind::Error).empty());
+}
+
 TEST_F(WeightPaintingTest, PaintedWeightsDeformTheMesh)
 {
     road::Scene scene;

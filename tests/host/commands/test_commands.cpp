@@ -3,6 +3,7 @@
 #include "graph/test_graph_nodes.h"
 
 #include <maya/MArgDatabase.h>
+#include <maya/MCommandMessage.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MIntArray.h>
 #include <maya/MStringArray.h>
@@ -87,6 +88,13 @@ public:
 private:
     MString plug_;
 };
+
+// What the command callbacks saw: each command's text, with the counter as it was then.
+std::vector<std::string> commandsSeen;
+void onCommand(const MString& command, void*)
+{
+    commandsSeen.push_back(command.str() + " @" + std::to_string(CounterCommand::counter));
+}
 
 int CounterCommand::counter = 0;
 int CounterCommand::live = 0;
@@ -277,6 +285,29 @@ TEST_F(CommandTest, NestedCommandsAreNotKeptAndTypedResultsReachTheCaller)
     MString text;
     ASSERT_EQ(MGlobal::executeCommand("getAttr a.values", text), MS::kSuccess);
     EXPECT_EQ(text, "1 2 0");
+}
+
+TEST_F(CommandTest, CommandCallbacksSeeEachCommandBeforeItRuns)
+{
+    create("Doubler", "a");
+    commandsSeen.clear();
+    const MCallbackId id = MCommandMessage::addCommandCallback(onCommand);
+    ASSERT_NE(id, 0u);
+    run("counter -a 2 -n \"say \\\"hi\\\"\"; undo");
+    ASSERT_EQ(host::runCommandArgs("counter", {host::CommandArgument::flag("a"), host::CommandArgument::integer(3)}),
+              MS::kSuccess);
+    run("addElement a.values[1]");
+    MStatus status;
+    run("nosuchcommand", &status);
+    EXPECT_FALSE(status);
+    EXPECT_EQ(commandsSeen, std::vector<std::string>({"counter -a 2 -n \"say \\\"hi\\\"\" @0", "undo @2",
+                                                      "counter -a 3 @0", "addElement a.values[1] @3",
+                                                      "getAttr -type \"a.values[1]\" @3"}))
+        << "typed, structured and nested commands, each before it runs; none for an unknown name";
+
+    ASSERT_EQ(MMessage::removeCallback(id), MS::kSuccess);
+    run("counter -a 1");
+    EXPECT_EQ(commandsSeen.size(), 5u);
 }
 
 TEST_F(CommandTest, SelectionListsFindPlugsByTheirCommandLanguageName)
