@@ -230,6 +230,44 @@ int splines_equal(const C_PIECEWISE_SPLINE* a, const C_PIECEWISE_SPLINE* b)
     return 1;
 }
 
+static int points_within(const C_POINT* a, const C_POINT* b, double tolerance)
+{
+    return doubles_within(a->x, b->x, tolerance) && doubles_within(a->y, b->y, tolerance) &&
+           doubles_within(a->z, b->z, tolerance) && doubles_within(a->w, b->w, tolerance);
+}
+
+static int frame_data_within(const C_FRAME_DATA* a, const C_FRAME_DATA* b, double tolerance)
+{
+    for (int i = 0; i < 9; ++i)
+        if (!doubles_within(a->joint_scale.matrix[i], b->joint_scale.matrix[i], tolerance)) return 0;
+    return doubles_within(a->twist, b->twist, tolerance) && doubles_within(a->bulge, b->bulge, tolerance) &&
+           doubles_within(a->param, b->param, tolerance) &&
+           vectors_within(&a->frame.tangent, &b->frame.tangent, tolerance) &&
+           vectors_within(&a->frame.normal, &b->frame.normal, tolerance) &&
+           vectors_within(&a->frame.binormal, &b->frame.binormal, tolerance) &&
+           vectors_within(&a->axis, &b->axis, tolerance) && a->is_joint == b->is_joint &&
+           a->use_transform_twist == b->use_transform_twist && a->inherit_twist == b->inherit_twist;
+}
+
+int splines_within(const C_PIECEWISE_SPLINE* a, const C_PIECEWISE_SPLINE* b, double tolerance)
+{
+    if (a == NULL || b == NULL) return 0;
+    const int beziers = present_count(a->beziers, a->num_beziers);
+    const int frame_data = present_count(a->frame_data_list, a->num_frame_data);
+    if (beziers != present_count(b->beziers, b->num_beziers)) return 0;
+    if (frame_data != present_count(b->frame_data_list, b->num_frame_data)) return 0;
+    for (int i = 0; i < beziers; ++i) {
+        const C_CUBIC_BEZIER* p = &a->beziers[i];
+        const C_CUBIC_BEZIER* q = &b->beziers[i];
+        if (!points_within(&p->p1, &q->p1, tolerance) || !points_within(&p->p2, &q->p2, tolerance) ||
+            !points_within(&p->p3, &q->p3, tolerance) || !points_within(&p->p4, &q->p4, tolerance))
+            return 0;
+    }
+    for (int i = 0; i < frame_data; ++i)
+        if (!frame_data_within(&a->frame_data_list[i], &b->frame_data_list[i], tolerance)) return 0;
+    return 1;
+}
+
 void print_spline(FILE* stream, const C_PIECEWISE_SPLINE* spline, const char* prefix)
 {
     const char* s = prefix;

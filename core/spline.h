@@ -29,6 +29,13 @@ TENDRIX_EXPORT void copy_frame_data(C_FRAME_DATA* dst, const C_FRAME_DATA* src);
 int frame_data_equal(const C_FRAME_DATA* a, const C_FRAME_DATA* b);
 // Compares segments' control points and frame data only.
 TENDRIX_EXPORT int splines_equal(const C_PIECEWISE_SPLINE* a, const C_PIECEWISE_SPLINE* b);
+// splines_equal with every value within `tolerance` of its counterpart (below it, strictly):
+// how close a spline must be to another for what was built on one to stand for the other.
+int splines_within(const C_PIECEWISE_SPLINE* a, const C_PIECEWISE_SPLINE* b, double tolerance);
+// What was built on a spline stands for a spline this close to it: a chain moved whole gives
+// its spline again to the last bits, and a result reused within it is what building it anew
+// gives, far below the 1e-9 that evaluations are compared to.
+constexpr double SPLINE_REUSE_TOLERANCE = 1e-11;
 void print_spline(FILE* stream, const C_PIECEWISE_SPLINE* spline, const char* prefix);
 
 // Evaluation. u is clamped into [0, 1] when it is mapped to a segment.

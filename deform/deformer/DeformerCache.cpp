@@ -212,7 +212,7 @@ bool deformerMayReuseCachedPositions(const DeformerBindCache* cache, int index, 
 {
     if (!spline || index < 0 || index >= static_cast<int>(cache->splines.size())) return false;
     const SplinePtr& cached = cache->splines[static_cast<size_t>(index)];
-    return cached && splines_equal(spline, cached.get()) != 0;
+    return cached && splines_within(spline, cached.get(), SPLINE_REUSE_TOLERANCE) != 0;
 }
 
 bool deformerBindingsReusable(const DeformerBindCache* cache, const DeformerPass* pass, int pointCount)

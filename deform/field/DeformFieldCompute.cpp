@@ -86,7 +86,7 @@ bool cachedFieldFits(const DeformFieldCache& cache, const DeformFieldSettings& s
 {
     if (s.isBind || !cache.valid || !cache.spline || !cache.field) return false;
     if (!settingsMatchCache(cache, s, sampleCount)) return false;
-    if (!splines_equal(cache.spline.get(), spline)) return false;
+    if (!splines_within(cache.spline.get(), spline, SPLINE_REUSE_TOLERANCE)) return false;
     const int sections = cache.field->cross_sections;
     if (static_cast<int>(bindParams.size()) < sections) return false;
     std::vector<double> cached(static_cast<size_t>(sections));

@@ -294,22 +294,28 @@ TEST(SplineRecord, EqualityCompareSegmentsAndFrameData)
             fd.is_joint = 1;
         }
     };
+    // equal: splines_equal; reusable: within the tolerance under which what was built on one
+    // spline stands for the other.
     struct Case {
         const char* what;
         void (*change)(C_PIECEWISE_SPLINE*);
         int equal;
+        int reusable;
     } cases[] = {
-        {"nothing", [](C_PIECEWISE_SPLINE*) {}, 1},
-        {"control point within 1e-7", [](C_PIECEWISE_SPLINE* s) { s->beziers[1].p2.z += 0.9e-7; }, 1},
-        {"control point by 2e-7", [](C_PIECEWISE_SPLINE* s) { s->beziers[1].p2.z += 2e-7; }, 0},
-        {"frame spline_param", [](C_PIECEWISE_SPLINE* s) { s->frame_data_list[1].frame.spline_param = 0.7; }, 1},
-        {"caches and bones", [](C_PIECEWISE_SPLINE* s) { s->cache_points = 1; s->num_bones = 4; }, 1},
-        {"twist", [](C_PIECEWISE_SPLINE* s) { s->frame_data_list[0].twist = 1e-6; }, 0},
-        {"normal", [](C_PIECEWISE_SPLINE* s) { s->frame_data_list[0].frame.normal.y = 0.999; }, 0},
-        {"joint scale", [](C_PIECEWISE_SPLINE* s) { s->frame_data_list[0].joint_scale.matrix[4] = 2; }, 0},
-        {"flag", [](C_PIECEWISE_SPLINE* s) { s->frame_data_list[1].inherit_twist = 1; }, 0},
-        {"frame data count", [](C_PIECEWISE_SPLINE* s) { s->num_frame_data = 1; }, 0},
-        {"segment count", [](C_PIECEWISE_SPLINE* s) { s->num_beziers = 1; }, 0},
+        {"nothing", [](C_PIECEWISE_SPLINE*) {}, 1, 1},
+        {"control point by rounding", [](C_PIECEWISE_SPLINE* s) { s->beziers[1].p2.z += 1e-14; }, 1, 1},
+        {"control point within 1e-7", [](C_PIECEWISE_SPLINE* s) { s->beziers[1].p2.z += 0.9e-7; }, 1, 0},
+        {"control point by 2e-7", [](C_PIECEWISE_SPLINE* s) { s->beziers[1].p2.z += 2e-7; }, 0, 0},
+        {"frame spline_param", [](C_PIECEWISE_SPLINE* s) { s->frame_data_list[1].frame.spline_param = 0.7; }, 1, 1},
+        {"caches and bones", [](C_PIECEWISE_SPLINE* s) { s->cache_points = 1; s->num_bones = 4; }, 1, 1},
+        {"twist", [](C_PIECEWISE_SPLINE* s) { s->frame_data_list[0].twist = 1e-6; }, 0, 0},
+        {"twist within 1e-7", [](C_PIECEWISE_SPLINE* s) { s->frame_data_list[0].twist = 1e-9; }, 1, 0},
+        {"binormal within 1e-7", [](C_PIECEWISE_SPLINE* s) { s->frame_data_list[1].frame.binormal.x = 1e-9; }, 1, 0},
+        {"normal", [](C_PIECEWISE_SPLINE* s) { s->frame_data_list[0].frame.normal.y = 0.999; }, 0, 0},
+        {"joint scale", [](C_PIECEWISE_SPLINE* s) { s->frame_data_list[0].joint_scale.matrix[4] = 2; }, 0, 0},
+        {"flag", [](C_PIECEWISE_SPLINE* s) { s->frame_data_list[1].inherit_twist = 1; }, 0, 0},
+        {"frame data count", [](C_PIECEWISE_SPLINE* s) { s->num_frame_data = 1; }, 0, 0},
+        {"segment count", [](C_PIECEWISE_SPLINE* s) { s->num_beziers = 1; }, 0, 0},
     };
     for (const Case& c : cases) {
         Spline a, b;
@@ -317,6 +323,7 @@ TEST(SplineRecord, EqualityCompareSegmentsAndFrameData)
         make(b);
         c.change(b.get());
         EXPECT_EQ(splines_equal(a.get(), b.get()), c.equal) << c.what;
+        EXPECT_EQ(splines_within(a.get(), b.get(), SPLINE_REUSE_TOLERANCE), c.reusable) << c.what;
         if (b->num_beziers == 1) b->num_beziers = 2;  // so that every cache is released
     }
 }

@@ -206,7 +206,8 @@ TEST_F(SplineConstraintTest, PivotsJointOrientAndRotateOrderCorrectTheOutputs)
     }
 }
 
-TEST_F(SplineConstraintTest, WithoutASplineEveryEvaluationFailsAndKeepsTheOutputs)
+// Without a spline the rider rests at its parent's origin, not where the last spline put it.
+TEST_F(SplineConstraintTest, WithoutASplineEveryEvaluationFailsAndRestsAtTheOrigin)
 {
     setParameter(1.5);
     const MVector placed = output(Constraint::constraintTranslate);
@@ -219,7 +220,8 @@ TEST_F(SplineConstraintTest, WithoutASplineEveryEvaluationFailsAndKeepsTheOutput
 
     for (double parameter : {0.5, 1.0}) {
         setParameter(parameter);
-        EXPECT_TRUE(output(Constraint::constraintTranslate).isEquivalent(placed, 1e-12));
+        EXPECT_TRUE(output(Constraint::constraintTranslate).isEquivalent(MVector(0.0, 0.0, 0.0), 0.0));
+        EXPECT_TRUE(output(Constraint::constraintRotate).isEquivalent(MVector(0.0, 0.0, 0.0), 0.0));
     }
     const std::vector<host::Message> log = host::messageLog();
     ASSERT_FALSE(log.empty());

@@ -242,9 +242,11 @@ TEST_F(RoadTest, WithoutABindFieldTheDeformerReportsAndLeavesTheMeshAsInput)
     EXPECT_LT(largestDistance(scene_.points(), bent), 1e-9);
     ASSERT_EQ(MPlug(driverX).setValue(0.0), MS::kSuccess);
     EXPECT_LT(largestDistance(scene_.points(), input_), 1e-12);
+    // The current field reads its layout from the bind field, which publishes none.
     std::vector<host::Message> shown = errors();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text,
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "Error computing currentField: invalid bind data");
+    EXPECT_EQ(shown[1].text,
               "limbDeformer can not deform as one or more of its deform field influences failed to compute.");
 
     // With its radius back the field and the deformer recover.

@@ -373,8 +373,9 @@ TEST_F(DeformFieldNodeTest, MissingSplineWarnsAndPublishesAnInvalidField)
 }
 
 // A zero radius can only arrive through a connection (the attribute's minimum is 0.001); the
-// warning names the node that drives it. The invalid value is written only with a message.
-TEST_F(DeformFieldNodeTest, InvalidFieldIsWrittenOnlyWhenTheMessageShows)
+// warning names the node that drives it. The invalid value is written on every failure,
+// whether its message shows or is held back.
+TEST_F(DeformFieldNodeTest, InvalidFieldIsWrittenWhetherTheMessageShowsOrNot)
 {
     createRig();
     const MObject driver = create(TendrixSpline::typeName, "radiusDriver");
@@ -396,7 +397,9 @@ TEST_F(DeformFieldNodeTest, InvalidFieldIsWrittenOnlyWhenTheMessageShows)
 
     touch(currentField_);
     const FieldValue repeated = fieldValue(currentField_);
-    EXPECT_EQ(repeated.data, shown.data);  // nothing written
+    ASSERT_NE(repeated.data, nullptr);
+    EXPECT_NE(repeated.data, shown.data);  // written anew, quietly
+    EXPECT_EQ(repeated.data->invalid, 1);
     EXPECT_EQ(messages().size(), 1u);
 
     advanceMessageClock(MessageThrottle::kQuietMilliseconds + 1);
@@ -544,9 +547,9 @@ TEST_F(DeformFieldNodeTest, CountsBelowTheirLimitsThroughConnectionsAreRaised)
 
 // A setting that asks for more work than one evaluation may do (hours of relaxation, a
 // lattice of gigabytes, or sizes that wrap in 32 bits) is refused when the field is computed:
-// the message names the setting, its value and its maximum, and the last good field stays
-// published.
-TEST_F(DeformFieldNodeTest, SettingsAboveTheirWorkMaximumsAreRefusedKeepingTheField)
+// the message names the setting, its value and its maximum, and the field published is the
+// invalid one, whatever was built before.
+TEST_F(DeformFieldNodeTest, SettingsAboveTheirWorkMaximumsAreRefusedWithAnInvalidField)
 {
     createRig();
     struct Case {
@@ -555,7 +558,7 @@ TEST_F(DeformFieldNodeTest, SettingsAboveTheirWorkMaximumsAreRefusedKeepingTheFi
         const char* message;
     };
     const std::string prefix = "Cannot compute bindField: ";
-    const std::string suffix = ". The deform field is kept as it was.";
+    const std::string suffix = ".";
     const Case cases[] = {
         {&TendrixDeformField::spread, 2147483647, "spread is 2147483647, above its maximum of 1000"},
         {&TendrixDeformField::volumeGain, 2147483647, "volumeGain is 2147483647, above its maximum of 1000"},
@@ -584,16 +587,14 @@ TEST_F(DeformFieldNodeTest, SettingsAboveTheirWorkMaximumsAreRefusedKeepingTheFi
         const FieldValue good = fieldValue(bindField_);
         ASSERT_NE(good.data, nullptr) << at;
         ASSERT_EQ(good.data->invalid, 0) << at;
-        const int sections = good.data->field->cross_sections;
         double usual = 0.0;
         ASSERT_EQ(plug.getValue(usual), MS::kSuccess);
         host::clearMessageLog();
 
         ASSERT_EQ(plug.setValue(c.value), MS::kSuccess);
-        const FieldValue kept = fieldValue(bindField_);
-        ASSERT_NE(kept.data, nullptr) << at;
-        EXPECT_EQ(kept.data->invalid, 0) << at;
-        EXPECT_EQ(kept.data->field->cross_sections, sections) << at;
+        const FieldValue refused = fieldValue(bindField_);
+        ASSERT_NE(refused.data, nullptr) << at;
+        EXPECT_EQ(refused.data->invalid, 1) << at;
         const std::vector<host::Message> log = messages();
         ASSERT_EQ(log.size(), 1u) << at;
         EXPECT_EQ(log[0].kind, host::MessageKind::Error) << at;
@@ -605,10 +606,10 @@ TEST_F(DeformFieldNodeTest, SettingsAboveTheirWorkMaximumsAreRefusedKeepingTheFi
 }
 
 // Settings each within their maximum that together ask for more work than one evaluation may
-// do are refused, the message naming the settings of the heaviest product, and the last good
-// field stays published; the worst combination of all is refused on this small rig as well,
-// and a combination within the budget is built.
-TEST_F(DeformFieldNodeTest, SettingsOverTheWorkBudgetTogetherAreRefusedKeepingTheField)
+// do are refused, the message naming the settings of the heaviest product, and the field
+// published is the invalid one; the worst combination of all is refused on this small rig as
+// well, and a combination within the budget is built.
+TEST_F(DeformFieldNodeTest, SettingsOverTheWorkBudgetTogetherAreRefusedWithAnInvalidField)
 {
     createRig();
     struct Setting {
@@ -663,24 +664,22 @@ TEST_F(DeformFieldNodeTest, SettingsOverTheWorkBudgetTogetherAreRefusedKeepingTh
         const FieldValue good = fieldValue(*c.node);
         ASSERT_NE(good.data, nullptr) << at;
         ASSERT_EQ(good.data->invalid, 0) << at;
-        const Ostreval_Cylinder* goodField = good.data->field.get();
         std::vector<double> usual;
         for (const Setting& setting : c.settings) usual.push_back(MPlug(*c.node, *setting.attribute).asDouble());
         host::clearMessageLog();
 
         for (const Setting& setting : c.settings)
             ASSERT_EQ(MPlug(*c.node, *setting.attribute).setValue(setting.value), MS::kSuccess) << at;
-        const FieldValue kept = fieldValue(*c.node);
-        ASSERT_NE(kept.data, nullptr) << at;
-        EXPECT_EQ(kept.data->invalid, 0) << at;
-        EXPECT_EQ(kept.data->field.get(), goodField) << at;
+        const FieldValue refused = fieldValue(*c.node);
+        ASSERT_NE(refused.data, nullptr) << at;
+        EXPECT_EQ(refused.data->invalid, 1) << at;
         const std::vector<host::Message> log = messages();
         ASSERT_EQ(log.size(), 1u) << at;
         EXPECT_EQ(log[0].kind, host::MessageKind::Error) << at;
         const std::string prefix = std::string("Cannot compute ") + nodeName.asChar() + ": " + c.named + " for about ";
         EXPECT_EQ(log[0].text.rfind(prefix, 0), 0u) << log[0].text;
         const std::string suffix =
-            " s of work, above the budget of 1 s of one evaluation. The deform field is kept as it was.";
+            " s of work, above the budget of 1 s of one evaluation.";
         ASSERT_GE(log[0].text.size(), suffix.size()) << log[0].text;
         EXPECT_EQ(log[0].text.substr(log[0].text.size() - suffix.size()), suffix) << log[0].text;
 
@@ -772,7 +771,7 @@ TEST(DeformFieldMessages, RefusedProductsNameTheirSettings)
     refused.crossSections = 8;
     refused.isBind = true;
     refused.asked = {95.04, 3e6};
-    const std::string kept = ". The deform field is kept as it was.";
+    const std::string kept = ".";
     EXPECT_EQ(std::string(TendrixDeformField::refusedSettingMessage("df", refused).asChar()),
               "Cannot compute df: radialSamples 256, longitudinalDensityFactor 0.1 (8 cross sections) and volumeGain "
               "1000 together ask for about 96 s of work, above the budget of 1 s of one evaluation" +

@@ -127,7 +127,9 @@ TEST_F(IKSolverNodeTest, AttributesAndDefaults)
         double value;
     } defaults[] = {{"firstBoneStretch", 1.0}, {"sbs", 1.0},       {"autostretch", 0.0}, {"smoothStretch", 0.0},
                     {"fjsx", 0.0},             {"sjshyz", 0.0},    {"tbsj", 0.0},        {"tw", 0.0},
-                    {"fbso", 0.0},             {"sjrorix", 0.0},   {"tjtz", 0.0},        {"sjirx", 0.0}};
+                    {"fbso", 1.0},             {"sjrorix", 0.0},   {"tjtz", 0.0},        {"sjirx", 0.0}};
+    // An output is computed when read: a bare solver's chain is all at one point, so it is
+    // unsolved and gives the stretch it is given.
     for (const auto& d : defaults) EXPECT_EQ(plugOf("ik", d.name).asDouble(), d.value) << d.name;
 
     // Limits clamp what is set.
@@ -172,7 +174,7 @@ TEST_F(IKSolverNodeTest, DrivesAChainOfTransformsOntoTheHandle)
     expectAt("j3", handles[2]);
 }
 
-TEST_F(IKSolverNodeTest, RefusedChainsShowTheirMessagesAndKeepTheOutputs)
+TEST_F(IKSolverNodeTest, RefusedChainsShowTheirMessagesAndLeaveTheJointsUnsolved)
 {
     buildChain();
     run("setAttr handle.translate 2.5 3.5 4");
@@ -202,7 +204,9 @@ TEST_F(IKSolverNodeTest, RefusedChainsShowTheirMessagesAndKeepTheOutputs)
         SCOPED_TRACE(c.message);
         host::clearMessageLog();
         c.setup();
-        EXPECT_EQ(plugOf("ik", "fjrox").asDouble(), solvedX);
+        // Unsolved, the first joint has its own rotation, not the last solve's.
+        EXPECT_EQ(plugOf("ik", "fjrox").asDouble(), plugOf("ik", "fjirx").asDouble());
+        EXPECT_NE(plugOf("ik", "fjrox").asDouble(), solvedX);
         EXPECT_EQ(messages(host::MessageKind::Error), std::vector<std::string>{c.message});
         c.restore();
         EXPECT_EQ(plugOf("ik", "fjrox").asDouble(), solvedX);
