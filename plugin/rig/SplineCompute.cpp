@@ -63,6 +63,15 @@ C_POINT offsetPoint(const C_POINT& p, const MVector& v, double times)
     return out;
 }
 
+// How much the matrix stretches lengths: the cube root of its volume scale, k for a uniform
+// scale k whatever the rotation, 1 for a mirror. A scale within rounding of 1 is 1, so that the
+// rotations of an unscaled chain leave its radii exactly as given.
+double lengthScale(const MMatrix& m)
+{
+    const double scale = std::cbrt(std::fabs(m.det3x3()));
+    return std::fabs(scale - 1.0) <= 1e-12 ? 1.0 : scale;
+}
+
 }  // namespace
 
 C_POINT splineCVPosition(const SplineCV& cv)
@@ -338,10 +347,12 @@ int read_spline_cvs(SplineBones& cvBones, int* cvCount, MDataBlock& block, const
         array.jumpToElement(j);
         MDataHandle element = array.inputValue();
         SplineCV cv;
-        cv.radius = element.child(cvRadius).asDouble();
+        cv.matrix = element.child(cvMatrix).asMatrix();
+        // The radius is a length in the CV's own space, carried into that of the CV matrices,
+        // where the segments are fitted: a uniformly scaled chain rounds as its scaled copy.
+        cv.radius = element.child(cvRadius).asDouble() * lengthScale(cv.matrix);
         cv.twist = element.child(cvTwist).asDouble();
         cv.bulge = element.child(cvBulge).asDouble();
-        cv.matrix = element.child(cvMatrix).asMatrix();
         cv.isJoint = element.child(cvIsJoint).asBool();
         cv.axis = element.child(cvAxis).asShort();
         cv.inheritTwist = element.child(cvInheritTwist).asBool();

@@ -18,6 +18,7 @@
 
 // One CV of the chain as read from one element of the node's cvs array.
 struct SplineCV {
+    // A length in the space of the CV matrices: read_spline_cvs carries it there from the CV's own.
     double radius = 0.0;
     double twist = 0.0;  // radians
     double bulge = 1.0;

@@ -10,6 +10,7 @@
 #include <host/Session.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDataHandle.h>
+#include <maya/MEulerRotation.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnPlugin.h>
@@ -342,6 +343,68 @@ TEST_F(SplineNodeTest, ChainWithBoneCVsGroupsThemIntoBones)
     const double params[] = {0, 0.2, 0.5, 0.8, 1};
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(s->frame_data_list[i].param, params[i], 1e-12);
     EXPECT_EQ(s->frame_data_list[1].is_joint, 0);
+}
+
+// A chain and its socket under a uniform scale k: each CV's radius is a length in its own
+// space, so the spline, held in the socket's space, is the unscaled chain's, its length k times.
+TEST_F(SplineNodeTest, AUniformlyScaledChainPublishesTheSplineOfItsUnscaledCopy)
+{
+    struct TurnedCV {
+        CV cv;
+        double rx, ry, rz;
+    };
+    const std::vector<TurnedCV> chain = {{{0, 0, 0, 0.5, true}, 0.1, 0.2, 0.3},
+                                         {{4, 0, 0, 1.2, true}, 0.0, 0.4, -0.5},
+                                         {{6, 1, 0, 0.3, false}, 0.3, 0.0, 0.2},
+                                         {{8, 2, 0, 0.9, true}, -0.2, 0.1, 0.7},
+                                         {{10, 5, 1, 0.5, true}, 0.5, -0.3, 0.0}};
+    auto scaledBy = [](MMatrix m, double k) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c) m(r, c) *= k;
+        return m;
+    };
+    auto place = [&](const char* name, double k) {
+        const MObject node = createSpline(name);
+        for (unsigned int i = 0; i < chain.size(); ++i) {
+            MMatrix m = MEulerRotation(chain[i].rx, chain[i].ry, chain[i].rz).asMatrix();
+            m(3, 0) = chain[i].cv.x;
+            m(3, 1) = chain[i].cv.y;
+            m(3, 2) = chain[i].cv.z;
+            EXPECT_EQ(cvPlug(node, i, TendrixSpline::cvMatrix).setValue(scaledBy(m, k)), MS::kSuccess);
+            EXPECT_EQ(cvPlug(node, i, TendrixSpline::cvRadius).setValue(chain[i].cv.radius), MS::kSuccess);
+            EXPECT_EQ(cvPlug(node, i, TendrixSpline::cvIsJoint).setValue(chain[i].cv.joint), MS::kSuccess);
+        }
+        MMatrix socket = MEulerRotation(0.2, -0.1, 0.4).asMatrix();
+        socket(3, 0) = 1;
+        socket(3, 1) = -2;
+        socket(3, 2) = 0.5;
+        EXPECT_EQ(MPlug(node, TendrixSpline::jointSocketWorldMatrix).setValue(scaledBy(socket, k)), MS::kSuccess);
+        return node;
+    };
+
+    const MObject reference = place("reference", 1.0);
+    const C_PIECEWISE_SPLINE* expected = publishedSpline(reference);
+    ASSERT_NE(expected, nullptr);
+    const double length = value(reference, TendrixSpline::arcLength);
+    for (const double k : {0.5, 2.0, 3.0}) {
+        const std::string name = "scaledBy" + std::to_string(static_cast<int>(k * 10));
+        const MObject node = place(name.c_str(), k);
+        const C_PIECEWISE_SPLINE* s = publishedSpline(node);
+        ASSERT_NE(s, nullptr) << k;
+        ASSERT_EQ(s->num_beziers, expected->num_beziers) << k;
+        for (int i = 0; i < s->num_beziers; ++i) {
+            const C_POINT* got[] = {&s->beziers[i].p1, &s->beziers[i].p2, &s->beziers[i].p3, &s->beziers[i].p4};
+            const C_POINT* want[] = {&expected->beziers[i].p1, &expected->beziers[i].p2, &expected->beziers[i].p3,
+                                     &expected->beziers[i].p4};
+            for (int p = 0; p < 4; ++p) {
+                EXPECT_NEAR(got[p]->x, want[p]->x, 1e-9) << k << ", segment " << i << ", point " << p + 1;
+                EXPECT_NEAR(got[p]->y, want[p]->y, 1e-9) << k << ", segment " << i << ", point " << p + 1;
+                EXPECT_NEAR(got[p]->z, want[p]->z, 1e-9) << k << ", segment " << i << ", point " << p + 1;
+            }
+        }
+        EXPECT_NEAR(value(node, TendrixSpline::arcLength), k * length, 1e-9) << k;
+    }
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(SplineNodeTest, AttributesCarryTheirNamesKindsAndFlags)
