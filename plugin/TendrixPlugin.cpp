@@ -6,6 +6,7 @@
 #include "core/lapack.h"
 #include "core/parallel.h"
 #include "core/records.h"
+#include "deform/field/DeformFieldSettingsCheck.h"
 #include "deform/field/TendrixDeformField.h"
 #include "deform/constraints/TendrixDeformFieldConstraint.h"
 #include "deform/field/TendrixDeformFieldData.h"
@@ -21,6 +22,7 @@
 #include "deform/posespace/TendrixPoseSpaceData.h"
 #include "deform/constraints/TendrixSplineConstraint.h"
 #include "plugin/shell/ErrorDialog.h"
+#include "plugin/shell/FieldSettingCheck.h"
 #include "plugin/rig/TendrixBone.h"
 #include "plugin/rig/TendrixBoneMatrix.h"
 #include "plugin/rig/TendrixBoneCV.h"
@@ -295,6 +297,8 @@ PLUGIN_EXPORT MStatus initializePlugin(MObject object)
             return status;
         }
     }
+    // The joint socket's deform-field settings are judged by the fields they feed.
+    setFieldSettingCheck(checkDeformFieldSetting);
 
     MGlobal::executePythonCommandOnIdle(kInitializeOnIdle, false);
     return MStatus::kSuccess;
@@ -308,6 +312,7 @@ PLUGIN_EXPORT MStatus uninitializePlugin(MObject object)
 
     MStatus status = deregisterNodes(plugin);
     if (!status) return status;
+    setFieldSettingCheck(nullptr);
 
     status = plugin.deregisterContextCommand("TendrixJointCtx");
     if (!status) return deregistrationFailure(status, "TendrixJointToolContextCommand");

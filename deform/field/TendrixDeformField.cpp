@@ -191,11 +191,14 @@ MString TendrixDeformField::radiusSourceName() const
 
 MString TendrixDeformField::refusedSettingMessage(const MString& name, const DeformFieldRefusedSetting& refused)
 {
-    const MString prefix = MString("Cannot compute ") + name + ": ";
-    const MString kept = ". The deform field is kept as it was.";
+    return MString("Cannot compute ") + name + ": " + refusedSettingText(refused) + ".";
+}
+
+MString TendrixDeformField::refusedSettingText(const DeformFieldRefusedSetting& refused)
+{
     if (refused.attribute != nullptr)
-        return prefix + refused.attribute + " is " + numberText(refused.value) + ", above its maximum of " +
-               numberText(refused.maximum) + kept;
+        return MString(refused.attribute) + " is " + numberText(refused.value) + ", above its maximum of " +
+               numberText(refused.maximum);
     // The settings of the product, as "a 1, b 2 and c 3"; the cross sections follow the density
     // factor in bind mode and come from the bind field otherwise.
     MString settings;
@@ -215,15 +218,15 @@ MString TendrixDeformField::refusedSettingMessage(const MString& name, const Def
     const MString together = count > 1 ? " together ask" : " asks";
     if (refused.overMemory) {
         const double megabyte = 1024.0 * 1024.0;
-        return prefix + settings + together + " for " + numberText(std::ceil(refused.asked.bytes / megabyte)) +
+        return settings + together + " for " + numberText(std::ceil(refused.asked.bytes / megabyte)) +
                " MB, above the budget of " + numberText(kDeformFieldWorkBudget.bytes / megabyte) +
-               " MB of one evaluation" + kept;
+               " MB of one evaluation";
     }
     // An estimate, not a measurement: rounded up to a tenth, or to whole seconds from ten on.
     const double asked = refused.asked.seconds;
     const double seconds = asked >= 10.0 ? std::ceil(asked) : std::ceil(asked * 10.0) / 10.0;
-    return prefix + settings + together + " for about " + numberText(seconds) + " s of work, above the budget of " +
-           numberText(kDeformFieldWorkBudget.seconds) + " s of one evaluation" + kept;
+    return settings + together + " for about " + numberText(seconds) + " s of work, above the budget of " +
+           numberText(kDeformFieldWorkBudget.seconds) + " s of one evaluation";
 }
 
 MString TendrixDeformField::computeMessage(int code, const MString& name, const MString& radiusSource)

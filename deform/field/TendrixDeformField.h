@@ -15,7 +15,8 @@
 // 10,000 vertices, both fields of the chain built, the mesh bound and deformed, within 1 s and
 // 256 MB on one core. A setting above its maximum is refused with a message that names it,
 // its value and its maximum; settings over the budget together with one that names them and
-// what they ask for. Either way the last good field stays published.
+// what they ask for. Either way the field publishes its failed result (an invalid field). A
+// joint socket's settings are judged when they are set as well (DeformFieldSettingsCheck.h).
 #include "deform/field/DeformFieldBuild.h"
 #include "deform/field/DeformFieldCompute.h"
 #include "plugin/shell/MessageThrottle.h"
@@ -67,6 +68,10 @@ public:
 
     // The message of a setting refused for asking for too much work.
     static MString refusedSettingMessage(const MString& name, const DeformFieldRefusedSetting& refused);
+    // What the refused settings ask for, without a node's name: "radialSamples is 300, above
+    // its maximum of 256", or "radialSamples 256 and ... together ask for about 2 s of work,
+    // above the budget of 1 s of one evaluation".
+    static MString refusedSettingText(const DeformFieldRefusedSetting& refused);
 
 private:
     // The node connected into radius, or this node when there is none.

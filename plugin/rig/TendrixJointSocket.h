@@ -3,7 +3,14 @@
 // matrix) that carries the chain's bone axis and the chain's deform-field settings, which
 // bear the names of the deform-field node's inputs. It computes nothing of its own: other
 // nodes read its attributes through connections.
+//
+// The settings that set how much work the chain's deform fields do are judged when they are
+// set (validateAndSetValue): the fields' check (FieldSettingCheck) may refuse a value, and then
+// the set fails and nothing is stored. Values that arrive through connections, and undo and
+// redo, which restore values the scene held, are not judged.
+#include <maya/MDataHandle.h>
 #include <maya/MObject.h>
+#include <maya/MPlug.h>
 #include <maya/MPxTransform.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
@@ -29,4 +36,6 @@ public:
 
     SchedulingType schedulingType() const override { return kParallel; }
     bool treatAsTransform() const override { return true; }
+    using MPxTransform::validateAndSetValue;
+    MStatus validateAndSetValue(const MPlug& plug, const MDataHandle& handle) override;
 };
