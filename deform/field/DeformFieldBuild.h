@@ -40,8 +40,9 @@ struct DeformFieldSettings {
 };
 
 // Hard maximums of the settings that set how much work one build does. The attributes keep
-// their soft ranges; these are checked when the field is computed, and a setting above its
-// maximum is refused with a message that names it while the last good field stays published.
+// their soft ranges; these are checked when a joint socket's setting is set and when the
+// field is computed, and a setting above its maximum is refused with a message that names it
+// (at compute, the field published is then the invalid one).
 // - spread and volumeGain are iteration counts over every lattice node;
 // - volumeGainSpread and volumeGainThresholdSpread are smoothing passes, the latter run in every
 //   volumeGain iteration;
