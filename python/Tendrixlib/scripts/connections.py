@@ -451,6 +451,29 @@ def _addEulers(a, b):
     return [x + y for x, y in zip(a, b)]
 
 
+def chainDeformers(socket):
+    """The TendrixDeformers that take the chain as an influence: those fed by one of the deform
+    fields its spline feeds, or by such a field's bind field, in the order found."""
+    spline = jointSocketSpline(socket)
+    if spline is None:
+        return []
+    chainFields = []
+    for target in spline.splineOut.outputs(plugs=True):
+        field = target.node()
+        if nodeIds.nodeTypeName(field) != nodeIds.DEFORM_FIELD or target.attrName(longName=True) != "splineIn":
+            continue
+        chainFields.append(field)
+        bindField = _inputNode(field.bindData, nodeIds.DEFORM_FIELD)
+        if bindField is not None:
+            chainFields.append(bindField)
+    deformers = []
+    for field in chainFields:
+        for node in field.deformFieldOut.outputs():
+            if nodeIds.nodeTypeName(node) == nodeIds.DEFORMER and node not in deformers:
+                deformers.append(node)
+    return deformers
+
+
 def deleteJointInChain(joint):
     """Deletes the joint with its distal bone and that bone's bone CVs. The bone before the
     joint takes over: it grows by the deleted bone's length and turns by its next-joint orient
@@ -458,7 +481,9 @@ def deleteJointInChain(joint):
     whatever the longer bone does not reach (nothing when the bones were in line), so every
     joint after it stays where it is. Deleting the last joint takes the bone before it along;
     deleting the first makes the next joint the first, where it was. A chain's only joint is
-    refused."""
+    refused, and so is either of the last two joints of a chain that a TendrixDeformer takes as
+    an influence: a chain of one joint has no spline, so it cannot carry a deform field (binding
+    refuses such a chain for the same reason)."""
     if not nodeIds.isJoint(joint):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (joint,))
     socket = jointSocketOf(joint)
@@ -471,6 +496,12 @@ def deleteJointInChain(joint):
     index = chain.index(joint)
     if len(joints) == 1:
         raise TendrixBadArgumentsError("%s is the only joint of its chain" % (joint,))
+    if len(joints) == 2:
+        deformers = chainDeformers(socket)
+        if deformers:
+            names = ", ".join(str(d) for d in deformers)
+            raise TendrixBadArgumentsError("%s cannot be deleted: the chain of %s is an influence of %s and would be "
+                                           "left with only one joint" % (joint, socket, names))
     distal = joints[index][1]
     # The bone before takes over the deleted bone's length and orient.
     extra = [] if distal is None or index == 0 else [joints[index - 1][1].length, joints[index - 1][1].nextJointOrient]
