@@ -6,6 +6,7 @@
 #include "deform/deformer/WeightStore.h"
 #include "plugin/shell/AttrCharacteristics.h"
 #include "plugin/shell/AttributeHelpers.h"
+#include "plugin/shell/NumberText.h"
 #include "plugin/shell/ProcessFlags.h"
 #include "plugin/shell/Status.h"
 
@@ -491,7 +492,7 @@ void TendrixDeformer::showFailure(int code)
                                      "its corresponding bind deform field.");
         break;
     default:
-        MGlobal::displayError("Error computing " + node + ". Error code: " + static_cast<double>(code));
+        MGlobal::displayError("Error computing " + node + ". Error code: " + numberText(code));
         break;
     }
 }
