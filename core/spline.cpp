@@ -213,14 +213,21 @@ int frame_data_equal(const C_FRAME_DATA* a, const C_FRAME_DATA* b)
            a->inherit_twist == b->inherit_twist;
 }
 
-int splines_equal(const C_PIECEWISE_SPLINE* a, const C_PIECEWISE_SPLINE* b)
+// Whether both splines hold as many segments and frame data, given back through the counts.
+static int same_counts(const C_PIECEWISE_SPLINE* a, const C_PIECEWISE_SPLINE* b, int* beziers, int* frame_data)
 {
     if (a == NULL || b == NULL) return 0;
     // A freed array keeps its count (free_spline leaves most counts), so only present arrays count.
-    const int beziers = present_count(a->beziers, a->num_beziers);
-    const int frame_data = present_count(a->frame_data_list, a->num_frame_data);
-    if (beziers != present_count(b->beziers, b->num_beziers)) return 0;
-    if (frame_data != present_count(b->frame_data_list, b->num_frame_data)) return 0;
+    *beziers = present_count(a->beziers, a->num_beziers);
+    *frame_data = present_count(a->frame_data_list, a->num_frame_data);
+    return *beziers == present_count(b->beziers, b->num_beziers) &&
+           *frame_data == present_count(b->frame_data_list, b->num_frame_data);
+}
+
+int splines_equal(const C_PIECEWISE_SPLINE* a, const C_PIECEWISE_SPLINE* b)
+{
+    int beziers = 0, frame_data = 0;
+    if (!same_counts(a, b, &beziers, &frame_data)) return 0;
     for (int i = 0; i < beziers; ++i) {
         if (!beziers_equal(&a->beziers[i], &b->beziers[i])) return 0;
     }
@@ -251,11 +258,8 @@ static int frame_data_within(const C_FRAME_DATA* a, const C_FRAME_DATA* b, doubl
 
 int splines_within(const C_PIECEWISE_SPLINE* a, const C_PIECEWISE_SPLINE* b, double tolerance)
 {
-    if (a == NULL || b == NULL) return 0;
-    const int beziers = present_count(a->beziers, a->num_beziers);
-    const int frame_data = present_count(a->frame_data_list, a->num_frame_data);
-    if (beziers != present_count(b->beziers, b->num_beziers)) return 0;
-    if (frame_data != present_count(b->frame_data_list, b->num_frame_data)) return 0;
+    int beziers = 0, frame_data = 0;
+    if (!same_counts(a, b, &beziers, &frame_data)) return 0;
     for (int i = 0; i < beziers; ++i) {
         const C_CUBIC_BEZIER* p = &a->beziers[i];
         const C_CUBIC_BEZIER* q = &b->beziers[i];
