@@ -15,10 +15,8 @@ from Tendrixlib.scripts.exceptions import (TendrixAmbiguousNameAssociationError,
 AXES = {"x": 0, "y": 1, "z": 2}
 # Vertices this close to the mirror plane are left as they are.
 _PLANE_TOLERANCE = 1e-6
-# A cell's walls are taken this fraction of its size closer than they are.
-_GRID_MARGIN = 1e-6
-# Fine cubes along each edge of a grid cell.
-_FINE_CELLS = 8
+# Points in a leaf of the closest-point tree: fewer walk more nodes, more compare more points.
+_LEAF_POINTS = 12
 # Points equal to this many decimals are taken as the same point.
 _EXACT_DIGITS = 9
 # Left/right spellings riggers use: whole words, and single letters as a prefix, suffix or
@@ -43,80 +41,105 @@ def _vertexIndices(mesh, vertices):
     return utils.meshVertexIndices(mesh, vertices)
 
 
-class _Grid(object):
-    """Closest point among many: points bucketed in cubes, searched ring by ring. Ties go to
-    the point the search meets first: the lowest index in the nearest cell."""
+class _PointTree(object):
+    """The closest of many points to a query at any distance from them: a k-d tree, each node
+    split at the median of its box's longest side and keeping the box of its points, searched
+    nearer box first and never into a box farther than the best point found. Distances are
+    compared as the squares dx * dx + dy * dy + dz * dz, and of equally close points the lowest
+    index wins. The points must be finite."""
 
     def __init__(self, points):
         self.points = points
-        lows = [min(p[k] for p in points) for k in range(3)]
-        highs = [max(p[k] for p in points) for k in range(3)]
-        extent = max(max(h - l for h, l in zip(highs, lows)), 1e-9)
-        self.size = extent / max(1.0, round(len(points) ** (1.0 / 3.0)))
-        self.cells = {}
-        for i, p in enumerate(points):
-            self.cells.setdefault(self._cell(p), []).append(i)
-        self.reach = int(extent / self.size) + 1
-        # Finer cubes, a few points each, for the common case of a point next to its match.
-        self.fineSize = self.size / _FINE_CELLS
-        self.fine = {}
-        for i, p in enumerate(points):
-            self.fine.setdefault(self._fineCell(p), []).append(i)
+        # Per node: the box (low x, y, z, high x, y, z), the children (-1 in a leaf), and in a
+        # leaf its points as (x, y, z, index), in index order.
+        self.boxes = []
+        self.lower = []
+        self.upper = []
+        self.leaves = []
+        if points:
+            self._build(list(range(len(points))))
 
-    def _cell(self, p):
-        size = self.size
-        return (math.floor(p[0] / size), math.floor(p[1] / size), math.floor(p[2] / size))
-
-    def _fineCell(self, p):
-        size = self.fineSize
-        return (math.floor(p[0] / size), math.floor(p[1] / size), math.floor(p[2] / size))
-
-    def _nearestIn(self, indices, p):
-        best, bestD2 = None, None
-        for i in indices:
-            q = self.points[i]
-            d2 = (p[0] - q[0]) ** 2 + (p[1] - q[1]) ** 2 + (p[2] - q[2]) ** 2
-            if bestD2 is None or d2 < bestD2:
-                best, bestD2 = i, d2
-        return best, bestD2
-
-    @staticmethod
-    def _room(p, cell, size):
-        """How far p lies inside the walls of its cell, less a margin for rounding."""
-        return min(p[0] - cell[0] * size, (cell[0] + 1) * size - p[0], p[1] - cell[1] * size,
-                   (cell[1] + 1) * size - p[1], p[2] - cell[2] * size, (cell[2] + 1) * size - p[2]) - size * _GRID_MARGIN
+    def _build(self, indices):
+        points = self.points
+        node = len(self.boxes)
+        xs = [points[i][0] for i in indices]
+        ys = [points[i][1] for i in indices]
+        zs = [points[i][2] for i in indices]
+        box = (min(xs), min(ys), min(zs), max(xs), max(ys), max(zs))
+        self.boxes.append(box)
+        self.lower.append(-1)
+        self.upper.append(-1)
+        self.leaves.append(None)
+        if len(indices) <= _LEAF_POINTS or box[:3] == box[3:]:
+            self.leaves[node] = [tuple(points[i]) + (i,) for i in sorted(indices)]
+            return node
+        k = max(range(3), key=lambda a: box[a + 3] - box[a])
+        indices.sort(key=lambda i: points[i][k])
+        half = len(indices) // 2
+        self.lower[node] = self._build(indices[:half])
+        self.upper[node] = self._build(indices[half:])
+        return node
 
     def closest(self, p):
-        centre = self._cell(p)
-        # Most points have a point of their own cell far closer than any wall of the cell (a
-        # copy between meshes that match but for rounding): every point as close lies in that
-        # cell, in its fine cube too, and the search below, which meets the centre cell first
-        # and in index order, would pick the same one.
-        fine = self._fineCell(p)
-        indices = self.fine.get(fine)
-        if indices:
-            best, bestD2 = self._nearestIn(indices, p)
-            reach = math.sqrt(bestD2)
-            if self._room(p, fine, self.fineSize) > reach and self._room(p, centre, self.size) > reach:
-                return best
-        best, bestD2 = self._nearestIn(self.cells.get(centre, ()), p)
-        if best is not None and self._room(p, centre, self.size) > math.sqrt(bestD2):
-            return best
-        best, bestD2 = None, None
-        for ring in range(self.reach + 1):
-            if best is not None and (ring - 1) * self.size > math.sqrt(bestD2):
-                break
-            for dx in range(-ring, ring + 1):
-                for dy in range(-ring, ring + 1):
-                    for dz in range(-ring, ring + 1):
-                        if max(abs(dx), abs(dy), abs(dz)) != ring:
-                            continue
-                        for i in self.cells.get((centre[0] + dx, centre[1] + dy, centre[2] + dz), ()):
-                            q = self.points[i]
-                            d2 = (p[0] - q[0]) ** 2 + (p[1] - q[1]) ** 2 + (p[2] - q[2]) ** 2
-                            if bestD2 is None or d2 < bestD2:
-                                best, bestD2 = i, d2
+        """Index of the point closest to p (None when there are no points)."""
+        if not self.points:
+            return None
+        px, py, pz = p[0], p[1], p[2]
+        boxes, lower, upper, leaves = self.boxes, self.lower, self.upper, self.leaves
+        # Any index beats this one on an equal distance, so even points whose squared
+        # distances all overflow to infinity give the lowest index.
+        best, bestD2 = len(self.points), math.inf
+        # (lower bound of the squared distance, node) of boxes still to search.
+        pending = [(0.0, 0)]
+        while pending:
+            bound, node = pending.pop()
+            # A box exactly as far as the best may hold an equally close lower index.
+            if bound > bestD2:
+                continue
+            while True:
+                leaf = leaves[node]
+                if leaf is not None:
+                    for x, y, z, i in leaf:
+                        dx = px - x
+                        dy = py - y
+                        dz = pz - z
+                        d2 = dx * dx + dy * dy + dz * dz
+                        if d2 < bestD2 or (d2 == bestD2 and i < best):
+                            best, bestD2 = i, d2
+                    break
+                # Each child's squared distance from p to its box, summed as a point's is, so
+                # that rounding never makes it exceed the squared distance of a point inside.
+                near, far = lower[node], upper[node]
+                x0, y0, z0, x1, y1, z1 = boxes[near]
+                gap = x0 - px if px < x0 else (px - x1 if px > x1 else 0.0)
+                nearD2 = gap * gap
+                gap = y0 - py if py < y0 else (py - y1 if py > y1 else 0.0)
+                nearD2 = nearD2 + gap * gap
+                gap = z0 - pz if pz < z0 else (pz - z1 if pz > z1 else 0.0)
+                nearD2 = nearD2 + gap * gap
+                x0, y0, z0, x1, y1, z1 = boxes[far]
+                gap = x0 - px if px < x0 else (px - x1 if px > x1 else 0.0)
+                farD2 = gap * gap
+                gap = y0 - py if py < y0 else (py - y1 if py > y1 else 0.0)
+                farD2 = farD2 + gap * gap
+                gap = z0 - pz if pz < z0 else (pz - z1 if pz > z1 else 0.0)
+                farD2 = farD2 + gap * gap
+                if farD2 < nearD2:
+                    near, far, nearD2, farD2 = far, near, farD2, nearD2
+                if farD2 <= bestD2:
+                    pending.append((farD2, far))
+                if nearD2 > bestD2:
+                    break
+                node = near
         return best
+
+
+def _requireFinite(mesh, points, vertices):
+    """Refuses a vertex at a non-finite position: no vertex is closest to it, and it spoils
+    every distance measured from it."""
+    for v in vertices:
+        if not all(math.isfinite(c) for c in points[v]):
+            raise TendrixBadArgumentsError("Vertex %d of %s is not at a finite position: %s" % (v, mesh, points[v]))
 
 
 def _exactKey(point):
@@ -155,19 +178,12 @@ def _copy(sourceMesh, targetMesh, influenceMap, destVertices):
     mapping = influenceMap(source, sourceCount, target, targetCount)
     sourcePoints = utils.meshWorldPoints(sourceMesh)
     targetPoints = utils.meshWorldPoints(targetMesh)
-    # A target point that some source point equals exactly has that one as its closest (the
-    # first of equal ones, as the grid finds it); only the others are searched.
-    exact = {}
-    for v, p in enumerate(sourcePoints):
-        exact.setdefault(p, v)
-    grid = None
-    sources = {}
-    for v in destination:
-        found = exact.get(targetPoints[v])
-        if found is None:
-            grid = grid or _Grid(sourcePoints)
-            found = grid.closest(targetPoints[v])
-        sources[v] = found
+    _requireFinite(sourceMesh, sourcePoints, range(len(sourcePoints)))
+    _requireFinite(targetMesh, targetPoints, destination)
+    if destination and not sourcePoints:
+        raise TendrixBadArgumentsError("%s has no vertices to copy weights from" % sourceMesh)
+    tree = _PointTree(sourcePoints) if destination else None
+    sources = dict((v, tree.closest(targetPoints[v])) for v in destination)
     sourceRows = dict(zip(range(sourceMesh.numVertices()),
                           sourceStore.getWeightsForVertices(range(sourceMesh.numVertices()), sourceCount)))
     snapshot = dict(zip(destination, targetStore.getWeightsForVertices(destination, targetCount)))
@@ -181,8 +197,9 @@ def _copy(sourceMesh, targetMesh, influenceMap, destVertices):
 
 
 def copyWeightsWithProximityInfluences(sourceMesh, targetMesh, quiet=True, destVertices=None):
-    """Copies weights from the closest source vertex, each source influence giving its weight
-    to the target influence closest to it. A source influence whose node was deleted is
+    """Copies weights from the closest source vertex in world space, however far the meshes
+    stand apart (the lowest-numbered of equally close ones), each source influence giving its
+    weight to the target influence closest to it. A source influence whose node was deleted is
     refused with TendrixNoCorrespondingInfluenceError: it has no place to be closest to."""
     def influenceMap(source, sourceCount, target, targetCount):
         if not sourceCount or not targetCount:
@@ -197,8 +214,9 @@ def copyWeightsWithProximityInfluences(sourceMesh, targetMesh, quiet=True, destV
 
 
 def copyWeightsWithSameInfluences(sourceMesh, targetMesh, quiet=True, destVertices=None):
-    """Copies weights from the closest source vertex, influence to the same influence. A source
-    influence whose node was deleted is refused with TendrixNoCorrespondingInfluenceError."""
+    """Copies weights from the closest source vertex, as copyWeightsWithProximityInfluences
+    finds it, influence to the same influence. A source influence whose node was deleted is
+    refused with TendrixNoCorrespondingInfluenceError."""
     def influenceMap(source, sourceCount, target, targetCount):
         mapping = []
         connected = _requireConnected(source, sourceCount, "copied")
@@ -221,21 +239,22 @@ def _mirror(mesh, axis, negativeToPositive, destVertices, influenceMap):
         raise TendrixNoCorrespondingInfluenceError("%s has no influences" % deformer)
     mapping = influenceMap(deformer, count, k)
     points = utils.meshWorldPoints(mesh)
+    _requireFinite(mesh, points, range(len(points)))
     sign = 1.0 if negativeToPositive else -1.0
     destination = [v for v in _vertexIndices(mesh, destVertices) if points[v][k] * sign > _PLANE_TOLERANCE]
     # A symmetric mesh has a vertex right at each mirror image; only the others are searched.
     exact = {}
     for v, p in enumerate(points):
         exact.setdefault(_exactKey(p), v)
-    grid = None
+    tree = None
     sources = {}
     for v in destination:
         mirrored = list(points[v])
         mirrored[k] = -mirrored[k]
         source = exact.get(_exactKey(mirrored))
         if source is None:
-            grid = grid or _Grid(points)
-            source = grid.closest(tuple(mirrored))
+            tree = tree or _PointTree(points)
+            source = tree.closest(mirrored)
         sources[v] = source
     needed = sorted(set(destination) | set(sources.values()))
     snapshot = dict(zip(needed, store.getWeightsForVertices(needed, count)))

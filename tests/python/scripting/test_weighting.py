@@ -130,7 +130,7 @@ def test_mirror_refusals(pair):
 
 
 @pytest.mark.parametrize("spread", [1e-15, 1e-3, 0.5], ids=["rounding apart", "close", "far apart"])
-def test_the_grid_finds_the_closest_point_and_the_first_of_equal_ones(spread):
+def test_the_tree_finds_the_closest_point_and_the_first_of_equal_ones(spread):
     """Queries at every point moved by spread (copying between meshes that differ by rounding,
     or by more), some on duplicated points: the answer of a search of every point, the lowest
     index among equally close ones."""
@@ -141,8 +141,8 @@ def test_the_grid_finds_the_closest_point_and_the_first_of_equal_ones(spread):
     generator = random.Random(7)
     points = [tuple(generator.uniform(-4.0, 4.0) for _ in range(3)) for _ in range(800)]
     points += points[:50]  # duplicates, found by their first index
-    grid = weighting._Grid(points)
+    tree = weighting._PointTree(points)
     for p in points:
         query = tuple(c + generator.uniform(-spread, spread) for c in p)
         expected = min(range(len(points)), key=lambda i: (sum((query[k] - points[i][k]) ** 2 for k in range(3)), i))
-        assert grid.closest(query) == expected, query
+        assert tree.closest(query) == expected, query
