@@ -408,7 +408,8 @@ def setWeightsForVertex(deformer, vertex, weights, normalize=True, influenceCoun
     """Sets a vertex's weights for the given influence indices.
 
     With normalize, the given weights are kept and the other unheld influences are scaled so
-    the vertex sums to 1; a whole row given with no influence held is scaled as a whole. Raises TendrixHeldInfluencesPreventNormalizationError or
+    the vertex sums to 1; a whole row given with no influence held is scaled as a whole. Raises
+    TendrixHeldInfluencesPreventNormalizationError or
     TendrixNoUnheldInfluencesWithNonzeroWeightError, writing nothing, when that cannot be done;
     without normalize nothing is refused but bad values (TypeError for no number,
     TendrixBadArgumentsError for no finite number, or a vertex the mesh does not have), which
