@@ -80,8 +80,10 @@ class _PointTree(object):
         self.upper[node] = self._build(indices[half:])
         return node
 
-    def closest(self, p):
-        """Index of the point closest to p (None when there are no points)."""
+    def closest(self, p, hint=None):
+        """Index of the point closest to p (None when there are no points). A hint, the index
+        of a point likely to be close (the answer for a neighbouring query), only bounds the
+        search sooner: the answer is the same without it."""
         if not self.points:
             return None
         px, py, pz = p[0], p[1], p[2]
@@ -89,6 +91,12 @@ class _PointTree(object):
         # Any index beats this one on an equal distance, so even points whose squared
         # distances all overflow to infinity give the lowest index.
         best, bestD2 = len(self.points), math.inf
+        if hint is not None:
+            x, y, z = self.points[hint][0], self.points[hint][1], self.points[hint][2]
+            dx = px - x
+            dy = py - y
+            dz = pz - z
+            best, bestD2 = hint, dx * dx + dy * dy + dz * dz
         # (lower bound of the squared distance, node) of boxes still to search.
         pending = [(0.0, 0)]
         while pending:
@@ -183,7 +191,11 @@ def _copy(sourceMesh, targetMesh, influenceMap, destVertices):
     if destination and not sourcePoints:
         raise TendrixBadArgumentsError("%s has no vertices to copy weights from" % sourceMesh)
     tree = _PointTree(sourcePoints) if destination else None
-    sources = dict((v, tree.closest(targetPoints[v])) for v in destination)
+    # Neighbouring target vertices mostly share their closest source vertex.
+    sources = {}
+    previous = None
+    for v in destination:
+        previous = sources[v] = tree.closest(targetPoints[v], previous)
     sourceRows = dict(zip(range(sourceMesh.numVertices()),
                           sourceStore.getWeightsForVertices(range(sourceMesh.numVertices()), sourceCount)))
     snapshot = dict(zip(destination, targetStore.getWeightsForVertices(destination, targetCount)))

@@ -146,3 +146,6 @@ def test_the_tree_finds_the_closest_point_and_the_first_of_equal_ones(spread):
         query = tuple(c + generator.uniform(-spread, spread) for c in p)
         expected = min(range(len(points)), key=lambda i: (sum((query[k] - points[i][k]) ** 2 for k in range(3)), i))
         assert tree.closest(query) == expected, query
+        # A hint, near or far, a duplicate or not, only bounds the search.
+        for hint in (expected, len(points) - 1, generator.randrange(len(points))):
+            assert tree.closest(query, hint) == expected, (query, hint)
