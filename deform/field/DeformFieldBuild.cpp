@@ -191,6 +191,13 @@ int bindModeSampleCount(double splineLength, double densityFactor, double radius
     return static_cast<int>(count);
 }
 
+int currentModeSampleCount(int bindParams, int subdivisions)
+{
+    if (bindParams < kMinFieldCrossSections) return 0;
+    const int count = (bindParams - 1) / subdivisions + 1;
+    return count < kMinFieldCrossSections ? 0 : count;
+}
+
 void deformFieldPlacement(C_AFFINE_TRANSFORMATION* out, const C_PIECEWISE_SPLINE* builtOn,
                           const C_PIECEWISE_SPLINE* current)
 {

@@ -135,6 +135,11 @@ void clampDeformFieldSettings(DeformFieldSettings* settings);
 // tiny radii and NaN give a count in range.
 int bindModeSampleCount(double splineLength, double densityFactor, double radius);
 
+// Cross sections of a current-pose field on bind data of `bindParams` params: every
+// subdivisions-th param (subdivisions already clamped); 0 when that makes fewer than
+// kMinFieldCrossSections.
+int currentModeSampleCount(int bindParams, int subdivisions);
+
 // The transformation taking a field built around `builtOn` to where `current` is placed: first
 // back into the spline's own space, then out into the current world placement.
 void deformFieldPlacement(C_AFFINE_TRANSFORMATION* out, const C_PIECEWISE_SPLINE* builtOn,

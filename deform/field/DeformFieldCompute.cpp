@@ -5,6 +5,7 @@
 #include "core/vecmath.h"
 #include "deform/field/DeformFieldBuild.h"
 #include "plugin/shell/HostConversions.h"
+#include "plugin/shell/PlugHelpers.h"
 #include "plugin/rig/TendrixSplineData.h"
 
 #include <maya/MArrayDataBuilder.h>
@@ -28,23 +29,8 @@ const MObject& attr(const MObject* const* attributes, DeformFieldAttributeIndex 
 
 DeformFieldSettings readSettings(MDataBlock& block, const MObject* const* attributes)
 {
-    DeformFieldSettings s;
-    s.volumeGain = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_VOLUME_GAIN)).asInt();
-    s.volumeGainSpread = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_VOLUME_GAIN_SPREAD)).asInt();
-    s.volumeGainThresholdSpread =
-        block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_VOLUME_GAIN_THRESHOLD_SPREAD)).asInt();
-    s.radialSamples = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_RADIAL_SAMPLES)).asInt();
-    s.spread = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_SPREAD)).asInt();
-    s.subdivisions = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_SUBDIVISIONS)).asInt();
-    s.radius = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_RADIUS)).asDouble();
-    s.longitudinalDensityFactor =
-        block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_LONGITUDINAL_DENSITY_FACTOR)).asDouble();
-    s.lowerVolumeGainThreshold =
-        block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_LOWER_VOLUME_GAIN_THRESHOLD)).asDouble();
-    s.upperVolumeGainThreshold =
-        block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_UPPER_VOLUME_GAIN_THRESHOLD)).asDouble();
-    s.isBind = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_IS_BIND)).asBool();
-    s.twistInterpolationType = block.inputValue(attr(attributes, DEFORM_FIELD_ATTR_TWIST_INTERPOLATION_TYPE)).asShort();
+    DeformFieldSettings s = readDeformFieldSettings(
+        [&](DeformFieldAttributeIndex index) { return block.inputValue(attr(attributes, index)); });
     // Connections bypass the attributes' minimums.
     clampDeformFieldSettings(&s);
     return s;
@@ -58,9 +44,8 @@ int currentModeSections(std::vector<double>& sectionParams, std::vector<double>&
     MFnDoubleArrayData fn(block.inputValue(bindData).data());
     const MDoubleArray values = fn.array();
     const int length = static_cast<int>(values.length());
-    if (length < kMinFieldCrossSections) return INVALID_BIND_DATA_ERROR;
-    *sampleCount = (length - 1) / subdivisions + 1;
-    if (*sampleCount < kMinFieldCrossSections) return INVALID_BIND_DATA_ERROR;
+    *sampleCount = currentModeSampleCount(length, subdivisions);
+    if (*sampleCount == 0) return INVALID_BIND_DATA_ERROR;
     bindParams.resize(static_cast<size_t>(length));
     values.get(bindParams.data());
     sectionParams.resize(static_cast<size_t>(*sampleCount));
@@ -314,10 +299,6 @@ void publishFailedDeformField(MDataBlock* block, const MObject* const* attribute
     MDataHandle bindData = block->outputValue(attr(attributes, DEFORM_FIELD_ATTR_BIND_DATA_OUT));
     bindData.set(fn.create(MDoubleArray()));
     bindData.setClean();
-    for (const DeformFieldAttributeIndex index : {DEFORM_FIELD_ATTR_JOINT_TWIST_ADJUSTMENTS, DEFORM_FIELD_ATTR_JOINT_RMFS}) {
-        MArrayDataHandle array = block->outputArrayValue(attr(attributes, index));
-        MArrayDataBuilder builder(block, attr(attributes, index), 0);
-        array.set(builder);
-        array.setAllClean();
-    }
+    for (const DeformFieldAttributeIndex index : {DEFORM_FIELD_ATTR_JOINT_TWIST_ADJUSTMENTS, DEFORM_FIELD_ATTR_JOINT_RMFS})
+        publishEmptyArray(*block, attr(attributes, index));
 }

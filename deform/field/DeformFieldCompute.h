@@ -6,6 +6,7 @@
 // spline's frame at each joint.
 #include "core/deform_field.h"
 #include "core/export.h"
+#include "deform/field/DeformFieldBuild.h"
 #include "deform/field/TendrixDeformFieldData.h"
 #include "plugin/rig/SplineHelpers.h"
 
@@ -55,6 +56,28 @@ enum DeformFieldAttributeIndex {
     DEFORM_FIELD_ATTRIBUTE_COUNT = 18
 };
 
+// The settings as they are set, before they are clamped. `valueOf(index)` gives the attribute
+// at that DeformFieldAttributeIndex as an MPlug or as a data handle: the node's compute and the
+// check made when a setting is set read the same settings the same way.
+template <class ValueOf>
+DeformFieldSettings readDeformFieldSettings(ValueOf valueOf)
+{
+    DeformFieldSettings s;
+    s.volumeGain = valueOf(DEFORM_FIELD_ATTR_VOLUME_GAIN).asInt();
+    s.volumeGainSpread = valueOf(DEFORM_FIELD_ATTR_VOLUME_GAIN_SPREAD).asInt();
+    s.volumeGainThresholdSpread = valueOf(DEFORM_FIELD_ATTR_VOLUME_GAIN_THRESHOLD_SPREAD).asInt();
+    s.radialSamples = valueOf(DEFORM_FIELD_ATTR_RADIAL_SAMPLES).asInt();
+    s.spread = valueOf(DEFORM_FIELD_ATTR_SPREAD).asInt();
+    s.subdivisions = valueOf(DEFORM_FIELD_ATTR_SUBDIVISIONS).asInt();
+    s.radius = valueOf(DEFORM_FIELD_ATTR_RADIUS).asDouble();
+    s.longitudinalDensityFactor = valueOf(DEFORM_FIELD_ATTR_LONGITUDINAL_DENSITY_FACTOR).asDouble();
+    s.lowerVolumeGainThreshold = valueOf(DEFORM_FIELD_ATTR_LOWER_VOLUME_GAIN_THRESHOLD).asDouble();
+    s.upperVolumeGainThreshold = valueOf(DEFORM_FIELD_ATTR_UPPER_VOLUME_GAIN_THRESHOLD).asDouble();
+    s.isBind = valueOf(DEFORM_FIELD_ATTR_IS_BIND).asBool();
+    s.twistInterpolationType = valueOf(DEFORM_FIELD_ATTR_TWIST_INTERPOLATION_TYPE).asShort();
+    return s;
+}
+
 // Computes all four outputs of a deform-field node from its inputs; the table holds
 // DEFORM_FIELD_ATTRIBUTE_COUNT attribute handles in the order of DeformFieldAttributeIndex.
 // The plug and the name are not read. 0 on success, with the cache holding the published
@@ -64,8 +87,6 @@ enum DeformFieldAttributeIndex {
 // written and the cache is untouched.
 TENDRIX_EXPORT int compute_deform_field(const MPlug* plug, MDataBlock* block, const MObject* const* attributes,
                                         DeformFieldCache* cache, MString name);
-
-struct DeformFieldRefusedSetting;
 
 // compute_deform_field, telling which settings it refused when it returns 3 for a setting
 // above its hard maximum or settings over the work budget (deformFieldRefusalSet is false

@@ -1,6 +1,7 @@
 #include "deform/field/DeformFieldSettingsCheck.h"
 
 #include "core/spline.h"
+#include "deform/field/DeformFieldCompute.h"
 #include "deform/field/TendrixDeformField.h"
 #include "plugin/rig/TendrixSplineData.h"
 #include "plugin/shell/NumberText.h"
@@ -70,20 +71,9 @@ bool raisesWork(const WorkSetting& setting, double value, double current)
 // The field's settings as its compute reads them, before they are clamped.
 DeformFieldSettings fieldSettings(const MObject& field)
 {
-    DeformFieldSettings s;
-    s.volumeGain = MPlug(field, TendrixDeformField::volumeGain).asInt();
-    s.volumeGainSpread = MPlug(field, TendrixDeformField::volumeGainSpread).asInt();
-    s.volumeGainThresholdSpread = MPlug(field, TendrixDeformField::volumeGainThresholdSpread).asInt();
-    s.radialSamples = MPlug(field, TendrixDeformField::radialSamples).asInt();
-    s.spread = MPlug(field, TendrixDeformField::spread).asInt();
-    s.subdivisions = MPlug(field, TendrixDeformField::deformFieldSubdivisions).asInt();
-    s.radius = MPlug(field, TendrixDeformField::radius).asDouble();
-    s.longitudinalDensityFactor = MPlug(field, TendrixDeformField::longitudinalDensityFactor).asDouble();
-    s.lowerVolumeGainThreshold = MPlug(field, TendrixDeformField::lowerVolumeGainThreshold).asDouble();
-    s.upperVolumeGainThreshold = MPlug(field, TendrixDeformField::upperVolumeGainThreshold).asDouble();
-    s.isBind = MPlug(field, TendrixDeformField::isBind).asBool();
-    s.twistInterpolationType = MPlug(field, TendrixDeformField::twistInterpolationType).asShort();
-    return s;
+    return readDeformFieldSettings([&](DeformFieldAttributeIndex index) {
+        return MPlug(field, *TendrixDeformField::deformFieldAttributeTable[index]);
+    });
 }
 
 // The length of the spline the field reads; false when it has none.
@@ -109,10 +99,7 @@ int bindDataSections(const MObject& field, int subdivisions)
     if (!status || data.isNull()) return 0;
     MFnDoubleArrayData fn(data, &status);
     if (!status) return 0;
-    const int length = static_cast<int>(fn.array().length());
-    if (length < kMinFieldCrossSections) return 0;
-    const int sections = (length - 1) / subdivisions + 1;
-    return sections < kMinFieldCrossSections ? 0 : sections;
+    return currentModeSampleCount(static_cast<int>(fn.array().length()), subdivisions);
 }
 
 // Whether the field's compute would refuse these settings, and what it would refuse. False too

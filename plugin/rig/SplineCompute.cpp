@@ -549,22 +549,14 @@ void publishSplineFailure(const MPlug& plug, MDataBlock& block, const MObject* c
 {
     const C_CUBIC_BEZIER origin = {};
     if (requestsBezierOutputs(plug, attributes)) {
-        const MObject& listAttribute = attr(attributes, SPLINE_ATTR_BONE_BEZIER_LIST);
-        MArrayDataHandle list = block.outputArrayValue(listAttribute);
-        MArrayDataBuilder listBuilder(&block, listAttribute, 0);
-        list.set(listBuilder);
-        list.setAllClean();
+        publishEmptyArray(block, attr(attributes, SPLINE_ATTR_BONE_BEZIER_LIST));
         setPhantomOutputs(block, origin, attributes, SPLINE_ATTR_PHANTOM_FIRST_CONTROL_POINT1);
         setPhantomOutputs(block, origin, attributes, SPLINE_ATTR_PHANTOM_LAST_CONTROL_POINT1);
         block.setClean(plug);
         return;
     }
-    for (const int index : {SPLINE_ATTR_SPLINE, SPLINE_ATTR_BONE_LENGTHS}) {
-        MArrayDataHandle array = block.outputArrayValue(attr(attributes, index));
-        MArrayDataBuilder builder(&block, attr(attributes, index), 0);
-        array.set(builder);
-        array.setAllClean();
-    }
+    for (const int index : {SPLINE_ATTR_SPLINE, SPLINE_ATTR_BONE_LENGTHS})
+        publishEmptyArray(block, attr(attributes, index));
     MDataHandle worldOut = block.outputValue(attr(attributes, SPLINE_ATTR_SPLINE_WORLD_MATRIX));
     worldOut.set(block.inputValue(attr(attributes, SPLINE_ATTR_JOINT_SOCKET_WORLD_MATRIX)).asMatrix());
     worldOut.setClean();

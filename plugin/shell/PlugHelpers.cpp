@@ -1,5 +1,7 @@
 #include "plugin/shell/PlugHelpers.h"
 
+#include <maya/MArrayDataBuilder.h>
+
 #include <algorithm>
 
 void sortedArrayElements(std::vector<SortedArrayElement>& out, MArrayDataHandle& array)
@@ -15,6 +17,14 @@ void sortedArrayElements(std::vector<SortedArrayElement>& out, MArrayDataHandle&
     std::sort(out.begin(), out.end(), [](const SortedArrayElement& a, const SortedArrayElement& b) {
         return a.logicalIndex < b.logicalIndex;
     });
+}
+
+void publishEmptyArray(MDataBlock& block, const MObject& attribute)
+{
+    MArrayDataHandle array = block.outputArrayValue(attribute);
+    MArrayDataBuilder builder(&block, attribute, 0);
+    array.set(builder);
+    array.setAllClean();
 }
 
 static bool isAnyOf(const MPlug& plug, const MObject* attributes, unsigned int count)
