@@ -102,11 +102,22 @@ def chainCVs(socket):
     return cvs
 
 
-def _inputNode(plug, typeName):
+def inputNode(plug, typeName):
+    """The first node of type `typeName` that feeds the plug, or None."""
     for node in plug.inputs():
         if nodeIds.nodeTypeName(node) == typeName:
             return node
     return None
+
+
+def outputNodes(plug, typeName, destination):
+    """The nodes of type `typeName` that the plug feeds through their attribute `destination`
+    (its long name), in connection order."""
+    found = []
+    for target in plug.outputs(plugs=True):
+        if nodeIds.nodeTypeName(target.node()) == typeName and target.attrName(longName=True) == destination:
+            found.append(target.node())
+    return found
 
 
 def jointSocketSpline(socket):
@@ -340,7 +351,7 @@ def createJointInChain(joint):
         checkChainWrites(socket, _requireSpline(socket))
     else:
         spline, cvIndex = wired
-        socket = _inputNode(spline.jointSocketWorldMatrix, nodeIds.JOINT_SOCKET)
+        socket = inputNode(spline.jointSocketWorldMatrix, nodeIds.JOINT_SOCKET)
         if socket is None:
             raise TendrixDegenerateSceneGraphError("%s follows no joint socket" % (spline,))
         checkChainWrites(socket, spline, cvIndex, joint)
@@ -458,12 +469,9 @@ def chainDeformers(socket):
     if spline is None:
         return []
     chainFields = []
-    for target in spline.splineOut.outputs(plugs=True):
-        field = target.node()
-        if nodeIds.nodeTypeName(field) != nodeIds.DEFORM_FIELD or target.attrName(longName=True) != "splineIn":
-            continue
+    for field in outputNodes(spline.splineOut, nodeIds.DEFORM_FIELD, "splineIn"):
         chainFields.append(field)
-        bindField = _inputNode(field.bindData, nodeIds.DEFORM_FIELD)
+        bindField = inputNode(field.bindData, nodeIds.DEFORM_FIELD)
         if bindField is not None:
             chainFields.append(bindField)
     deformers = []

@@ -26,21 +26,6 @@ FIELD_SETTINGS = ("twistInterpolationType", "spread", "radius", "longitudinalDen
                   "volumeGain", "volumeGainSpread", "deformFieldSubdivisions")
 
 
-def _inputNode(plug, typeName):
-    for node in plug.inputs():
-        if nodeIds.nodeTypeName(node) == typeName:
-            return node
-    return None
-
-
-def _outputNodes(plug, typeName, destination):
-    found = []
-    for target in plug.outputs(plugs=True):
-        if nodeIds.nodeTypeName(target.node()) == typeName and target.attrName(longName=True) == destination:
-            found.append(target.node())
-    return found
-
-
 def _requireSocket(socket):
     if not nodeIds.isJointSocket(socket):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint socket" % (socket,))
@@ -59,7 +44,7 @@ def jointSocketOfSpline(spline):
     """The joint socket whose chain a current spline follows; TendrixNoSplineError when the node
     is not such a spline."""
     if nodeIds.isTendrixSpline(spline):
-        socket = _inputNode(spline.jointSocketWorldMatrix, nodeIds.JOINT_SOCKET)
+        socket = connections.inputNode(spline.jointSocketWorldMatrix, nodeIds.JOINT_SOCKET)
         if socket is not None:
             return socket
     raise TendrixNoSplineError("%s is not the spline of a joint chain" % (spline,))
@@ -67,21 +52,21 @@ def jointSocketOfSpline(spline):
 
 def currentFieldOfSpline(spline):
     """The current deform field fed by the spline, or None."""
-    for field in _outputNodes(spline.splineOut, nodeIds.DEFORM_FIELD, "splineIn"):
+    for field in connections.outputNodes(spline.splineOut, nodeIds.DEFORM_FIELD, "splineIn"):
         if not field.isBind.get():
             return field
     return None
 
 
 def bindFieldOfCurrentField(field):
-    return _inputNode(field.bindData, nodeIds.DEFORM_FIELD)
+    return connections.inputNode(field.bindData, nodeIds.DEFORM_FIELD)
 
 
 def correspondingBindSpline(spline):
     """The bind spline of a chain's current spline, or None when the chain has none yet."""
     field = currentFieldOfSpline(spline)
     bindField = bindFieldOfCurrentField(field) if field is not None else None
-    return _inputNode(bindField.splineIn, nodeIds.SPLINE) if bindField is not None else None
+    return connections.inputNode(bindField.splineIn, nodeIds.SPLINE) if bindField is not None else None
 
 
 def _connectSettings(socket, field):
@@ -145,7 +130,7 @@ def ensureChainFields(socket):
             bindField.isBind.set(True)
             _connectSettings(socket, bindField)
             bindField.bindDataOut.connect(field.bindData)
-        bindSpline = _inputNode(bindField.splineIn, nodeIds.SPLINE)
+        bindSpline = connections.inputNode(bindField.splineIn, nodeIds.SPLINE)
         if bindSpline is None:
             bindSpline = pm.createNode(nodeIds.SPLINE, name=socket.nodeName() + "BindSpline")
             copyCurrentPoseToBindSpline(socket, bindSpline)
