@@ -198,6 +198,12 @@ int beziers_equal(const C_CUBIC_BEZIER* a, const C_CUBIC_BEZIER* b)
            points_equal(&a->p4, &b->p4);
 }
 
+int beziers_within(const C_CUBIC_BEZIER* a, const C_CUBIC_BEZIER* b, double eps)
+{
+    return points_within(&a->p1, &b->p1, eps) && points_within(&a->p2, &b->p2, eps) &&
+           points_within(&a->p3, &b->p3, eps) && points_within(&a->p4, &b->p4, eps);
+}
+
 int build_bezier_reverse_length_cache(C_CUBIC_BEZIER* b, C_PIECEWISE_SPLINE* spline, double start_length)
 {
     if (b->reverse_length_cache != NULL && b->reverse_length_cache_size > 0) return TENDRIX_NO_ERROR;

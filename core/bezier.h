@@ -35,6 +35,8 @@ double get_bezier_param_at_length(C_CUBIC_BEZIER* b, double length);
 double get_bezier_polygon_length(const C_CUBIC_BEZIER* b);
 double get_bezier_chord_length(const C_CUBIC_BEZIER* b);
 int beziers_equal(const C_CUBIC_BEZIER* a, const C_CUBIC_BEZIER* b);
+// Every control point within eps of its counterpart (points_within).
+int beziers_within(const C_CUBIC_BEZIER* a, const C_CUBIC_BEZIER* b, double eps);
 
 // b is a segment of spline and start_length the spline's arc length at its start; needs the
 // spline's length cache. 0, or 1 when the cache cannot be allocated or the spline has no

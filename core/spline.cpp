@@ -237,12 +237,6 @@ int splines_equal(const C_PIECEWISE_SPLINE* a, const C_PIECEWISE_SPLINE* b)
     return 1;
 }
 
-static int points_within(const C_POINT* a, const C_POINT* b, double tolerance)
-{
-    return doubles_within(a->x, b->x, tolerance) && doubles_within(a->y, b->y, tolerance) &&
-           doubles_within(a->z, b->z, tolerance) && doubles_within(a->w, b->w, tolerance);
-}
-
 static int frame_data_within(const C_FRAME_DATA* a, const C_FRAME_DATA* b, double tolerance)
 {
     for (int i = 0; i < 9; ++i)
@@ -260,13 +254,8 @@ int splines_within(const C_PIECEWISE_SPLINE* a, const C_PIECEWISE_SPLINE* b, dou
 {
     int beziers = 0, frame_data = 0;
     if (!same_counts(a, b, &beziers, &frame_data)) return 0;
-    for (int i = 0; i < beziers; ++i) {
-        const C_CUBIC_BEZIER* p = &a->beziers[i];
-        const C_CUBIC_BEZIER* q = &b->beziers[i];
-        if (!points_within(&p->p1, &q->p1, tolerance) || !points_within(&p->p2, &q->p2, tolerance) ||
-            !points_within(&p->p3, &q->p3, tolerance) || !points_within(&p->p4, &q->p4, tolerance))
-            return 0;
-    }
+    for (int i = 0; i < beziers; ++i)
+        if (!beziers_within(&a->beziers[i], &b->beziers[i], tolerance)) return 0;
     for (int i = 0; i < frame_data; ++i)
         if (!frame_data_within(&a->frame_data_list[i], &b->frame_data_list[i], tolerance)) return 0;
     return 1;

@@ -131,6 +131,12 @@ int vectors_within(const C_VECTOR* a, const C_VECTOR* b, double eps)
     return doubles_within(a->x, b->x, eps) && doubles_within(a->y, b->y, eps) && doubles_within(a->z, b->z, eps);
 }
 
+int points_within(const C_POINT* a, const C_POINT* b, double eps)
+{
+    return doubles_within(a->x, b->x, eps) && doubles_within(a->y, b->y, eps) && doubles_within(a->z, b->z, eps) &&
+           doubles_within(a->w, b->w, eps);
+}
+
 int point_arrays_equal(const C_POINT* a, const C_POINT* b, int count)
 {
     for (int i = 0; i < count; ++i)

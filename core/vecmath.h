@@ -61,6 +61,8 @@ int point_is_finite(const C_POINT* p);
 int points_equal(const C_POINT* a, const C_POINT* b);
 int vectors_equal(const C_VECTOR* a, const C_VECTOR* b);
 int vectors_within(const C_VECTOR* a, const C_VECTOR* b, double eps);
+// x, y, z and w each within eps of the other's (below it, strictly).
+int points_within(const C_POINT* a, const C_POINT* b, double eps);
 int point_arrays_equal(const C_POINT* a, const C_POINT* b, int count);
 void add_points(C_POINT* out, const C_POINT* a, const C_POINT* b);
 void add_vectors(C_VECTOR* out, const C_VECTOR* a, const C_VECTOR* b);
