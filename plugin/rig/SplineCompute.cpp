@@ -63,13 +63,16 @@ C_POINT offsetPoint(const C_POINT& p, const MVector& v, double times)
     return out;
 }
 
+// A length scale this close to 1 is the rounding of an unscaled chain's rotations.
+const double kUnitLengthScaleTolerance = 1e-12;
+
 // How much the matrix stretches lengths: the cube root of its volume scale, k for a uniform
 // scale k whatever the rotation, 1 for a mirror. A scale within rounding of 1 is 1, so that the
 // rotations of an unscaled chain leave its radii exactly as given.
 double lengthScale(const MMatrix& m)
 {
     const double scale = std::cbrt(std::fabs(m.det3x3()));
-    return std::fabs(scale - 1.0) <= 1e-12 ? 1.0 : scale;
+    return std::fabs(scale - 1.0) <= kUnitLengthScaleTolerance ? 1.0 : scale;
 }
 
 }  // namespace
