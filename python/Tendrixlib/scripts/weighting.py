@@ -115,23 +115,9 @@ class _PointTree(object):
                         if d2 < bestD2 or (d2 == bestD2 and i < best):
                             best, bestD2 = i, d2
                     break
-                # Each child's squared distance from p to its box, summed as a point's is, so
-                # that rounding never makes it exceed the squared distance of a point inside.
                 near, far = lower[node], upper[node]
-                x0, y0, z0, x1, y1, z1 = boxes[near]
-                gap = x0 - px if px < x0 else (px - x1 if px > x1 else 0.0)
-                nearD2 = gap * gap
-                gap = y0 - py if py < y0 else (py - y1 if py > y1 else 0.0)
-                nearD2 = nearD2 + gap * gap
-                gap = z0 - pz if pz < z0 else (pz - z1 if pz > z1 else 0.0)
-                nearD2 = nearD2 + gap * gap
-                x0, y0, z0, x1, y1, z1 = boxes[far]
-                gap = x0 - px if px < x0 else (px - x1 if px > x1 else 0.0)
-                farD2 = gap * gap
-                gap = y0 - py if py < y0 else (py - y1 if py > y1 else 0.0)
-                farD2 = farD2 + gap * gap
-                gap = z0 - pz if pz < z0 else (pz - z1 if pz > z1 else 0.0)
-                farD2 = farD2 + gap * gap
+                nearD2 = _boxDistance2(boxes[near], px, py, pz)
+                farD2 = _boxDistance2(boxes[far], px, py, pz)
                 if farD2 < nearD2:
                     near, far, nearD2, farD2 = far, near, farD2, nearD2
                 if farD2 <= bestD2:
@@ -140,6 +126,18 @@ class _PointTree(object):
                     break
                 node = near
         return best
+
+
+def _boxDistance2(box, px, py, pz):
+    """The squared distance from (px, py, pz) to a box (low x, y, z, high x, y, z), summed as a
+    point's is, so that rounding never makes it exceed the squared distance of a point inside."""
+    x0, y0, z0, x1, y1, z1 = box
+    gap = x0 - px if px < x0 else (px - x1 if px > x1 else 0.0)
+    d2 = gap * gap
+    gap = y0 - py if py < y0 else (py - y1 if py > y1 else 0.0)
+    d2 = d2 + gap * gap
+    gap = z0 - pz if pz < z0 else (pz - z1 if pz > z1 else 0.0)
+    return d2 + gap * gap
 
 
 def _requireFinite(mesh, points, vertices):
