@@ -80,37 +80,36 @@ def checkBindSplineWrites(bindSpline):
     plugs.checkUnlocked(["%s.cvs" % (bindSpline,), "%s.jointSocketWorldMatrix" % (bindSpline,)])
 
 
+def _setPlugValue(plug, value):
+    """Sets a plug to a value as getAttr gave it: a matrix as its 16 numbers, anything else as
+    it came."""
+    if isinstance(value, (list, tuple)) and len(value) == 16:
+        cmds.setAttr(plug, *value, type="matrix")
+    else:
+        cmds.setAttr(plug, value)
+
+
 def copyCurrentPoseToBindSpline(socket, bindSpline=None):
-    """Makes the chain's pose as it is now the bind spline's shape: the bind spline takes the
-    current spline's CV inputs for one evaluation and keeps the values."""
+    """Makes the chain's pose as it is now the bind spline's shape: the bind spline's CVs and
+    socket matrix are set to the values the current spline evaluates, each by setAttr, so that
+    undo gives the bind spline back its earlier values (a value that arrives through a
+    connection would leave no undo record)."""
     spline = currentSpline(socket)
     if bindSpline is None:
         bindSpline = correspondingBindSpline(spline)
     if bindSpline is None:
         raise TendrixNoSplineError("The chain of %s has no bind spline" % (socket,))
     checkBindSplineWrites(bindSpline)
+    # Everything is read before anything is written.
+    values = [("%s.cvs[%d].%s" % (bindSpline, index, child),
+               cmds.getAttr("%s.cvs[%d].%s" % (spline, index, child)))
+              for index in spline.cvs.getArrayIndices() for child in connections._CV_CHILDREN]
+    values.append(("%s.jointSocketWorldMatrix" % (bindSpline,), cmds.getAttr("%s.worldMatrix[0]" % (socket,))))
     with pm.UndoChunk():
         for index in bindSpline.cvs.getArrayIndices():
             cmds.removeMultiInstance("%s.cvs[%d]" % (bindSpline, index), b=True)
-        links, values = [], []
-        for index in spline.cvs.getArrayIndices():
-            for child in connections._CV_CHILDREN:
-                target = "%s.cvs[%d].%s" % (bindSpline, index, child)
-                source = "%s.cvs[%d].%s" % (spline, index, child)
-                sources = cmds.listConnections(source, source=True, destination=False, plugs=True) or []
-                if sources:
-                    links.append((sources[0], target))
-                else:
-                    values.append((target, cmds.getAttr(source)))
-        links.append(("%s.worldMatrix[0]" % (socket,), "%s.jointSocketWorldMatrix" % (bindSpline,)))
-        for source, target in links:
-            cmds.connectAttr(source, target)
         for target, value in values:
-            cmds.setAttr(target, value)
-        # One evaluation pulls every input in; the values stay once the links are gone.
-        bindSpline.arcLength.get()
-        for source, target in links:
-            cmds.disconnectAttr(source, target)
+            _setPlugValue(target, value)
         return bindSpline
 
 

@@ -174,10 +174,12 @@ def _pose(storm):
 
 
 def _move(storm):
+    # Turning a socket turns its chain's frame, which its bind spline keeps.
     node = storm.pick(storm.movable())
     if node is None:
         return False
-    storm.cmds.setAttr(node + ".translate", *storm.vector())
+    attribute = "rotate" if storm.rng.random() < 0.5 else "translate"
+    storm.cmds.setAttr("%s.%s" % (node, attribute), *storm.vector(40.0 if attribute == "rotate" else 5.0))
     return True
 
 
@@ -210,6 +212,19 @@ def _deleteSocket(storm):
     if socket is None:
         return False
     storm.cmds.delete(socket)
+    return True
+
+
+def _rebind(storm):
+    # The pose a chain or a locator has now becomes its bind pose; the storm poses chains, so
+    # most rebinds write a bind pose that differs from the one before.
+    from Tendrixlib.scripts import fields
+
+    bound = [s for s in storm.of("TendrixJointSocket") if fields.bindSpline(storm.pm.PyNode(s), create=False)]
+    influence = storm.pick(bound if bound and storm.rng.random() < 0.8 else storm.influences())
+    if influence is None:
+        return False
+    storm.api.resetBind(influence)
     return True
 
 
@@ -251,6 +266,7 @@ OPERATIONS = [
     ("move mesh", 3, _moveMesh),
     ("delete joint", 1, _deleteJoint),
     ("delete socket", 1, _deleteSocket),
+    ("rebind", 3, _rebind),
     ("collapse", 1, _collapse),
     ("field setting", 1, _fieldSetting),
 ]
@@ -314,9 +330,10 @@ def readMeshes(cmds):
         om2.MFnMesh(om2.MSelectionList().add(shape).getDagPath(0)).getPoints(om2.MSpace.kWorld)
 
 
-def runStorm(cmds, seed, count=OPERATION_COUNT, operations=OPERATIONS, read=False):
+def runStorm(cmds, seed, count=OPERATION_COUNT, operations=OPERATIONS, read=False, scenes=None):
     """Runs `count` operations drawn by weight, reading every mesh after each one when `read`
-    is set; returns how many made an undo step."""
+    is set and appending the scene's snapshot after each step to `scenes` when given; returns
+    how many made an undo step."""
     storm = Storm(cmds, seed)
     names = [o[0] for o in operations]
     weights = [o[1] for o in operations]
@@ -333,6 +350,8 @@ def runStorm(cmds, seed, count=OPERATION_COUNT, operations=OPERATIONS, read=Fals
         steps += 1 if made else 0
         if read:
             readMeshes(cmds)
+        if made and scenes is not None:
+            scenes.append((operation.__name__, snapshot(cmds)))
     return steps
 
 
@@ -348,6 +367,25 @@ def test_a_storm_undone_and_redone_gives_back_every_name_matrix_point_and_weight
     for step in range(steps):
         cmds.redo()
     assert _difference(end, snapshot(cmds)) is None
+
+
+@pytest.mark.parametrize("seed", SEEDS)
+def test_each_undo_of_a_storm_gives_back_the_scene_before_its_step(scene, seed):
+    """Undone one step at a time, the scene is after every undo what it was before that step,
+    and after every redo what the step made: rebinds of posed chains and chain edits that
+    rebind them included."""
+    cmds = scene
+    scenes = [("start", snapshot(cmds))]
+    steps = runStorm(cmds, seed, scenes=scenes)
+    assert len(scenes) == steps + 1
+    for step in range(steps, 0, -1):
+        cmds.undo()
+        difference = _difference(scenes[step - 1][1], snapshot(cmds))
+        assert difference is None, "undo of step %d (%s): %s" % (step, scenes[step][0], difference)
+    for step in range(1, steps + 1):
+        cmds.redo()
+        difference = _difference(scenes[step][1], snapshot(cmds))
+        assert difference is None, "redo of step %d (%s): %s" % (step, scenes[step][0], difference)
 
 
 @pytest.mark.parametrize("seed", SEEDS)
