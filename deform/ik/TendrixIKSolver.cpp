@@ -345,11 +345,12 @@ MStatus TendrixIKSolver::compute(const MPlug&, MDataBlock& block)
     in.twist = block.inputValue(twist).asDouble();
 
     // Unsolved, the joints keep their own rotations and the bones the stretch they are given:
-    // never the last solve's.
+    // never the last solve's. An initial rotation holds the joint's own rotate values, which the
+    // joint reads in its own rotate order, so they go out as they came in.
     const auto unsolved = [&]() {
         const auto own = [&block](const IKAttribute3& initial, const IKJointComponents& joint) {
-            return MEulerRotation(readVector(block, initial), MEulerRotation::kXYZ)
-                .reorder(static_cast<MEulerRotation::RotationOrder>(joint.rotateOrder));
+            return MEulerRotation(readVector(block, initial),
+                                  static_cast<MEulerRotation::RotationOrder>(joint.rotateOrder));
         };
         writeRotation(block, firstJointRotationOut, own(firstJointInitialRotation, in.firstJoint));
         writeRotation(block, secondJointRotationOut, own(secondJointInitialRotation, in.secondJoint));

@@ -213,6 +213,46 @@ TEST_F(IKSolverNodeTest, RefusedChainsShowTheirMessagesAndLeaveTheJointsUnsolved
     }
 }
 
+// Unsolved, each joint is where its own rotate values put it in its own rotate order: a twin
+// hierarchy of plain transforms with those values is matched in every order.
+TEST_F(IKSolverNodeTest, AnUnsolvedChainLeavesEachJointAtItsOwnRotationInEveryRotateOrder)
+{
+    buildChain();
+    run("currentUnit -a radian");
+    run("setAttr ik.firstJointInitialRotation 0.3 -0.5 0.7");
+    run("setAttr ik.secondJointInitialRotation 0.2 0.4 -0.6");
+    run("createNode transform -n own1 -p root");
+    run("setAttr own1.translate 0.5 0 0");
+    run("setAttr own1.rotate 0.3 -0.5 0.7");
+    run("createNode transform -n own2 -p own1");
+    run("setAttr own2.translate 2 0 0");
+    run("setAttr own2.rotate 0.2 0.4 -0.6");
+    run("currentUnit -a degree");
+    MMatrix rootMatrix;
+    plugOf("root", "worldMatrix").elementByLogicalIndex(0).getValue(rootMatrix);
+    // The pole on the first joint: the solver cannot compute.
+    const MPoint firstJoint = MPoint(0.5, 0.0, 0.0) * rootMatrix;
+    plugOf("pole", "translateX").setValue(firstJoint.x);
+    plugOf("pole", "translateY").setValue(firstJoint.y);
+    plugOf("pole", "translateZ").setValue(firstJoint.z);
+
+    const char* const orders[] = {"xyz", "yzx", "zxy", "xzy", "yxz", "zyx"};
+    for (int order = 0; order < 6; ++order) {
+        SCOPED_TRACE(orders[order]);
+        for (const char* node : {"j1", "j2", "own1", "own2"})
+            run(std::string("setAttr ") + node + ".rotateOrder " + std::to_string(order));
+        for (const auto& pair : {std::make_pair("j1", "own1"), std::make_pair("j2", "own2")}) {
+            MMatrix driven, own;
+            plugOf(pair.first, "worldMatrix").elementByLogicalIndex(0).getValue(driven);
+            plugOf(pair.second, "worldMatrix").elementByLogicalIndex(0).getValue(own);
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) EXPECT_NEAR(driven(r, c), own(r, c), 1e-12) << pair.first;
+        }
+    }
+    EXPECT_EQ(messages(host::MessageKind::Error).front(),
+              "ik cannot compute because the first joint and pole vector are coincident.");
+}
+
 TEST_F(IKSolverNodeTest, InterveningTransformsGatherOrFail)
 {
     run("createNode TendrixIKSolver -n ik");

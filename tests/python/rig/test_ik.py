@@ -106,3 +106,18 @@ def test_refusals_change_nothing(arm, case, error):
 def test_delete_refuses_a_node_of_no_system(bentArm):
     with pytest.raises(TendrixBadArgumentsError):
         ik.deleteIK(bentArm.j0)
+
+
+@pytest.mark.parametrize("useOverride", [True, False], ids=["override", "rotate"])
+@pytest.mark.parametrize("order", range(6), ids=["xyz", "yzx", "zxy", "xzy", "yxz", "zyx"])
+def test_an_unsolvable_system_leaves_the_joints_at_their_own_rotations(arm, order, useOverride):
+    """With the pole vector on the first joint the solver cannot compute: both joints stay where
+    their own rotate values put them, in their own rotate order."""
+    for joint, rotation in ((arm.j0, (10, 20, 30)), (arm.j1, (-15, 25, 40))):
+        joint.rotateOrder.set(order)
+        joint.rotate.set(rotation)
+    own = [cmds.getAttr("%s.worldMatrix[0]" % (j,)) for j in (arm.j0, arm.j1)]
+    handle, pole, solver = ik.createIK(arm.j0, arm.j1, arm.j2, useOverride=useOverride)
+    pole.translate.set(cmds.xform(str(arm.j0), query=True, worldSpace=True, translation=True))
+    driven = [cmds.getAttr("%s.worldMatrix[0]" % (j,)) for j in (arm.j0, arm.j1)]
+    assert max(abs(a - b) for m, n in zip(own, driven) for a, b in zip(m, n)) <= 1e-12
