@@ -318,8 +318,9 @@ def deleteJointInChain(joint):
     the edit becomes its bind pose (as resetBind makes it), in the same undo step, so what is
     bound to it keeps evaluating: a mesh bound to a posed chain comes back to its bind shape,
     so edit a bound chain in its bind pose. A chain that a TendrixDeformer takes as an
-    influence keeps at least two joints, as binding needs: deleting either of its last two is
-    refused, naming the deformers. Any other chain may be cut down to one joint.
+    influence, or that a TendrixSplineConstraint or TendrixDeformFieldConstraint rides, keeps
+    at least two joints, as binding and constraining need: deleting either of its last two is
+    refused, naming the deformers and constraints. Any other chain may be cut down to one joint.
 
     Args:
         joint: the TendrixJoint, as a name, a PyNode, or an MObject.
@@ -331,7 +332,8 @@ def deleteJointInChain(joint):
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: joint is not a Tendrix joint, it is its chain's only joint,
             it is one of the two joints of a chain that a TendrixDeformer takes as an
-            influence, or the chain's boneAxis is none of its six values.
+            influence or that a spline or deform-field constraint rides, or the chain's
+            boneAxis is none of its six values.
         TendrixLockedPlugError: the length or next-joint orient of the bone before the joint,
             or a plug of the chain's spline, bind spline or bone shapes, is locked.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.

@@ -462,24 +462,58 @@ def _addEulers(a, b):
     return [x + y for x, y in zip(a, b)]
 
 
-def chainDeformers(socket):
-    """The TendrixDeformers that take the chain as an influence: those fed by one of the deform
-    fields its spline feeds, or by such a field's bind field, in the order found."""
-    spline = jointSocketSpline(socket)
-    if spline is None:
-        return []
+def _chainFields(spline):
+    """The deform fields the spline feeds and their bind fields, in the order found."""
     chainFields = []
     for field in outputNodes(spline.splineOut, nodeIds.DEFORM_FIELD, "splineIn"):
         chainFields.append(field)
         bindField = inputNode(field.bindData, nodeIds.DEFORM_FIELD)
         if bindField is not None:
             chainFields.append(bindField)
-    deformers = []
-    for field in chainFields:
-        for node in field.deformFieldOut.outputs():
-            if nodeIds.nodeTypeName(node) == nodeIds.DEFORMER and node not in deformers:
-                deformers.append(node)
-    return deformers
+    return chainFields
+
+
+def _fedNodes(plugs, typeName):
+    found = []
+    for plug in plugs:
+        for node in plug.outputs():
+            if nodeIds.nodeTypeName(node) == typeName and node not in found:
+                found.append(node)
+    return found
+
+
+def chainDeformers(socket):
+    """The TendrixDeformers that take the chain as an influence: those fed by one of the deform
+    fields its spline feeds, or by such a field's bind field, in the order found."""
+    spline = jointSocketSpline(socket)
+    if spline is None:
+        return []
+    return _fedNodes([field.deformFieldOut for field in _chainFields(spline)], nodeIds.DEFORMER)
+
+
+def chainConstraints(socket):
+    """The constraints that ride the chain: the TendrixSplineConstraints its spline feeds, then
+    the TendrixDeformFieldConstraints fed by its deform fields, in the order found."""
+    spline = jointSocketSpline(socket)
+    if spline is None:
+        return []
+    fieldOuts = [field.deformFieldOut for field in _chainFields(spline)]
+    return (_fedNodes([spline.splineOut], nodeIds.SPLINE_CONSTRAINT) +
+            _fedNodes(fieldOuts, nodeIds.DEFORM_FIELD_CONSTRAINT))
+
+
+def _checkKeepsTwoJoints(joint, socket):
+    """Refuses to cut a chain that something rides (a deformer's influence, a spline or
+    deform-field constraint) to one joint: such a chain has no spline to ride."""
+    deformers, constraints = chainDeformers(socket), chainConstraints(socket)
+    riders = []
+    if deformers:
+        riders.append("is an influence of %s" % ", ".join(str(d) for d in deformers))
+    if constraints:
+        riders.append("drives the constraints %s" % ", ".join(str(c) for c in constraints))
+    if riders:
+        raise TendrixBadArgumentsError("%s cannot be deleted: the chain of %s %s and would be left with only one "
+                                       "joint" % (joint, socket, " and ".join(riders)))
 
 
 def deleteJointInChain(joint):
@@ -490,8 +524,9 @@ def deleteJointInChain(joint):
     joint after it stays where it is. Deleting the last joint takes the bone before it along;
     deleting the first makes the next joint the first, where it was. A chain's only joint is
     refused, and so is either of the last two joints of a chain that a TendrixDeformer takes as
-    an influence: a chain of one joint has no spline, so it cannot carry a deform field (binding
-    refuses such a chain for the same reason)."""
+    an influence or that a spline or deform-field constraint rides: a chain of one joint has no
+    spline, so it cannot carry a deform field (binding and constraining refuse such a chain for
+    the same reason)."""
     if not nodeIds.isJoint(joint):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (joint,))
     socket = jointSocketOf(joint)
@@ -505,11 +540,7 @@ def deleteJointInChain(joint):
     if len(joints) == 1:
         raise TendrixBadArgumentsError("%s is the only joint of its chain" % (joint,))
     if len(joints) == 2:
-        deformers = chainDeformers(socket)
-        if deformers:
-            names = ", ".join(str(d) for d in deformers)
-            raise TendrixBadArgumentsError("%s cannot be deleted: the chain of %s is an influence of %s and would be "
-                                           "left with only one joint" % (joint, socket, names))
+        _checkKeepsTwoJoints(joint, socket)
     distal = joints[index][1]
     # The bone before takes over the deleted bone's length and orient.
     extra = [] if distal is None or index == 0 else [joints[index - 1][1].length, joints[index - 1][1].nextJointOrient]

@@ -1,7 +1,8 @@
-"""deleteJointInChain keeps a chain that a deformer takes as an influence at two joints or more:
-cutting it to one is refused, naming the chain and its deformers, before anything changes,
-while a chain that no deformer takes (never bound, its deformer deleted, or taken out of the
-deformer's influences) may still be cut to one joint."""
+"""deleteJointInChain keeps a chain that something rides (a deformer's influence, a spline or
+deform-field constraint) at two joints or more: cutting it to one is refused, naming the chain
+and its deformers and constraints, before anything changes, while a chain that nothing rides
+(never bound, its deformer or constraints deleted, or taken out of the deformer's influences)
+may still be cut to one joint."""
 import pytest
 
 from scripting_scene import scene  # noqa: F401 (the fixture)
@@ -94,4 +95,60 @@ def test_a_bound_chain_keeps_two_joints(scene, joints, meshes, unbind, deleted, 
             return
         # What is still bound keeps evaluating.
         _state(cmds, socket, meshes)
+    assert [text for kind, text in _host.message_log() if kind == "error"] == []
+
+
+# Constraints made on a two-joint chain (in order), whether a mesh is bound to it too, whether
+# the constraints are deleted again before the call, and the joint deleted.
+CONSTRAINED = [
+    ("splineConstraint", ["spline"], False, False, 1),
+    ("deformFieldConstraint", ["field"], False, False, 0),
+    ("bothConstraints", ["field", "spline"], False, False, 1),
+    ("constraintAndDeformer", ["spline"], True, False, 0),
+    ("constraintDeleted", ["spline", "field"], False, True, 1),
+]
+
+
+@pytest.mark.parametrize("kinds, bound, deleteConstraints, deleted", [c[1:] for c in CONSTRAINED],
+                         ids=[c[0] for c in CONSTRAINED])
+def test_a_constrained_chain_keeps_two_joints(scene, kinds, bound, deleteConstraints, deleted):
+    from maya import _host
+    import pymel.core as pm
+    import Tendrixlib.scriptdesk.api as api
+    from Tendrixlib.scripts import connections
+    from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
+
+    cmds = scene
+    socket, chain, deformers = _boundChain(cmds, 2, 1 if bound else 0, None)
+    constraints = []
+    for k, kind in enumerate(kinds):
+        rider = cmds.spaceLocator(n="rider%d" % k)[0]
+        cmds.setAttr(rider + ".translate", 1.0 + k, 0.5, 0.0)
+        make = api.createSplineConstraint if kind == "spline" else api.createDeformFieldConstraint
+        constraints.append(make(socket, rider))
+    if deleteConstraints:
+        pm.delete(constraints)
+        constraints = []
+    riders = ["rider%d" % k for k in range(len(kinds)) if cmds.objExists("rider%d" % k)]
+    before = (_state(cmds, socket, 1 if bound else 0),
+              [cmds.getAttr(r + ".worldMatrix[0]") for r in riders])
+    queued = _host.undo_queue_length()
+    _host.clear_message_log()
+    if constraints or deformers:
+        with pytest.raises(TendrixBadArgumentsError) as caught:
+            api.deleteJointInChain(chain[deleted])
+        said = []
+        if deformers:
+            said.append("is an influence of %s" % ", ".join(str(d) for d in deformers))
+        # Spline constraints are named first, then deform-field constraints.
+        named = sorted(constraints, key=lambda c: cmds.nodeType(str(c)) != "TendrixSplineConstraint")
+        said.append("drives the constraints %s" % ", ".join(str(c) for c in named))
+        assert str(caught.value) == ("%s cannot be deleted: the chain of %s %s and would be left with only one "
+                                     "joint" % (chain[deleted], socket, " and ".join(said)))
+        after = (_state(cmds, socket, 1 if bound else 0), [cmds.getAttr(r + ".worldMatrix[0]") for r in riders])
+        assert after == before
+        assert _host.undo_queue_length() == queued
+    else:
+        api.deleteJointInChain(chain[deleted])
+        assert len(connections.chainJoints(socket)) == 1
     assert [text for kind, text in _host.message_log() if kind == "error"] == []
