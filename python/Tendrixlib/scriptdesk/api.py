@@ -174,10 +174,12 @@ def createJointSocketAndJoint(translation=pa.dt.Vector(0, 0, 0), rotation=pa.dt.
     """Creates a joint socket, its first joint and the chain's spline.
 
     Args:
-        translation: world position of the socket: a PyMEL vector, an OpenMaya vector or a
+        translation: position of the socket in its parent's space (world space without a
+            parent), set as the socket's translate: a PyMEL vector, an OpenMaya vector or a
             3-tuple.
-        rotation: world rotation of the socket: a PyMEL Euler rotation, a PyMEL quaternion or a
-            3-tuple of Euler angles.
+        rotation: rotation of the socket in its parent's space (world space without a parent),
+            set as the socket's rotate: a PyMEL Euler rotation, a PyMEL quaternion or a 3-tuple
+            of Euler angles.
         parent: the transform to parent the socket under, as a name, a PyNode, or an MObject;
             None for the world.
         jointSocketName: the socket's name; None lets the API choose one.
@@ -261,7 +263,8 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
 
     On a chain that a deformer or deform-field constraint is bound to, the chain's pose after
     the edit becomes its bind pose (as resetBind makes it), in the same undo step, so what is
-    bound to it keeps evaluating and stays where it is: edit a bound chain in its bind pose.
+    bound to it keeps evaluating: a mesh bound to a posed chain comes back to its bind shape,
+    so edit a bound chain in its bind pose.
 
     Returns:
         The tuple (joint, bone) as PyNodes.
@@ -1142,6 +1145,10 @@ def mirrorWeights(meshOrDeformer, axis="x", negativeToPositive=False, associatio
                   destVertices=None):
     """Mirrors a mesh's weights across a world axis.
 
+    The mesh is mirrored as it lies now: vertices (and, with "closest_influence", influences)
+    are paired by their world positions at the time of the call, so on a posed rig the pairs
+    are those of the pose. Mirror weights with the rig in its bind pose.
+
     Args:
         meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
             a PyNode, or an MObject.
@@ -1227,8 +1234,9 @@ def weightHammer(meshOrDeformer, vertices):
     Args:
         meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
             a PyNode, or an MObject.
-        vertices: an iterable of vertex indices or PyMEL mesh vertices of that mesh. None is
-            refused: it does not stand for every vertex.
+        vertices: an iterable of vertex indices or PyMEL mesh vertices of that mesh; one index
+            given alone stands for a list of one. None is refused: it does not stand for every
+            vertex.
 
     Returns:
         None.
@@ -1236,7 +1244,8 @@ def weightHammer(meshOrDeformer, vertices):
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node that names no deformed mesh, or vertices that are not
-            indices or vertices of that mesh.
+            indices or vertices of that mesh (a vertex named by text, such as
+            "bodyShape.vtx[0]", given alone or in the iterable, is refused naming it).
         TendrixLockedPlugError: the deformer's weight list is locked. Nothing is written
             then.
         pymel.core.MayaNodeError: a name that matches no node.

@@ -9,6 +9,7 @@ import pymel.core as pm
 from maya import cmds
 
 import wrapper
+from Tendrixlib import tendrixsix
 from Tendrixlib.nodes import nodeIds
 from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
 from Tendrixlib.scripts import fields, plugs
@@ -478,12 +479,16 @@ def weightHammer(mesh, vertices):
     scaled around it so the vertex sums to 1; a vertex that cannot be so normalised (its held
     weights above 1, or nothing unheld around it) keeps its weights. One undo step.
 
-    vertices is an iterable of vertex indices or PyMEL mesh vertices of the mesh. TypeError
-    when it is not iterable (None included: it never stands for every vertex here), and
-    TendrixBadArgumentsError for an item that is not a vertex of the mesh; either is raised
-    before anything is written."""
+    vertices is an iterable of vertex indices or PyMEL mesh vertices of the mesh; one index or
+    one text given alone stands for a list of one (a text is refused as the item it is, never
+    read letter by letter). TypeError when it is not iterable (None included: it never stands
+    for every vertex here), and TendrixBadArgumentsError for an item that is not a vertex of the
+    mesh; either is raised before anything is written."""
     mesh = getMeshFromShapeTransformOrDeformer(mesh)
     deformer = meshDeformer(mesh)
+    if isinstance(vertices, tuple(tendrixsix.string_types)) or (isinstance(vertices, int) and
+                                                                not isinstance(vertices, bool)):
+        vertices = [vertices]
     try:
         vertices = iter(vertices)
     except TypeError:

@@ -41,7 +41,6 @@ def state(cmds):
 # What a caller may hand over in place of vertices, and the error it gets.
 NOT_VERTICES = [
     ("None", None, TypeError),
-    ("an index alone", 3, TypeError),
     ("a number", 2.5, TypeError),
     ("a boolean", True, TypeError),
     ("an object", object(), TypeError),
@@ -64,8 +63,24 @@ def test_what_is_no_iterable_of_vertices_is_refused_before_any_write(painted, ve
     if expected is TypeError:
         assert "vertices" in str(raised.value)
         assert not isinstance(raised.value, exceptions.TendrixError)
+    elif isinstance(vertices, str):
+        # Named whole, as given, not letter by letter.
+        assert repr(vertices) in str(raised.value)
     assert state(painted) == before
     assert _host.undo_queue_length() == queued
+
+
+def test_one_index_alone_is_a_list_of_one(painted):
+    import Tendrixlib.scriptdesk.api as api
+
+    cmds = painted
+    before = state(cmds)
+    api.weightHammer("body", [3])
+    listed = state(cmds)
+    assert listed != before
+    cmds.undo()
+    api.weightHammer("body", 3)
+    assert state(cmds) == listed
 
 
 def test_held_influences_keep_their_weights_and_the_rest_is_scaled_around_them(painted):
