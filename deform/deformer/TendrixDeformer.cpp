@@ -302,19 +302,19 @@ void TendrixDeformer::applyWeightProxyEdit(uint64_t from)
         const MPlug element = influencesPlug.elementByLogicalIndex(static_cast<unsigned int>(i));
         if (element.child(influenceHeld).asBool()) held.insert(i);
     }
-    // A stroke of the paint tool records into its own undo command. An edit outside it is the
-    // proxy's write alone on the undo queue: its weights follow that write's undo and redo.
-    if (TendrixInternalPaintUndo::recording()) {
-        paintWeightProxy(node, *weightStore_, proxy, painted, count, held, nullptr);
-        return;
-    }
+    // A stroke of the paint tool records into its own undo command, and so does any edit while
+    // it records: a setAttr run during the stroke is recorded into it too. Every edit is kept
+    // as well (with the stroke's id when there is one), so that an edit that came from a
+    // command of its own follows that command's undo and redo.
+    const unsigned int stroke = TendrixInternalPaintUndo::recordingStroke();
     WeightChanges changes;
-    paintWeightProxy(node, *weightStore_, proxy, painted, count, held, &changes);
-    int undoOn = 0;
-    if (!MGlobal::executeCommand("undoInfo -q -state", undoOn) || !undoOn) {
+    paintWeightProxy(node, *weightStore_, proxy, painted, count, held, changes, stroke != kNoPaintStroke);
+    // A stroke's command is on the undo queue, so undo is on while it records.
+    int undoOn = 1;
+    if (stroke == kNoPaintStroke && (!MGlobal::executeCommand("undoInfo -q -state", undoOn) || !undoOn)) {
         proxyEdits_.clear();
     } else if (!changes.after.empty()) {
-        proxyEdits_.edited(from, proxyFingerprint_, std::move(changes));
+        proxyEdits_.edited(from, proxyFingerprint_, std::move(changes), stroke);
     }
 }
 

@@ -69,6 +69,8 @@ public:
     // Whether the next weightProxy write is an edit (the one after a new influence choice
     // only loads the proxy).
     bool proxyArmed() const { return proxyArmed_; }
+    // How many proxy edits the deformer keeps for the undo and redo of their writes.
+    size_t proxyEditCount() const { return proxyEdits_.size(); }
 
     WeightStore* weightStore() const { return weightStore_; }
     int influenceCount() const { return influenceCount_; }
@@ -102,8 +104,8 @@ private:
     MCallbackId nodeDirtyCallback_ = 0;
     MCallbackId idleCallback_ = 0;  // set by painting while its warning waits for idle
     bool proxyArmed_ = false;
-    // The proxy as last written (its fingerprint), and the edits made through it outside the
-    // paint tool, which its undo and redo take back and make again.
+    // The proxy as last written (its fingerprint), and the edits made through it, which the
+    // undo and redo of the proxy writes that made them take back and make again.
     uint64_t proxyFingerprint_ = 0;
     ProxyEditHistory proxyEdits_;
 

@@ -5,13 +5,17 @@
 // through recordPaintWeightChange. Undo writes back the weights each changed entry had when
 // it was first recorded, redo the weights it got last.
 //
-// A stroke is the painting between its command and the next command run by anything else
-// (the paint tool writes its proxy without commands): that command, a setAttr of the proxy
-// for one, is an undo step of its own, so the stroke is over when it runs. The undo or redo
-// of a stroke ends it too.
+// A stroke is every proxy edit from its command's doIt until the next paint-undo command
+// starts a new stroke, or until the host undoes or redoes it. Other commands do not end it: a
+// query that an interface callback runs between two dabs leaves the stroke whole. An edit
+// that comes from a command of its own (a setAttr of the proxy) is recorded into the stroke
+// as well, and the deformer keeps it, tagged with the stroke's id, in its ProxyEditHistory:
+// when the host undoes or redoes that setAttr on its own, the deformer writes the edit's
+// weights back and the stroke forgets the edit (editUndone) or takes it again (editRedone),
+// so that the stroke's undo and redo still give back what the stroke left.
 //
-// The latest command, the id counter and the recorded maps are guarded by one process-wide
-// mutex; undo and redo run from the host's undo queue, outside a stroke.
+// The latest command, the id counter, the commands that ran (by id) and the recorded maps are
+// guarded by one process-wide mutex.
 #include "deform/deformer/WeightPainting.h"
 
 #include <maya/MArgList.h>
@@ -48,26 +52,42 @@ public:
     // The deformer of the latest record; the null object before any.
     MObject deformer() const { return deformer_; }
     // What was recorded, one entry per deformer in the order of their first record. Read
-    // these only while no stroke is recording (the maps are written under the mutex).
+    // these only while nothing records or adjusts (the maps are written under the mutex).
     const std::vector<DeformerChanges>& changes() const { return changes_; }
 
     // The latest command (null when none has run or it was destroyed), read under the mutex.
     static const TendrixInternalPaintUndo* latest();
-    // Whether a latest command is there to record into: one whose stroke goes on (no other
-    // command has run since it, and it has not been undone or redone).
+    // Whether a latest command is there to record into: one whose stroke goes on (no newer
+    // paint-undo command has run, and it has not been undone or redone).
     static bool recording();
+    // The id of the command recording() answers for, kNoPaintStroke when none records.
+    static unsigned int recordingStroke();
+
+    // Where the stroke of a command that ran stands: gone (destroyed, or it never ran), done
+    // (run or redone) or undone.
+    enum class StrokeState { Gone, Done, Undone };
+    static StrokeState strokeState(unsigned int id);
+
+    // The host undid (redid) on its own an edit of `deformer` that was recorded into stroke
+    // `id`, the newest edit of that deformer at the time. The stroke, when it is done, takes
+    // the edit's weights before (after) as its weights after for each (vertex, influence) of
+    // the edit; a redo also gives it the edit's weights before where it has none.
+    static void editUndone(unsigned int id, const MObject& deformer, const WeightChanges& edit);
+    static void editRedone(unsigned int id, const MObject& deformer, const WeightChanges& edit);
 
 private:
-    // Its stroke is over: painting no longer records into it.
-    void endStroke();
-    // Each command the host runs ends the stroke of the latest command, unless it starts one.
-    static void commandRun(const MString& command, void* clientData);
+    // The changes of `deformer`, made when it has none yet. Call under the mutex.
+    DeformerChanges& changesOf(const MObject& deformer);
+    // What undo (before) or redo (after) writes, copied under the mutex; the stroke is over
+    // and takes the given state.
+    std::vector<std::pair<MObject, WeightChangeMap>> endStroke(bool undone);
 
     friend void recordPaintWeightChange(const MObject& deformer, int vertex, int influence, double before,
                                         double after);
 
     unsigned int commandId_ = 0;
-    bool closed_ = false;  // its stroke is over: later changes are not this stroke's
+    bool closed_ = false;  // undone or redone: later changes are not this stroke's
+    bool undone_ = false;  // the host's undo ran last, not its doIt or redo
     MObject deformer_;
     // One entry per deformer, so that undo and redo give each deformer its own weights even
     // when a stroke reached more than one.

@@ -11,8 +11,10 @@
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -66,26 +68,70 @@ uint64_t ProxyEditHistory::fingerprint(const MDoubleArray& proxy)
     return hash;
 }
 
-void ProxyEditHistory::edited(uint64_t from, uint64_t to, WeightChanges changes)
+void ProxyEditHistory::edited(uint64_t from, uint64_t to, WeightChanges changes, unsigned int stroke)
 {
     undone_.clear();
-    done_.push_back({from, to, std::move(changes)});
+    forgetGoneStrokes(done_);
+    done_.push_back({from, to, std::move(changes), stroke});
+}
+
+void ProxyEditHistory::forgetGoneStrokes(std::vector<Edit>& edits)
+{
+    // The edits of one stroke lie together: its state is asked once for each run of them.
+    unsigned int asked = kNoPaintStroke;
+    bool gone = false;
+    edits.erase(std::remove_if(edits.begin(), edits.end(),
+                               [&](const Edit& edit) {
+                                   if (edit.stroke == kNoPaintStroke) return false;
+                                   if (edit.stroke != asked) {
+                                       asked = edit.stroke;
+                                       gone = TendrixInternalPaintUndo::strokeState(asked) ==
+                                              TendrixInternalPaintUndo::StrokeState::Gone;
+                                   }
+                                   return gone;
+                               }),
+                edits.end());
+}
+
+std::vector<ProxyEditHistory::Edit>::iterator ProxyEditHistory::newest(std::vector<Edit>& edits)
+{
+    forgetGoneStrokes(edits);
+    unsigned int asked = kNoPaintStroke;
+    bool undone = false;
+    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+        if (edit->stroke == kNoPaintStroke) return std::prev(edit.base());
+        if (edit->stroke != asked) {
+            asked = edit->stroke;
+            undone = TendrixInternalPaintUndo::strokeState(asked) == TendrixInternalPaintUndo::StrokeState::Undone;
+        }
+        // Set aside while its stroke is undone.
+        if (!undone) return std::prev(edit.base());
+    }
+    return edits.end();
 }
 
 void ProxyEditHistory::undone(const MObject& deformer, uint64_t from, uint64_t to)
 {
-    if (done_.empty() || done_.back().to != from || done_.back().from != to) return;
-    setArtWeightPlugs(deformer, done_.back().changes.before);
-    undone_.push_back(std::move(done_.back()));
-    done_.pop_back();
+    forgetGoneStrokes(undone_);
+    const auto edit = newest(done_);
+    if (edit == done_.end() || edit->to != from || edit->from != to) return;
+    undone_.push_back(std::move(*edit));
+    done_.erase(edit);
+    const Edit& taken = undone_.back();
+    setArtWeightPlugs(deformer, taken.changes.before);
+    if (taken.stroke != kNoPaintStroke) TendrixInternalPaintUndo::editUndone(taken.stroke, deformer, taken.changes);
 }
 
 void ProxyEditHistory::redone(const MObject& deformer, uint64_t from, uint64_t to)
 {
-    if (undone_.empty() || undone_.back().from != from || undone_.back().to != to) return;
-    setArtWeightPlugs(deformer, undone_.back().changes.after);
-    done_.push_back(std::move(undone_.back()));
-    undone_.pop_back();
+    forgetGoneStrokes(done_);
+    const auto edit = newest(undone_);
+    if (edit == undone_.end() || edit->from != from || edit->to != to) return;
+    done_.push_back(std::move(*edit));
+    undone_.erase(edit);
+    const Edit& taken = done_.back();
+    setArtWeightPlugs(deformer, taken.changes.after);
+    if (taken.stroke != kNoPaintStroke) TendrixInternalPaintUndo::editRedone(taken.stroke, deformer, taken.changes);
 }
 
 void ProxyEditHistory::clear()
@@ -95,7 +141,7 @@ void ProxyEditHistory::clear()
 }
 
 void paintWeightProxy(const MObject& deformer, const WeightStore& store, const MDoubleArray& proxy, int painted,
-                      int influenceCount, const std::set<int>& held, WeightChanges* changes)
+                      int influenceCount, const std::set<int>& held, WeightChanges& changes, bool intoStroke)
 {
     // The vertices to edit are chosen before any is written.
     std::vector<int> changed;
@@ -126,12 +172,9 @@ void paintWeightProxy(const MObject& deformer, const WeightStore& store, const M
             if (i != painted && before[k] == after[k]) continue;
             // Through the plug, so that the deformer stores it and the host keeps it too.
             artWeightPlug(deformer, vertex, i).setValue(after[k]);
-            if (changes == nullptr) {
-                recordPaintWeightChange(deformer, vertex, i, before[k], after[k]);
-            } else {
-                changes->before[vertex].emplace(i, before[k]);
-                changes->after[vertex][i] = after[k];
-            }
+            changes.before[vertex].emplace(i, before[k]);
+            changes.after[vertex][i] = after[k];
+            if (intoStroke) recordPaintWeightChange(deformer, vertex, i, before[k], after[k]);
         }
     }
 }

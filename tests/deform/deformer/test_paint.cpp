@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,23 @@ protected:
         std::vector<double> proxy = influenceWeights(node, influence);
         for (const auto& dab : dabs) proxy[static_cast<size_t>(dab.first)] = dab.second;
         writeProxy(node, proxy);
+    }
+
+    // Every vertex's weights.
+    static std::vector<std::vector<double>> allWeights(const MObject& node)
+    {
+        std::vector<std::vector<double>> all;
+        for (int v = 0; v < kVertices; ++v) all.push_back(weights(node, v));
+        return all;
+    }
+
+    // What the paint tool does while the host undoes or redoes: it loads the proxy again with
+    // the painted influence's weights. That write is no edit.
+    static void reload(const MObject& node, int influence, bool undoing)
+    {
+        (undoing ? host::setUndoing : host::setRedoing)(true);
+        writeProxy(node, influenceWeights(node, influence));
+        (undoing ? host::setUndoing : host::setRedoing)(false);
     }
 
     static std::vector<std::string> messages(host::MessageKind kind)
@@ -351,10 +369,12 @@ std::vector<double> proxyValues(const MObject& node)
     return std::vector<double>(&proxy[0], &proxy[0] + proxy.length());
 }
 
-std::string proxyCommand(const std::vector<double>& values)
+// A script's setAttr of the proxy; every value written in full, so that an unchanged value
+// stays equal to its weight.
+std::string proxyCommand(const std::vector<double>& values, const std::string& node = "paintDeformer")
 {
-    std::string command = "setAttr paintDeformer.weightProxy -type doubleArray " + std::to_string(values.size());
-    for (double value : values) command += " " + std::to_string(value);
+    std::string command = "setAttr " + node + ".weightProxy -type doubleArray " + std::to_string(values.size());
+    for (double value : values) command += " " + MString::formatDouble(value);
     return command;
 }
 
@@ -411,8 +431,9 @@ TEST_F(WeightPaintingTest, AProxyEditOutsideThePaintToolIsOneUndoStepAndOneRedoS
     EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
-// A stroke ends where anything else runs a command: an edit through the proxy by setAttr right
-// after it is an undo step of its own, undone and redone apart from the stroke.
+// Another command does not end a stroke: an edit through the proxy by setAttr right after its
+// dabs is recorded into it, and is still an undo step of its own, undone and redone apart
+// from the stroke.
 TEST_F(WeightPaintingTest, AnEditAfterAStrokeIsAnUndoStepOfItsOwn)
 {
     const MObject node = createDeformer("paintDeformer", 3);
@@ -437,8 +458,13 @@ TEST_F(WeightPaintingTest, AnEditAfterAStrokeIsAnUndoStepOfItsOwn)
     edit[0] = 0.25;
     edit[4] = 1.0;
     ASSERT_EQ(host::runCommand(proxyCommand(edit)), MS::kSuccess);
-    EXPECT_FALSE(TendrixInternalPaintUndo::recording());
+    EXPECT_TRUE(TendrixInternalPaintUndo::recording());
     const std::vector<std::vector<double>> edited = snapshot();
+    // The stroke took the edit's vertex that it had not painted.
+    const std::vector<TendrixInternalPaintUndo::DeformerChanges>& recorded =
+        TendrixInternalPaintUndo::latest()->changes();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].after.count(4), 1u);
     ASSERT_NE(stroked, unpainted);
     ASSERT_NE(edited, stroked);
     EXPECT_EQ(host::undoQueueLength(), steps + 2);
@@ -458,6 +484,174 @@ TEST_F(WeightPaintingTest, AnEditAfterAStrokeIsAnUndoStepOfItsOwn)
         for (size_t v = 0; v < now.size(); ++v)
             expectWeights(now[v], step.expected[v], std::string(step.what) + ", vertex " + std::to_string(v));
     }
+    EXPECT_TRUE(messages(host::MessageKind::Error).empty());
+}
+
+// Whatever runs between the dabs of a stroke, a query of an interface callback or a command
+// with an undo step of its own, undoing back to before the stroke gives every painted vertex
+// its weights back, and redoing gives the painted weights back. The paint tool reloads its
+// proxy after each undo and redo.
+TEST_F(WeightPaintingTest, ACommandBetweenDabsLeavesNoDabOutOfUndo)
+{
+    using Between = std::function<void(const MObject& node, const std::string& name)>;
+    const auto run = [](const std::string& command) {
+        return [command](const MObject&, const std::string& name) {
+            std::string line = command;
+            for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@')) line.replace(at, 1, name);
+            ASSERT_EQ(host::runCommand(line), MS::kSuccess) << line;
+        };
+    };
+    const struct {
+        const char* what;
+        Between between;
+    } cases[] = {
+        {"a getAttr", run("getAttr @.weightProxyChainIndex")},
+        {"a getAttr run by an interface callback",
+         [](const MObject&, const std::string& name) {
+             double envelope = 0.0;
+             ASSERT_EQ(MGlobal::executeCommand(MString(("getAttr " + name + ".envelope").c_str()), envelope),
+                       MS::kSuccess);
+         }},
+        {"an undoInfo -q", run("undoInfo -q -state")},
+        {"an ls", run("ls")},
+        {"an objExists", run("objExists @")},
+        {"a setAttr of another attribute", run("setAttr @.envelope 0.5")},
+        {"a setAttr of the proxy",
+         [](const MObject& node, const std::string& name) {
+             std::vector<double> edit = influenceWeights(node, 1);
+             edit[0] = 0.1;
+             edit[4] = 0.9;
+             ASSERT_EQ(host::runCommand(proxyCommand(edit, name)), MS::kSuccess);
+         }},
+        {"the command of a new stroke", run("TendrixInternalPaintUndo")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "stroke" + std::to_string(++n);
+        const MObject node = createDeformer(name, 3);
+        for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
+        choose(node, 1);
+        const std::vector<std::vector<double>> unpainted = allWeights(node);
+        const size_t steps = host::undoQueueLength();
+        host::clearMessageLog();
+
+        ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+        paint(node, 1, {{0, 0.5}});
+        paint(node, 1, {{0, 0.75}, {2, 0.0}});
+        c.between(node, name);
+        // Dabs after it reach vertices painted before it and vertices not painted yet.
+        paint(node, 1, {{0, 0.4}, {3, 0.6}});
+        paint(node, 1, {{4, 0.3}, {5, 1.0}});
+        const std::vector<std::vector<double>> painted = allWeights(node);
+        for (int v : {0, 2, 3, 5}) ASSERT_NE(painted[v], unpainted[v]) << c.what << ", vertex " << v;
+
+        const size_t made = host::undoQueueLength() - steps;
+        for (size_t step = 0; step < made; ++step) {
+            ASSERT_EQ(host::runCommand("undo"), MS::kSuccess);
+            reload(node, 1, true);
+        }
+        EXPECT_EQ(allWeights(node), unpainted) << c.what << ": undone";
+        for (size_t step = 0; step < made; ++step) {
+            ASSERT_EQ(host::runCommand("redo"), MS::kSuccess);
+            reload(node, 1, false);
+        }
+        EXPECT_EQ(allWeights(node), painted) << c.what << ": redone";
+        EXPECT_TRUE(messages(host::MessageKind::Error).empty()) << c.what;
+    }
+}
+
+// An edit made by setAttr before a stroke is still undone on its own once the stroke is: the
+// stroke's dabs do not stand in its way.
+TEST_F(WeightPaintingTest, AnEditBeforeAStrokeIsUndoneOnItsOwnAfterTheStroke)
+{
+    const MObject node = createDeformer("paintDeformer", 3);
+    for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
+    choose(node, 1);
+    const std::vector<std::vector<double>> unpainted = allWeights(node);
+    std::vector<double> edit = influenceWeights(node, 1);
+    edit[1] = 0.5;
+    ASSERT_EQ(host::runCommand(proxyCommand(edit)), MS::kSuccess);
+    const std::vector<std::vector<double>> edited = allWeights(node);
+
+    ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+    paint(node, 1, {{0, 0.5}, {1, 0.75}});
+    ASSERT_EQ(host::runCommand("ls"), MS::kSuccess);
+    paint(node, 1, {{2, 0.0}});
+    const std::vector<std::vector<double>> painted = allWeights(node);
+
+    const struct {
+        const char* command;
+        const char* what;
+        const std::vector<std::vector<double>>& expected;
+    } sequence[] = {{"undo", "the stroke undone", edited},
+                    {"undo", "the edit undone", unpainted},
+                    {"redo", "the edit redone", edited},
+                    {"redo", "the stroke redone", painted}};
+    for (const auto& step : sequence) {
+        ASSERT_EQ(host::runCommand(step.command), MS::kSuccess);
+        reload(node, 1, std::string(step.command) == "undo");
+        EXPECT_EQ(allWeights(node), step.expected) << step.what;
+    }
+    EXPECT_TRUE(messages(host::MessageKind::Error).empty());
+}
+
+// An edit by setAttr between two strokes belongs to the first stroke, which records until the
+// second starts; undone on its own after the second stroke is, it takes its weights with it,
+// and the first stroke's undo and redo go around it.
+TEST_F(WeightPaintingTest, AnEditBetweenTwoStrokesIsUndoneOnItsOwn)
+{
+    const MObject node = createDeformer("paintDeformer", 3);
+    for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
+    choose(node, 1);
+    const std::vector<std::vector<double>> unpainted = allWeights(node);
+
+    ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+    paint(node, 1, {{0, 0.5}, {1, 0.75}});
+    const std::vector<std::vector<double>> first = allWeights(node);
+    std::vector<double> edit = influenceWeights(node, 1);
+    edit[1] = 0.0;
+    edit[3] = 0.5;
+    ASSERT_EQ(host::runCommand(proxyCommand(edit)), MS::kSuccess);
+    const std::vector<std::vector<double>> edited = allWeights(node);
+    ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+    paint(node, 1, {{1, 0.25}, {3, 1.0}, {5, 0.5}});
+    const std::vector<std::vector<double>> second = allWeights(node);
+
+    const struct {
+        const char* command;
+        const char* what;
+        const std::vector<std::vector<double>>& expected;
+    } sequence[] = {{"undo", "the second stroke undone", edited}, {"undo", "the edit undone", first},
+                    {"undo", "the first stroke undone", unpainted}, {"redo", "the first stroke redone", first},
+                    {"redo", "the edit redone", edited},           {"redo", "the second stroke redone", second}};
+    for (const auto& step : sequence) {
+        ASSERT_EQ(host::runCommand(step.command), MS::kSuccess);
+        reload(node, 1, std::string(step.command) == "undo");
+        EXPECT_EQ(allWeights(node), step.expected) << step.what;
+    }
+    EXPECT_TRUE(messages(host::MessageKind::Error).empty());
+}
+
+// Every dab of a stroke is kept by the deformer as an edit of the proxy, and goes when the
+// stroke's command leaves the undo queue.
+TEST_F(WeightPaintingTest, TheEditsKeptForAStrokeGoWithItsCommand)
+{
+    const MObject node = createDeformer("paintDeformer", 3);
+    for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
+    choose(node, 1);
+    ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+    paint(node, 1, {{0, 0.5}});
+    ASSERT_EQ(host::runCommand("ls"), MS::kSuccess);
+    paint(node, 1, {{1, 0.5}});
+    paint(node, 1, {{2, 0.5}});
+    EXPECT_EQ(user(node)->proxyEditCount(), 3u);
+
+    host::flushUndoQueue();
+    EXPECT_EQ(TendrixInternalPaintUndo::latest(), nullptr);
+    std::vector<double> edit = influenceWeights(node, 1);
+    edit[3] = 0.5;
+    ASSERT_EQ(host::runCommand(proxyCommand(edit)), MS::kSuccess);
+    EXPECT_EQ(user(node)->proxyEditCount(), 1u);
     EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
