@@ -469,29 +469,14 @@ MStatus dagCompute(NodeImpl& node, const MPlug& plug, MDataBlock& block)
     return computeDagPlug(node, plug, block, nullptr);
 }
 
-// What the nodes below feed is pulled while the hierarchy that places them is whole: they
-// leave after this node, when it no longer puts them where they are, and each destination is
-// to keep the value it had.
-void pullDescendantOutputs(NodeImpl& node)
+void dagDeleting(NodeImpl& node, MDGModifier&, bool takenAlong)
 {
-    for (const auto& child : dagChildren(node)) {
-        const std::vector<std::shared_ptr<Connection>> outgoing = child->outgoing;
-        for (const auto& c : outgoing) {
-            std::shared_ptr<NodeImpl> destination = c->destination.lock();
-            if (destination && destination->user) evaluate(*destination, destination->normal, c->destinationPath);
-        }
-        pullDescendantOutputs(*child);
-    }
-}
-
-void dagDeleting(NodeImpl& node, MDGModifier& modifier)
-{
+    if (takenAlong) return;
     if (std::shared_ptr<NodeImpl> parent = dagParent(node)) {
         MDagPath childPath = MDagPath::getAPathTo(node.object());
         MDagPath parentPath = MDagPath::getAPathTo(parent->object());
         sendChildRemoved(childPath, parentPath);
     }
-    for (const auto& child : dagChildren(node)) modifier.deleteNode(child->object());
 }
 
 void registerDagClasses()
@@ -540,7 +525,7 @@ void registerDagClasses()
     dag->hooks.dirtied = dagDirtied;
     dag->hooks.compute = dagCompute;
     dag->hooks.deleting = dagDeleting;
-    dag->hooks.leaving = pullDescendantOutputs;
+    dag->hooks.below = dagChildren;
     registerHostClass(dag);
 
     const std::shared_ptr<NodeClass> transform = registerTransformClasses(dag);

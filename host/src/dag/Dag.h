@@ -75,8 +75,8 @@ void dagDirtied(NodeImpl& node, const PlugPath& changed, std::vector<PlugPath>& 
                 std::vector<std::pair<std::shared_ptr<NodeImpl>, PlugPath>>& followers);
 // Compute of the DAG matrices of a node whose own compute does not know them (shapes).
 MStatus dagCompute(NodeImpl& node, const MPlug& plug, MDataBlock& block);
-// Deleting a DAG node deletes the nodes below it.
-void dagDeleting(NodeImpl& node, MDGModifier& modifier);
+// Deleting a DAG node tells who listens that it leaves its parent (one that stays).
+void dagDeleting(NodeImpl& node, MDGModifier& modifier, bool takenAlong);
 
 // ---- Structure ----
 bool isDagNode(const NodeImpl& node);

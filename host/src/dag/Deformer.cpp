@@ -80,7 +80,7 @@ void deformerDirtied(NodeImpl&, const host::PlugPath& changed, std::vector<host:
 
 // A deleted deformer leaves the history as it found it: what fed input[i] feeds again what
 // outputGeom[i] fed.
-void deformerDeleting(NodeImpl& node, MDGModifier& modifier)
+void deformerDeleting(NodeImpl& node, MDGModifier& modifier, bool)
 {
     MPlug inputs(node.object(), MPxGeometryFilter::input);
     MPlug outputs(node.object(), MPxGeometryFilter::outputGeom);

@@ -135,11 +135,12 @@ struct NodeKindHooks {
                     std::vector<std::pair<std::shared_ptr<NodeImpl>, PlugPath>>& followers) = nullptr;
     // Computes a plug of the kind that the node's own compute does not know.
     MStatus (*compute)(NodeImpl& node, const MPlug& plug, MDataBlock& block) = nullptr;
-    // The node is being deleted through the modifier (before the about-to-delete messages).
-    void (*deleting)(NodeImpl& node, MDGModifier& modifier) = nullptr;
-    // The node leaves the scene, on the deletion and on every redo of it, before its
-    // connections are broken.
-    void (*leaving)(NodeImpl& node) = nullptr;
+    // The node is being deleted through the modifier (before the about-to-delete messages);
+    // `takenAlong`: it goes because a node above it does.
+    void (*deleting)(NodeImpl& node, MDGModifier& modifier, bool takenAlong) = nullptr;
+    // The nodes that go with it (a DAG node's children). Each is deleted, with what it takes
+    // along, before the node itself.
+    std::vector<std::shared_ptr<NodeImpl>> (*below)(const NodeImpl& node) = nullptr;
 };
 
 class NodeClass {

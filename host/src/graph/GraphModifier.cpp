@@ -96,6 +96,9 @@ struct CreateOp : ModifierOp {
 struct DeleteOp : ModifierOp {
     Holder holder;
     std::vector<SavedConnection> connections;
+    // The deletions of the nodes it takes along (found once; a redo runs them again).
+    std::vector<std::unique_ptr<DeleteOp>> along;
+    bool takenAlong = false;
     bool kindHooked = false;
     bool removed = false;
     MStatus doIt(MDGModifier& modifier) override
@@ -105,10 +108,26 @@ struct DeleteOp : ModifierOp {
         // A node that an earlier deletion took along (a DAG child) is gone already.
         if (!node.inScene && node.holds > 0) return MS::kSuccess;
         if (!node.inScene) return MStatus(MS::kInvalidParameter, "the node is not in the scene");
+        if (!kindHooked && node.cls->hooks.below) {
+            for (const auto& below : node.cls->hooks.below(node)) {
+                auto op = std::make_unique<DeleteOp>();
+                op->holder.node = below;
+                op->takenAlong = true;
+                along.push_back(std::move(op));
+            }
+        }
+        // The nodes below leave first, while the nodes above them still place them: what they
+        // fed keeps the value it had through them, whatever was read before.
+        for (size_t i = 0; i < along.size(); ++i) {
+            MStatus status = along[i]->doIt(modifier);
+            if (!status) {
+                while (i > 0) along[--i]->undoIt();
+                return status;
+            }
+        }
         // What the node kind adds to the modifier is added once; a redo runs it again.
-        if (node.cls->hooks.deleting && !kindHooked) node.cls->hooks.deleting(node, modifier);
+        if (node.cls->hooks.deleting && !kindHooked) node.cls->hooks.deleting(node, modifier, takenAlong);
         kindHooked = true;
-        if (node.cls->hooks.leaving) node.cls->hooks.leaving(node);
         sendAboutToDelete(node, modifier);
         connections = connectionsOf(node);
         breakAll(connections);
@@ -119,11 +138,13 @@ struct DeleteOp : ModifierOp {
     }
     MStatus undoIt() override
     {
-        if (!removed) return MS::kSuccess;
-        removed = false;
-        restoreToScene(*holder.node);
-        holder.release();
-        restoreAll(connections);
+        if (removed) {
+            removed = false;
+            restoreToScene(*holder.node);
+            holder.release();
+            restoreAll(connections);
+        }
+        for (auto op = along.rbegin(); op != along.rend(); ++op) (*op)->undoIt();
         return MS::kSuccess;
     }
 };

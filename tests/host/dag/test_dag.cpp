@@ -151,6 +151,58 @@ TEST_F(DagTest, DeletingANodeTakesItsChildrenAndUndoBringsThemBack)
     MMessage::removeCallback(id);
 }
 
+TEST_F(DagTest, DeletedNodesLeaveWhatTheyFedTheWorldMatricesTheyHad)
+{
+    // root (0 2 0) > mid (x driven to 1 through a connection) > tip (3 0 0), then root moved to
+    // z 4. Each reader takes a world matrix; the break of mid's incoming connection dirties the
+    // matrices below it while the deletion takes them along.
+    struct Case {
+        const char* deleted;
+        bool readAfterTheMove;
+    };
+    const Case cases[] = {{"mid", false}, {"mid", true}, {"root", false}, {"root", true}, {"tip", false}};
+    const MMatrix midWorld = translation(1, 2, 4);
+    const MMatrix tipWorld = translation(4, 2, 4);
+    auto read = [](const char* reader) {
+        MMatrix m;
+        plug(node(reader), "worldUpMatrix").getValue(m);
+        return m;
+    };
+    for (const Case& k : cases) {
+        const std::string name = std::string(k.deleted) + (k.readAfterTheMove ? " read" : " unread");
+        MObject root = dag("transform", "root");
+        MObject mid = dag("transform", "mid", root);
+        dag("transform", "tip", mid);
+        dag("transform", "driver");
+        for (const char* line :
+             {"setAttr root.translate 0 2 0", "setAttr driver.translateX 1", "connectAttr driver.translateX mid.translateX",
+              "setAttr tip.translate 3 0 0", "createNode aimConstraint -n midReader",
+              "createNode aimConstraint -n tipReader", "connectAttr mid.worldMatrix[0] midReader.worldUpMatrix",
+              "connectAttr tip.worldMatrix[0] tipReader.worldUpMatrix", "setAttr root.translateZ 4"}) {
+            MStatus status;
+            run(line, &status);
+            ASSERT_EQ(status, MS::kSuccess) << line;
+        }
+        if (k.readAfterTheMove) {
+            EXPECT_TRUE(read("midReader").isEquivalent(midWorld, 1e-12)) << name;
+            EXPECT_TRUE(read("tipReader").isEquivalent(tipWorld, 1e-12)) << name;
+        }
+        run(std::string("delete ") + k.deleted);
+        EXPECT_FALSE(MFnDependencyNode(node("tipReader")).findPlug("worldUpMatrix", true).isDestination()) << name;
+        for (const char* step : {"delete", "undo", "redo"}) {
+            if (std::string(step) != "delete") run(step);
+            EXPECT_TRUE(read("midReader").isEquivalent(midWorld, 1e-12)) << name << " " << step;
+            EXPECT_TRUE(read("tipReader").isEquivalent(tipWorld, 1e-12)) << name << " " << step;
+        }
+        run("undo");
+        EXPECT_EQ(host::nodeNames(),
+                  (std::vector<std::string>{"root", "mid", "tip", "driver", "midReader", "tipReader"}))
+            << name;
+        EXPECT_TRUE(plug(node("tipReader"), "worldUpMatrix").isDestination()) << name;
+        run("delete root driver midReader tipReader");
+    }
+}
+
 TEST_F(DagTest, VisibilityAndDrawingOverridesFollowThePath)
 {
     struct Case {
