@@ -127,6 +127,24 @@ protected:
         (undoing ? host::setUndoing : host::setRedoing)(false);
     }
 
+    // One undo or redo step of a sequence and the weights every vertex has after it.
+    struct Step {
+        const char* command;
+        const char* what;
+        const std::vector<std::vector<double>>& expected;
+    };
+
+    // Runs each step, the paint tool reloading its proxy of `influence` after it, and checks
+    // every vertex's weights exactly.
+    static void expectSteps(const MObject& node, int influence, const std::vector<Step>& steps)
+    {
+        for (const Step& step : steps) {
+            ASSERT_EQ(host::runCommand(step.command), MS::kSuccess) << step.what;
+            reload(node, influence, std::string(step.command) == "undo");
+            EXPECT_EQ(allWeights(node), step.expected) << step.what;
+        }
+    }
+
     static std::vector<std::string> messages(host::MessageKind kind)
     {
         std::vector<std::string> out;
@@ -579,19 +597,11 @@ TEST_F(WeightPaintingTest, AnEditBeforeAStrokeIsUndoneOnItsOwnAfterTheStroke)
     paint(node, 1, {{2, 0.0}});
     const std::vector<std::vector<double>> painted = allWeights(node);
 
-    const struct {
-        const char* command;
-        const char* what;
-        const std::vector<std::vector<double>>& expected;
-    } sequence[] = {{"undo", "the stroke undone", edited},
-                    {"undo", "the edit undone", unpainted},
-                    {"redo", "the edit redone", edited},
-                    {"redo", "the stroke redone", painted}};
-    for (const auto& step : sequence) {
-        ASSERT_EQ(host::runCommand(step.command), MS::kSuccess);
-        reload(node, 1, std::string(step.command) == "undo");
-        EXPECT_EQ(allWeights(node), step.expected) << step.what;
-    }
+    expectSteps(node, 1,
+                {{"undo", "the stroke undone", edited},
+                 {"undo", "the edit undone", unpainted},
+                 {"redo", "the edit redone", edited},
+                 {"redo", "the stroke redone", painted}});
     EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
@@ -617,18 +627,13 @@ TEST_F(WeightPaintingTest, AnEditBetweenTwoStrokesIsUndoneOnItsOwn)
     paint(node, 1, {{1, 0.25}, {3, 1.0}, {5, 0.5}});
     const std::vector<std::vector<double>> second = allWeights(node);
 
-    const struct {
-        const char* command;
-        const char* what;
-        const std::vector<std::vector<double>>& expected;
-    } sequence[] = {{"undo", "the second stroke undone", edited}, {"undo", "the edit undone", first},
-                    {"undo", "the first stroke undone", unpainted}, {"redo", "the first stroke redone", first},
-                    {"redo", "the edit redone", edited},           {"redo", "the second stroke redone", second}};
-    for (const auto& step : sequence) {
-        ASSERT_EQ(host::runCommand(step.command), MS::kSuccess);
-        reload(node, 1, std::string(step.command) == "undo");
-        EXPECT_EQ(allWeights(node), step.expected) << step.what;
-    }
+    expectSteps(node, 1,
+                {{"undo", "the second stroke undone", edited},
+                 {"undo", "the edit undone", first},
+                 {"undo", "the first stroke undone", unpainted},
+                 {"redo", "the first stroke redone", first},
+                 {"redo", "the edit redone", edited},
+                 {"redo", "the second stroke redone", second}});
     EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
