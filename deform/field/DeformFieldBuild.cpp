@@ -74,30 +74,37 @@ DeformFieldWork deformFieldEvaluationWork(const DeformFieldSettings& s, int cros
     const double fields = kFieldsPerEvaluation;
     const double vertices = kDeformFieldBudgetVertices;
     const double gain = s.volumeGain;
-    const char* const density = "longitudinalDensityFactor";
+    // The settings that multiply into each term, by their names in the settings table.
+    const char* const density = deformFieldSetting(DEFORM_FIELD_SETTING_DENSITY_FACTOR).longName;
+    const char* const radialSamples = deformFieldSetting(DEFORM_FIELD_SETTING_RADIAL_SAMPLES).longName;
+    const char* const spread = deformFieldSetting(DEFORM_FIELD_SETTING_SPREAD).longName;
+    const char* const volumeGain = deformFieldSetting(DEFORM_FIELD_SETTING_VOLUME_GAIN).longName;
+    const char* const volumeGainSpread = deformFieldSetting(DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD).longName;
+    const char* const thresholdSpread = deformFieldSetting(DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD).longName;
+    const char* const subdivisions = deformFieldSetting(DEFORM_FIELD_SETTING_SUBDIVISIONS).longName;
     const double ldf = s.longitudinalDensityFactor;
 
     DeformFieldWorkTerm terms[8];
     int count = 0;
-    setTerm(&terms[count++], fields * nodes * kNodeSeconds, {"radialSamples", density}, {radial, ldf});
-    setTerm(&terms[count++], fields * nodes * s.spread * kSpreadSeconds, {"radialSamples", density, "spread"},
+    setTerm(&terms[count++], fields * nodes * kNodeSeconds, {radialSamples, density}, {radial, ldf});
+    setTerm(&terms[count++], fields * nodes * s.spread * kSpreadSeconds, {radialSamples, density, spread},
             {radial, ldf, static_cast<double>(s.spread)});
     if (gain > 0) {
-        setTerm(&terms[count++], fields * nodes * gain * kGainSeconds, {"radialSamples", density, "volumeGain"},
+        setTerm(&terms[count++], fields * nodes * gain * kGainSeconds, {radialSamples, density, volumeGain},
                 {radial, ldf, gain});
         setTerm(&terms[count++], fields * nodes * gain * s.volumeGainThresholdSpread * kGainPassSeconds,
-                {"radialSamples", density, "volumeGain", "volumeGainThresholdSpread"},
+                {radialSamples, density, volumeGain, thresholdSpread},
                 {radial, ldf, gain, static_cast<double>(s.volumeGainThresholdSpread)});
         setTerm(&terms[count++], fields * nodes * s.volumeGainSpread * kCurvaturePassSeconds,
-                {"radialSamples", density, "volumeGainSpread"},
+                {radialSamples, density, volumeGainSpread},
                 {radial, ldf, static_cast<double>(s.volumeGainSpread)});
     }
     if (subdivided)
         setTerm(&terms[count++], fields * publishedNodes * kPublishedNodeSeconds,
-                {"radialSamples", density, "deformFieldSubdivisions"},
+                {radialSamples, density, subdivisions},
                 {radial, ldf, static_cast<double>(s.subdivisions)});
     setTerm(&terms[count++], vertices * published * kBindScanSeconds,
-            subdivided ? std::initializer_list<const char*>{density, "deformFieldSubdivisions"}
+            subdivided ? std::initializer_list<const char*>{density, subdivisions}
                        : std::initializer_list<const char*>{density},
             {ldf, static_cast<double>(s.subdivisions)});
     setTerm(&terms[count++], vertices * kVertexSeconds, {}, {});
@@ -116,8 +123,8 @@ DeformFieldWork deformFieldEvaluationWork(const DeformFieldSettings& s, int cros
         *largest = terms[heaviest];
         if (work.bytes > kDeformFieldWorkBudget.bytes && work.seconds <= kDeformFieldWorkBudget.seconds)
             setTerm(largest, work.seconds,
-                    subdivided ? std::initializer_list<const char*>{"radialSamples", density, "deformFieldSubdivisions"}
-                               : std::initializer_list<const char*>{"radialSamples", density},
+                    subdivided ? std::initializer_list<const char*>{radialSamples, density, subdivisions}
+                               : std::initializer_list<const char*>{radialSamples, density},
                     {radial, ldf, static_cast<double>(s.subdivisions)});
     }
     return work;
@@ -136,25 +143,12 @@ bool deformFieldRefusalSet(const DeformFieldRefusedSetting& refused)
 bool deformFieldSettingRefused(const DeformFieldSettings& s, int crossSections, DeformFieldRefusedSetting* refused)
 {
     clearDeformFieldRefusal(refused);
-    const struct {
-        const char* attribute;
-        double value;
-        double maximum;
-    } limits[] = {
-        {"spread", static_cast<double>(s.spread), kDeformFieldMaxSpread},
-        {"volumeGain", static_cast<double>(s.volumeGain), kDeformFieldMaxVolumeGain},
-        {"volumeGainSpread", static_cast<double>(s.volumeGainSpread), kDeformFieldMaxVolumeGainSpread},
-        {"volumeGainThresholdSpread", static_cast<double>(s.volumeGainThresholdSpread),
-         kDeformFieldMaxVolumeGainThresholdSpread},
-        {"radialSamples", static_cast<double>(s.radialSamples), kDeformFieldMaxRadialSamples},
-        {"deformFieldSubdivisions", static_cast<double>(s.subdivisions), kDeformFieldMaxSubdivisions},
-        {"longitudinalDensityFactor", s.longitudinalDensityFactor, kDeformFieldMaxDensityFactor},
-    };
-    for (const auto& limit : limits) {
-        if (limit.value > limit.maximum) {
-            refused->attribute = limit.attribute;
-            refused->value = limit.value;
-            refused->maximum = limit.maximum;
+    for (const DeformFieldSettingRow& row : kDeformFieldSettings) {
+        const double value = deformFieldSettingValue(s, row);
+        if (value > row.workMaximum) {
+            refused->attribute = row.longName;
+            refused->value = value;
+            refused->maximum = row.workMaximum;
             return true;
         }
     }
@@ -173,14 +167,11 @@ bool deformFieldSettingRefused(const DeformFieldSettings& s, int crossSections, 
 
 void clampDeformFieldSettings(DeformFieldSettings* s)
 {
-    raiseTo(&s->radialSamples, kDeformFieldMinRadialSamples);
-    raiseTo(&s->volumeGain, kDeformFieldMinVolumeGain);
-    raiseTo(&s->volumeGainSpread, kDeformFieldMinVolumeGainSpread);
-    raiseTo(&s->volumeGainThresholdSpread, kDeformFieldMinVolumeGainThresholdSpread);
-    raiseTo(&s->subdivisions, kDeformFieldMinSubdivisions);
-    raiseTo(&s->longitudinalDensityFactor, kDeformFieldMinDensityFactor);
-    raiseTo(&s->lowerVolumeGainThreshold, kDeformFieldMinVolumeGainThreshold);
-    raiseTo(&s->upperVolumeGainThreshold, kDeformFieldMinVolumeGainThreshold);
+    for (const DeformFieldSettingRow& row : kDeformFieldSettings) {
+        if (!row.raisedAtCompute) continue;
+        if (row.wholeValue != nullptr) raiseTo(&(s->*row.wholeValue), static_cast<int>(row.fieldMinimum));
+        if (row.realValue != nullptr) raiseTo(&(s->*row.realValue), row.fieldMinimum);
+    }
 }
 
 int bindModeSampleCount(double splineLength, double densityFactor, double radius)
@@ -189,6 +180,17 @@ int bindModeSampleCount(double splineLength, double densityFactor, double radius
     if (!(count >= kMinFieldCrossSections)) return kMinFieldCrossSections;
     if (count > kMaxBindCrossSections) return kMaxBindCrossSections;
     return static_cast<int>(count);
+}
+
+int budgetedCrossSections(const DeformFieldSettings& settings, double splineLength, int bindDataSections,
+                          DeformFieldSettings* budgeted)
+{
+    *budgeted = settings;
+    const int densitySections =
+        bindModeSampleCount(splineLength, settings.longitudinalDensityFactor, settings.radius);
+    if (!settings.isBind && bindDataSections >= densitySections) return bindDataSections;
+    budgeted->isBind = true;
+    return densitySections;
 }
 
 int currentModeSampleCount(int bindParams, int subdivisions)

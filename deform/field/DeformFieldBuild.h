@@ -6,38 +6,25 @@
 #include "core/deform_field.h"
 #include "core/export.h"
 #include "core/records.h"
+#include "plugin/shell/DeformFieldSettings.h"
 
-// Limits of the deform-field node's settings. The attributes carry them as their minimums;
-// values that arrive through connections bypass those, so the computation clamps to them too.
-constexpr double kDeformFieldMinRadius = 0.001;
-constexpr double kDeformFieldMinDensityFactor = 0.1;
-constexpr int kDeformFieldMinRadialSamples = 3;
-constexpr int kDeformFieldMinVolumeGain = 0;
-constexpr int kDeformFieldMinVolumeGainSpread = 0;
-constexpr int kDeformFieldMinVolumeGainThresholdSpread = 3;
-constexpr double kDeformFieldMinVolumeGainThreshold = 1.0;
-constexpr int kDeformFieldMinSubdivisions = 1;
+// Limits of the deform-field node's settings, as the settings table gives them
+// (DeformFieldSettings.h). The attributes carry the minimums; values that arrive through
+// connections bypass those, so the computation clamps to them too.
+constexpr double kDeformFieldMinRadius = deformFieldSetting(DEFORM_FIELD_SETTING_RADIUS).fieldMinimum;
+constexpr double kDeformFieldMinDensityFactor = deformFieldSetting(DEFORM_FIELD_SETTING_DENSITY_FACTOR).fieldMinimum;
+constexpr int kDeformFieldMinRadialSamples =
+    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_RADIAL_SAMPLES).fieldMinimum);
+constexpr int kDeformFieldMinSubdivisions =
+    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_SUBDIVISIONS).fieldMinimum);
 // Soft maximums (the top of the sliders) of the settings that multiply the lattice's size;
 // larger values can still be set, up to the hard maximums and the work budget below.
-constexpr double kDeformFieldSoftMaxDensityFactor = 10.0;
-constexpr int kDeformFieldSoftMaxRadialSamples = 64;
-constexpr int kDeformFieldSoftMaxSubdivisions = 16;
-
-// The node's settings as one compute reads them.
-struct DeformFieldSettings {
-    int volumeGain;
-    int volumeGainSpread;
-    int volumeGainThresholdSpread;
-    int radialSamples;
-    int spread;
-    int subdivisions;
-    double radius;
-    double longitudinalDensityFactor;
-    double lowerVolumeGainThreshold;
-    double upperVolumeGainThreshold;
-    bool isBind;
-    short twistInterpolationType;
-};
+constexpr double kDeformFieldSoftMaxDensityFactor =
+    deformFieldSetting(DEFORM_FIELD_SETTING_DENSITY_FACTOR).fieldSoftMaximum;
+constexpr int kDeformFieldSoftMaxRadialSamples =
+    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_RADIAL_SAMPLES).fieldSoftMaximum);
+constexpr int kDeformFieldSoftMaxSubdivisions =
+    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_SUBDIVISIONS).fieldSoftMaximum);
 
 // Hard maximums of the settings that set how much work one build does. The attributes keep
 // their soft ranges; these are checked when a joint socket's setting is set and when the
@@ -49,13 +36,18 @@ struct DeformFieldSettings {
 // - radialSamples, deformFieldSubdivisions and the density factor multiply the node count.
 // Each within its maximum, together they can still multiply into minutes of work: the budget
 // below bounds what they ask for together.
-constexpr int kDeformFieldMaxSpread = 1000;
-constexpr int kDeformFieldMaxVolumeGain = 1000;
-constexpr int kDeformFieldMaxVolumeGainSpread = 1000;
-constexpr int kDeformFieldMaxVolumeGainThresholdSpread = 100;
-constexpr int kDeformFieldMaxRadialSamples = 256;
-constexpr int kDeformFieldMaxSubdivisions = 64;
-constexpr double kDeformFieldMaxDensityFactor = 100.0;
+constexpr int kDeformFieldMaxSpread = static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_SPREAD).workMaximum);
+constexpr int kDeformFieldMaxVolumeGain =
+    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_VOLUME_GAIN).workMaximum);
+constexpr int kDeformFieldMaxVolumeGainSpread =
+    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD).workMaximum);
+constexpr int kDeformFieldMaxVolumeGainThresholdSpread =
+    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD).workMaximum);
+constexpr int kDeformFieldMaxRadialSamples =
+    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_RADIAL_SAMPLES).workMaximum);
+constexpr int kDeformFieldMaxSubdivisions =
+    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_SUBDIVISIONS).workMaximum);
+constexpr double kDeformFieldMaxDensityFactor = deformFieldSetting(DEFORM_FIELD_SETTING_DENSITY_FACTOR).workMaximum;
 
 // Seconds of one core and peak bytes.
 struct DeformFieldWork {
@@ -139,6 +131,18 @@ int bindModeSampleCount(double splineLength, double densityFactor, double radius
 // subdivisions-th param (subdivisions already clamped); 0 when that makes fewer than
 // kMinFieldCrossSections.
 int currentModeSampleCount(int bindParams, int subdivisions);
+
+// The cross sections (before subdivision) that the work budget judges a field's settings by,
+// the one choice of them that both the field's compute and the check made when a socket's
+// setting is set use. A current field keeps the layout of its bind field, so it is held to what
+// the settings ask of that bind field as well: the cross sections the density factor makes on a
+// spline of `splineLength` (what a bind field of these settings would have), unless the field is
+// a current one whose bind data holds as many or more (`bindDataSections`, the count its compute
+// takes from the bind data; 0 where none is read). `budgeted` receives the settings to judge:
+// `settings` with isBind set when the density factor's sections are taken, so that a refusal
+// names the density factor, and cleared when the bind data's are.
+int budgetedCrossSections(const DeformFieldSettings& settings, double splineLength, int bindDataSections,
+                          DeformFieldSettings* budgeted);
 
 // The transformation taking a field built around `builtOn` to where `current` is placed: first
 // back into the spline's own space, then out into the current world placement.

@@ -16,14 +16,12 @@
 #include <maya/MFnPluginData.h>
 #include <maya/MMatrix.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
 namespace {
-
-// Cached cross sections match the bind params when each lies this close to its counterpart.
-const double kBindParamTolerance = 1e-8;
 
 const MObject& attr(const MObject* const* attributes, DeformFieldAttributeIndex index) { return *attributes[index]; }
 
@@ -65,21 +63,25 @@ bool settingsMatchCache(const DeformFieldCache& cache, const DeformFieldSettings
 }
 
 // Whether the cached field can stand for a field built with these inputs on this spline: the
-// same settings, the same shape and frame data, the same cross sections.
+// same settings, the same shape and frame data (within SPLINE_REUSE_TOLERANCE), and the same
+// cross sections, as many as a build would publish, at exactly the bind params. A cross section
+// moves with its bind param by the length of its bone times the change: a tolerance on the
+// params that kept a reused field within 1e-9 of a fresh build would have to shrink as the
+// bones grow. An unchanged bind field publishes the same params to the last bit, so its
+// current field is still reused.
 bool cachedFieldFits(const DeformFieldCache& cache, const DeformFieldSettings& s, int sampleCount,
                      const C_PIECEWISE_SPLINE* spline, const std::vector<double>& bindParams)
 {
     if (s.isBind || !cache.valid || !cache.spline || !cache.field) return false;
     if (!settingsMatchCache(cache, s, sampleCount)) return false;
     if (!splines_within(cache.spline.get(), spline, SPLINE_REUSE_TOLERANCE)) return false;
+    // The subdivisions are not cached: the count of published cross sections tells them.
     const int sections = cache.field->cross_sections;
+    if (sections != publishedCrossSections(sampleCount, s.subdivisions)) return false;
     if (static_cast<int>(bindParams.size()) < sections) return false;
     std::vector<double> cached(static_cast<size_t>(sections));
     get_cross_section_bone_params(cached.data(), cache.field.get());
-    for (int i = 0; i < sections; ++i)
-        if (!doubles_within(cached[static_cast<size_t>(i)], bindParams[static_cast<size_t>(i)], kBindParamTolerance))
-            return false;
-    return true;
+    return std::equal(cached.begin(), cached.end(), bindParams.begin());
 }
 
 void storeInCache(DeformFieldCache* cache, const DeformFieldSettings& s, int sampleCount, const DeformFieldPtr& field,
@@ -201,16 +203,11 @@ int computeDeformField(MDataBlock& block, const MObject* const* attributes, Defo
     }
 
     // A current field reads the same settings as its bind field and must keep its layout: it is
-    // held to what the settings ask of the bind field as well (the cross sections its density
-    // factor makes on this chain), so that it is not built where the bind field is refused.
-    DeformFieldSettings budgeted = s;
-    int budgetedSections = sampleCount;
-    const int densitySections =
-        bindModeSampleCount(get_spline_length(spline.get()), s.longitudinalDensityFactor, s.radius);
-    if (!s.isBind && densitySections > sampleCount) {
-        budgeted.isBind = true;
-        budgetedSections = densitySections;
-    }
+    // held to what the settings ask of the bind field as well, so that it is not built where the
+    // bind field is refused. The check made when a socket's setting is set chooses alike.
+    DeformFieldSettings budgeted;
+    const int budgetedSections =
+        budgetedCrossSections(s, get_spline_length(spline.get()), s.isBind ? 0 : sampleCount, &budgeted);
     if (deformFieldSettingRefused(budgeted, budgetedSections, refused)) return PARAMETER_OUT_OF_RANGE_ERROR;
 
     DeformFieldPtr field;

@@ -16,56 +16,26 @@
 #include <maya/MPlugArray.h>
 
 #include <algorithm>
-#include <climits>
 #include <vector>
 
 namespace {
 
-int wholeValue(double value)
+// The deform-field setting of that name that sets how much work a build does; null for any
+// other attribute.
+const DeformFieldSettingRow* workSettingNamed(const MString& name)
 {
-    return static_cast<int>(std::min(static_cast<double>(INT_MAX), std::max(static_cast<double>(INT_MIN), value)));
+    const DeformFieldSettingRow* row = deformFieldSettingNamed(name.asChar());
+    return row != nullptr && row->work != DeformFieldSettingWork::None ? row : nullptr;
 }
 
-// A deform-field setting that sets how much work a build does.
-struct WorkSetting {
-    const MObject* attribute;  // the deform-field node's
-    void (*store)(DeformFieldSettings* settings, double value);
-    bool largerIsLess;  // a larger value asks for less work (the radius: fewer cross sections)
-};
-
-const WorkSetting kWorkSettings[] = {
-    {&TendrixDeformField::spread, [](DeformFieldSettings* s, double v) { s->spread = wholeValue(v); }, false},
-    {&TendrixDeformField::radius, [](DeformFieldSettings* s, double v) { s->radius = v; }, true},
-    {&TendrixDeformField::longitudinalDensityFactor,
-     [](DeformFieldSettings* s, double v) { s->longitudinalDensityFactor = v; }, false},
-    {&TendrixDeformField::radialSamples, [](DeformFieldSettings* s, double v) { s->radialSamples = wholeValue(v); },
-     false},
-    {&TendrixDeformField::volumeGain, [](DeformFieldSettings* s, double v) { s->volumeGain = wholeValue(v); }, false},
-    {&TendrixDeformField::volumeGainSpread,
-     [](DeformFieldSettings* s, double v) { s->volumeGainSpread = wholeValue(v); }, false},
-    {&TendrixDeformField::volumeGainThresholdSpread,
-     [](DeformFieldSettings* s, double v) { s->volumeGainThresholdSpread = wholeValue(v); }, false},
-    {&TendrixDeformField::deformFieldSubdivisions,
-     [](DeformFieldSettings* s, double v) { s->subdivisions = wholeValue(v); }, false},
-};
-
-const WorkSetting* workSettingOf(const MObject& attribute)
+const DeformFieldSettingRow* workSettingOf(const MPlug& plug)
 {
-    for (const WorkSetting& setting : kWorkSettings)
-        if (*setting.attribute == attribute) return &setting;
-    return nullptr;
+    return workSettingNamed(MFnAttribute(plug.attribute()).name());
 }
 
-const WorkSetting* workSettingNamed(const MString& name)
+bool raisesWork(const DeformFieldSettingRow& setting, double value, double current)
 {
-    for (const WorkSetting& setting : kWorkSettings)
-        if (MFnAttribute(*setting.attribute).name() == name) return &setting;
-    return nullptr;
-}
-
-bool raisesWork(const WorkSetting& setting, double value, double current)
-{
-    return setting.largerIsLess ? value < current : value > current;
+    return setting.work == DeformFieldSettingWork::Shrinks ? value < current : value > current;
 }
 
 // The field's settings as its compute reads them, before they are clamped.
@@ -103,10 +73,11 @@ int bindDataSections(const MObject& field, int subdivisions)
 }
 
 // Whether the field's compute would refuse these settings, and what it would refuse. False too
-// where the compute fails before it judges them. A current field is held to the cross sections
-// its density factor makes on its own spline and to those of its bind data; when its bind field
-// takes the same set (`bindFieldJudged`), that bind field is judged on its own spline with the
-// new value, and the bind data it now holds, made with the old one, is not read.
+// where the compute fails before it judges them. The cross sections judged are chosen as the
+// compute chooses them (budgetedCrossSections): a current field's bind data is read for them,
+// unless its bind field takes the same set (`bindFieldJudged`): that bind field is judged on its
+// own spline with the new value, and the bind data it now holds, made with the old one, is not
+// read.
 bool fieldRefuses(const MObject& field, DeformFieldSettings s, bool bindFieldJudged, DeformFieldRefusedSetting* refused)
 {
     clampDeformFieldSettings(&s);
@@ -114,18 +85,13 @@ bool fieldRefuses(const MObject& field, DeformFieldSettings s, bool bindFieldJud
     if (deformFieldSettingRefused(s, 0, refused)) return true;
     double length = 0.0;
     if (!splineLength(field, &length)) return false;
-    // The cross sections the density factor makes, unless a current field's bind data has more.
-    DeformFieldSettings budgeted = s;
-    budgeted.isBind = true;
-    int sections = bindModeSampleCount(length, s.longitudinalDensityFactor, s.radius);
+    int bindSections = 0;
     if (!s.isBind && !bindFieldJudged) {
-        const int bindSections = bindDataSections(field, s.subdivisions);
+        bindSections = bindDataSections(field, s.subdivisions);
         if (bindSections == 0) return false;
-        if (bindSections >= sections) {
-            sections = bindSections;
-            budgeted.isBind = false;
-        }
     }
+    DeformFieldSettings budgeted;
+    const int sections = budgetedCrossSections(s, length, bindSections, &budgeted);
     return deformFieldSettingRefused(budgeted, sections, refused);
 }
 
@@ -161,31 +127,34 @@ MStatus checkDeformFieldSetting(const MPlug& plug, double value)
     MPlugArray targets;
     plug.connectedTo(targets, false, true);
     std::vector<MObject> fields;
-    std::vector<const WorkSetting*> settings;
+    std::vector<MPlug> fieldPlugs;
+    std::vector<const DeformFieldSettingRow*> settings;
     for (unsigned int i = 0; i < targets.length(); ++i) {
         const MObject node = targets[i].node();
-        const WorkSetting* setting = workSettingOf(targets[i].attribute());
-        if (setting == nullptr || MFnDependencyNode(node).typeId() != TendrixDeformField::id) continue;
+        if (MFnDependencyNode(node).typeId() != TendrixDeformField::id) continue;
+        const DeformFieldSettingRow* setting = workSettingOf(targets[i]);
+        if (setting == nullptr) continue;
         fields.push_back(node);
+        fieldPlugs.push_back(targets[i]);
         settings.push_back(setting);
     }
 
     DeformFieldRefusedSetting refused;
     if (fields.empty()) {
         // Nothing to lay out yet: the value is held to its own maximum.
-        const WorkSetting* setting = workSettingNamed(MFnAttribute(plug.attribute()).name());
+        const DeformFieldSettingRow* setting = workSettingOf(plug);
         if (setting == nullptr || !raisesWork(*setting, value, plug.asDouble())) return MS::kSuccess;
         DeformFieldSettings alone = {};
-        setting->store(&alone, value);
+        setDeformFieldSettingValue(&alone, *setting, value);
         clampDeformFieldSettings(&alone);
         if (!deformFieldSettingRefused(alone, 0, &refused)) return MS::kSuccess;
         return refuse(plug, value, MString(), refused);
     }
     for (size_t i = 0; i < fields.size(); ++i) {
-        const WorkSetting& setting = *settings[i];
-        if (!raisesWork(setting, value, MPlug(fields[i], *setting.attribute).asDouble())) continue;
+        const DeformFieldSettingRow& setting = *settings[i];
+        if (!raisesWork(setting, value, fieldPlugs[i].asDouble())) continue;
         DeformFieldSettings s = fieldSettings(fields[i]);
-        setting.store(&s, value);
+        setDeformFieldSettingValue(&s, setting, value);
         if (fieldRefuses(fields[i], s, bindDataFrom(fields[i], fields), &refused))
             return refuse(plug, value, MFnDependencyNode(fields[i]).name(), refused);
     }

@@ -4,12 +4,12 @@
 #include "deform/field/DeformFieldBuild.h"
 #include "plugin/shell/AttrCharacteristics.h"
 #include "plugin/shell/AttributeHelpers.h"
+#include "plugin/shell/DeformFieldSettingAttributes.h"
 #include "plugin/shell/NumberText.h"
 #include "plugin/shell/Status.h"
 
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDependencyNode.h>
-#include <maya/MFnNumericAttribute.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlugArray.h>
 
@@ -61,17 +61,14 @@ const MObject* const TendrixDeformField::deformFieldAttributeTable[DEFORM_FIELD_
 
 namespace {
 
-const int kDefaultSpread = 20;
-const double kDefaultRadius = 1.0;
-const double kDefaultDensityFactor = 1.0;
-const int kDefaultRadialSamples = 8;
-const int kDefaultVolumeGain = 40;
-const int kDefaultVolumeGainSpread = 4;
-const int kDefaultVolumeGainThresholdSpread = 4;
-const double kDefaultLowerVolumeGainThreshold = 1.0;
-const double kDefaultUpperVolumeGainThreshold = 12.0;
-const int kDefaultSubdivisions = 1;
 const double kDefaultJointTwistAdjustment = 1.0;
+
+// Creates the setting's attribute from its row of the settings table.
+MStatus createSetting(MObject& attribute, DeformFieldSettingId id)
+{
+    return createDeformFieldSettingAttribute(attribute, MPxNode::addAttribute, deformFieldSetting(id),
+                                             DeformFieldSettingHolder::Field);
+}
 
 }  // namespace
 
@@ -95,32 +92,17 @@ MStatus TendrixDeformField::initialize()
                               "; splineIn");
         return status;
     }
-    TENDRIX_CHECK_STATUS(
-        createInterpolationEnumAttribute(twistInterpolationType, add, "twistInterpolationType", "twit", 0,
-                                         channelBoxInput));
-    TENDRIX_CHECK_STATUS(createIntAttribute(spread, add, "spread", "spd", kDefaultSpread, input));
-    TENDRIX_CHECK_STATUS(
-        createDistanceAttribute(radius, add, "radius", "rad", kDefaultRadius, input, kDeformFieldMinRadius));
-    TENDRIX_CHECK_STATUS(createDoubleAttribute(longitudinalDensityFactor, add, "longitudinalDensityFactor", "ldf",
-                                               kDefaultDensityFactor, channelBoxInput,
-                                               kDeformFieldMinDensityFactor));
-    TENDRIX_CHECK_STATUS(createIntAttribute(radialSamples, add, "radialSamples", "rsa", kDefaultRadialSamples,
-                                            channelBoxInput, kDeformFieldMinRadialSamples));
-    TENDRIX_CHECK_STATUS(createIntAttribute(volumeGain, add, "volumeGain", "vg", kDefaultVolumeGain, input,
-                                            kDeformFieldMinVolumeGain));
-    TENDRIX_CHECK_STATUS(createIntAttribute(volumeGainSpread, add, "volumeGainSpread", "vgs",
-                                            kDefaultVolumeGainSpread, input, kDeformFieldMinVolumeGainSpread));
-    TENDRIX_CHECK_STATUS(createIntAttribute(volumeGainThresholdSpread, add, "volumeGainThresholdSpread", "vgts",
-                                            kDefaultVolumeGainThresholdSpread, input,
-                                            kDeformFieldMinVolumeGainThresholdSpread));
-    TENDRIX_CHECK_STATUS(createDoubleAttribute(lowerVolumeGainThreshold, add, "lowerVolumeGainThreshold", "lvgt",
-                                               kDefaultLowerVolumeGainThreshold, input,
-                                               kDeformFieldMinVolumeGainThreshold));
-    TENDRIX_CHECK_STATUS(createDoubleAttribute(upperVolumeGainThreshold, add, "upperVolumeGainThreshold", "uvgt",
-                                               kDefaultUpperVolumeGainThreshold, input,
-                                               kDeformFieldMinVolumeGainThreshold));
-    TENDRIX_CHECK_STATUS(createIntAttribute(deformFieldSubdivisions, add, "deformFieldSubdivisions", "dfsd",
-                                            kDefaultSubdivisions, channelBoxInput, kDeformFieldMinSubdivisions));
+    TENDRIX_CHECK_STATUS(createSetting(twistInterpolationType, DEFORM_FIELD_SETTING_TWIST_INTERPOLATION_TYPE));
+    TENDRIX_CHECK_STATUS(createSetting(spread, DEFORM_FIELD_SETTING_SPREAD));
+    TENDRIX_CHECK_STATUS(createSetting(radius, DEFORM_FIELD_SETTING_RADIUS));
+    TENDRIX_CHECK_STATUS(createSetting(longitudinalDensityFactor, DEFORM_FIELD_SETTING_DENSITY_FACTOR));
+    TENDRIX_CHECK_STATUS(createSetting(radialSamples, DEFORM_FIELD_SETTING_RADIAL_SAMPLES));
+    TENDRIX_CHECK_STATUS(createSetting(volumeGain, DEFORM_FIELD_SETTING_VOLUME_GAIN));
+    TENDRIX_CHECK_STATUS(createSetting(volumeGainSpread, DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD));
+    TENDRIX_CHECK_STATUS(createSetting(volumeGainThresholdSpread, DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD));
+    TENDRIX_CHECK_STATUS(createSetting(lowerVolumeGainThreshold, DEFORM_FIELD_SETTING_LOWER_VOLUME_GAIN_THRESHOLD));
+    TENDRIX_CHECK_STATUS(createSetting(upperVolumeGainThreshold, DEFORM_FIELD_SETTING_UPPER_VOLUME_GAIN_THRESHOLD));
+    TENDRIX_CHECK_STATUS(createSetting(deformFieldSubdivisions, DEFORM_FIELD_SETTING_SUBDIVISIONS));
     TENDRIX_CHECK_STATUS(createBoolAttribute(isBind, add, "isBind", "isb", false, channelBoxInput));
     TENDRIX_CHECK_STATUS(createDoubleArrayAttribute(bindData, add, "bindData", "bd", MDoubleArray(1, 0.0),
                                                     nonKeyableInput));
@@ -130,10 +112,6 @@ MStatus TendrixDeformField::initialize()
     TENDRIX_CHECK_STATUS(createDoubleAttribute(jointTwistAdjustments, add, "jointTwistAdjustments", "jtas",
                                                kDefaultJointTwistAdjustment, arrayOutput));
     TENDRIX_CHECK_STATUS(createMatrixAttribute(jointRMFs, add, "jointRMFs", "jrmf", arrayOutput));
-
-    TENDRIX_CHECK_STATUS(MFnNumericAttribute(longitudinalDensityFactor).setSoftMax(kDeformFieldSoftMaxDensityFactor));
-    TENDRIX_CHECK_STATUS(MFnNumericAttribute(radialSamples).setSoftMax(kDeformFieldSoftMaxRadialSamples));
-    TENDRIX_CHECK_STATUS(MFnNumericAttribute(deformFieldSubdivisions).setSoftMax(kDeformFieldSoftMaxSubdivisions));
 
     const MObject* inputs[] = {&splineIn,
                                &twistInterpolationType,
@@ -204,13 +182,14 @@ MString TendrixDeformField::refusedSettingText(const DeformFieldRefusedSetting& 
     MString settings;
     int count = 0;
     while (count < DEFORM_FIELD_MAX_WORK_FACTORS && refused.work.attributes[count] != nullptr) ++count;
+    const MString density = deformFieldSetting(DEFORM_FIELD_SETTING_DENSITY_FACTOR).longName;
     for (int i = 0; i < count; ++i) {
         if (i > 0) settings += i + 1 == count ? " and " : ", ";
         const MString attribute = refused.work.attributes[i];
         const MString sections = numberText(refused.crossSections) + " cross sections";
-        if (attribute == "longitudinalDensityFactor" && !refused.isBind)
+        if (attribute == density && !refused.isBind)
             settings += "the " + sections + " of bindData";
-        else if (attribute == "longitudinalDensityFactor")
+        else if (attribute == density)
             settings += attribute + " " + numberText(refused.work.values[i]) + " (" + sections + ")";
         else
             settings += attribute + " " + numberText(refused.work.values[i]);

@@ -2,6 +2,7 @@
 
 #include "plugin/shell/AttrCharacteristics.h"
 #include "plugin/shell/AttributeHelpers.h"
+#include "plugin/shell/DeformFieldSettingAttributes.h"
 #include "plugin/shell/FieldSettingCheck.h"
 #include "plugin/shell/Status.h"
 
@@ -11,32 +12,12 @@ const MTypeId TendrixJointSocket::id(0x111B83, 1);
 const MString TendrixJointSocket::typeName("TendrixJointSocket");
 
 MObject TendrixJointSocket::boneAxis;
-MObject TendrixJointSocket::spread;
-MObject TendrixJointSocket::radius;
-MObject TendrixJointSocket::longitudinalDensityFactor;
-MObject TendrixJointSocket::radialSamples;
-MObject TendrixJointSocket::volumeGain;
-MObject TendrixJointSocket::volumeGainSpread;
-MObject TendrixJointSocket::deformFieldSubdivisions;
-MObject TendrixJointSocket::twistInterpolationType;
+MObject TendrixJointSocket::fieldSettings[DEFORM_FIELD_SETTING_COUNT];
 
 namespace {
 
-// The settings whose sets are judged, and whether each holds a whole number.
-struct JudgedSetting {
-    MObject* attribute;
-    bool whole;
-};
-
-const JudgedSetting kJudgedSettings[] = {
-    {&TendrixJointSocket::spread, true},
-    {&TendrixJointSocket::radius, false},
-    {&TendrixJointSocket::longitudinalDensityFactor, false},
-    {&TendrixJointSocket::radialSamples, true},
-    {&TendrixJointSocket::volumeGain, true},
-    {&TendrixJointSocket::volumeGainSpread, true},
-    {&TendrixJointSocket::deformFieldSubdivisions, true},
-};
+// The settings whose sets are judged: those that set how much work a build does.
+bool judged(const DeformFieldSettingRow& row) { return row.onSocket && row.work != DeformFieldSettingWork::None; }
 
 }  // namespace
 
@@ -44,23 +25,16 @@ void* TendrixJointSocket::creator() { return new TendrixJointSocket(); }
 
 MStatus TendrixJointSocket::initialize()
 {
-    const AttrInput input;
     const AttrChannelBoxInput channelBoxInput;
     const AddAttributeFn add = MPxNode::addAttribute;
 
     TENDRIX_CHECK_STATUS(createAxisEnumAttribute(boneAxis, add, "boneAxis", "ba", 0, channelBoxInput));
-    TENDRIX_CHECK_STATUS(createIntAttribute(spread, add, "spread", "spd", 20, input, 0));
-    TENDRIX_CHECK_STATUS(createDistanceAttribute(radius, add, "radius", "rad", 1.0, input, 0.001));
-    TENDRIX_CHECK_STATUS(createDoubleAttribute(longitudinalDensityFactor, add, "longitudinalDensityFactor", "ldf", 1.0,
-                                               channelBoxInput, 0.1));
-    TENDRIX_CHECK_STATUS(createIntAttribute(radialSamples, add, "radialSamples", "rsa", 8, channelBoxInput, 4));
-    TENDRIX_CHECK_STATUS(createIntAttribute(volumeGain, add, "volumeGain", "vg", 40, input, 0));
-    TENDRIX_CHECK_STATUS(createIntAttribute(volumeGainSpread, add, "volumeGainSpread", "vgs", 4, input, 0));
-    TENDRIX_CHECK_STATUS(
-        createIntAttribute(deformFieldSubdivisions, add, "deformFieldSubdivisions", "dfsd", 1, channelBoxInput, 1));
-    TENDRIX_CHECK_STATUS(createInterpolationEnumAttribute(twistInterpolationType, add, "twistInterpolationType",
-                                                          "twit", 0, channelBoxInput));
-    for (const JudgedSetting& setting : kJudgedSettings) mustCallValidateAndSet(*setting.attribute);
+    for (const DeformFieldSettingRow& row : kDeformFieldSettings)
+        if (row.onSocket)
+            TENDRIX_CHECK_STATUS(
+                createDeformFieldSettingAttribute(fieldSettings[row.id], add, row, DeformFieldSettingHolder::Socket));
+    for (const DeformFieldSettingRow& row : kDeformFieldSettings)
+        if (judged(row)) mustCallValidateAndSet(fieldSettings[row.id]);
     return MS::kSuccess;
 }
 
@@ -68,9 +42,9 @@ MStatus TendrixJointSocket::validateAndSetValue(const MPlug& plug, const MDataHa
 {
     // Undo and redo put back values the scene held: they are not judged again.
     if (!MGlobal::isUndoing() && !MGlobal::isRedoing()) {
-        for (const JudgedSetting& setting : kJudgedSettings) {
-            if (plug != *setting.attribute) continue;
-            const double value = setting.whole ? handle.asInt() : handle.asDouble();
+        for (const DeformFieldSettingRow& row : kDeformFieldSettings) {
+            if (!judged(row) || plug != fieldSettings[row.id]) continue;
+            const double value = row.kind == DeformFieldSettingKind::Int ? handle.asInt() : handle.asDouble();
             const MStatus status = checkFieldSetting(plug, value);
             if (!status) return status;
             break;

@@ -1,0 +1,290 @@
+// When a current-pose deform field reuses its last build: only where that build is what a
+// fresh build on the same inputs gives, within the 1e-9 that evaluations are compared to. A
+// three-joint bind chain feeds a bind-mode field, whose cross sections (bindDataOut) lay out a
+// current field; moving a bind joint by a little moves those cross sections by a little.
+#include "deform/field/TendrixDeformField.h"
+#include "deform/field/TendrixDeformFieldData.h"
+#include "plugin/rig/TendrixSpline.h"
+#include "plugin/rig/TendrixSplineData.h"
+
+#include "core/deform_field.h"
+#include "core/vecmath.h"
+
+#include <host/Session.h>
+#include <maya/MDGModifier.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnPlugin.h>
+#include <maya/MFnPluginData.h>
+#include <maya/MMatrix.h>
+#include <maya/MPlug.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What reuse must keep: a reused result is a fresh build's within this.
+const double kFreshBuildBound = 1e-9;
+
+MMatrix translation(double x, double y, double z)
+{
+    MMatrix m;
+    m(3, 0) = x;
+    m(3, 1) = y;
+    m(3, 2) = z;
+    return m;
+}
+
+const double kChainX[3] = {0.0, 5.0, 10.0};
+const double kChainRadius[3] = {0.5, 1.0, 0.5};
+
+struct FieldValue {
+    const TendrixDeformFieldData* data = nullptr;
+    MObject holder;  // keeps the value alive while the test reads it
+};
+
+class DeformFieldReuseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host::setEchoMessages(false);
+        session_ = new host::Session();
+        MFnPlugin plugin(host::pluginObject("deformfieldreusetest"));
+        ASSERT_EQ(plugin.registerData(TendrixSplineData::typeName, TendrixSplineData::id, TendrixSplineData::creator),
+                  MS::kSuccess);
+        ASSERT_EQ(plugin.registerData(TendrixDeformFieldData::typeName, TendrixDeformFieldData::id,
+                                      TendrixDeformFieldData::creator),
+                  MS::kSuccess);
+        ASSERT_EQ(plugin.registerNode(TendrixSpline::typeName, TendrixSpline::id, TendrixSpline::creator,
+                                      TendrixSpline::initialize),
+                  MS::kSuccess);
+        ASSERT_EQ(plugin.registerNode(TendrixDeformField::typeName, TendrixDeformField::id,
+                                      TendrixDeformField::creator, TendrixDeformField::initialize),
+                  MS::kSuccess);
+    }
+    void TearDown() override
+    {
+        delete session_;
+        host::setEchoMessages(true);
+    }
+
+    static MObject create(const MString& type, const std::string& name)
+    {
+        MStatus status;
+        MObject node = MFnDependencyNode().create(type, name.c_str(), &status);
+        EXPECT_EQ(status, MS::kSuccess);
+        return node;
+    }
+
+    static MPlug cvPlug(const MObject& spline, unsigned int index, const MObject& child)
+    {
+        return MPlug(spline, TendrixSpline::cvs).elementByLogicalIndex(index).child(child);
+    }
+
+    static void connect(const MPlug& source, const MPlug& destination)
+    {
+        MDGModifier modifier;
+        ASSERT_EQ(modifier.connect(source, destination), MS::kSuccess);
+        ASSERT_EQ(modifier.doIt(), MS::kSuccess);
+    }
+
+    // The chain's joints along +x, the one at `joint` moved along x by `offset`.
+    static void placeChain(const MObject& spline, int joint, double offset)
+    {
+        for (unsigned int i = 0; i < 3; ++i) {
+            const double x = kChainX[i] + (static_cast<int>(i) == joint ? offset : 0.0);
+            ASSERT_EQ(cvPlug(spline, i, TendrixSpline::cvMatrix).setValue(translation(x, 0, 0)), MS::kSuccess);
+        }
+    }
+
+    static MObject createChain(const char* name)
+    {
+        MObject spline = create(TendrixSpline::typeName, name);
+        for (unsigned int i = 0; i < 3; ++i) {
+            EXPECT_EQ(cvPlug(spline, i, TendrixSpline::cvRadius).setValue(kChainRadius[i]), MS::kSuccess);
+            EXPECT_EQ(cvPlug(spline, i, TendrixSpline::cvIsJoint).setValue(true), MS::kSuccess);
+        }
+        placeChain(spline, 0, 0.0);
+        EXPECT_EQ(MPlug(spline, TendrixSpline::jointSocketWorldMatrix).setValue(MMatrix()), MS::kSuccess);
+        return spline;
+    }
+
+    // A bind chain and its bind-mode field laying out a current field on the current chain.
+    void createRig()
+    {
+        bindChain_ = createChain("bindSpline");
+        currentChain_ = createChain("currentSpline");
+        bindField_ = create(TendrixDeformField::typeName, "bindField");
+        currentField_ = create(TendrixDeformField::typeName, "currentField");
+        ASSERT_EQ(MPlug(bindField_, TendrixDeformField::isBind).setValue(true), MS::kSuccess);
+        connect(MPlug(bindChain_, TendrixSpline::splineOut), MPlug(bindField_, TendrixDeformField::splineIn));
+        connectCurrentField(currentField_);
+    }
+
+    void connectCurrentField(const MObject& field)
+    {
+        connect(MPlug(currentChain_, TendrixSpline::splineOut), MPlug(field, TendrixDeformField::splineIn));
+        connect(MPlug(bindField_, TendrixDeformField::bindDataOut), MPlug(field, TendrixDeformField::bindData));
+    }
+
+    // A new current field on the same inputs: what a fresh build gives.
+    MObject freshCurrentField()
+    {
+        const MObject field = create(TendrixDeformField::typeName, "freshField" + std::to_string(++freshFields_));
+        connectCurrentField(field);
+        return field;
+    }
+
+    static FieldValue fieldValue(const MObject& node)
+    {
+        FieldValue value;
+        value.holder = MPlug(node, TendrixDeformField::deformFieldOut).asMObject();
+        if (!value.holder.isNull())
+            value.data = dynamic_cast<const TendrixDeformFieldData*>(MFnPluginData(value.holder).constData());
+        return value;
+    }
+
+    static std::vector<double> bindDataOut(const MObject& node)
+    {
+        const MDoubleArray a = MFnDoubleArrayData(MPlug(node, TendrixDeformField::bindDataOut).asMObject()).array();
+        std::vector<double> v(a.length());
+        if (!v.empty()) a.get(v.data());
+        return v;
+    }
+
+    static std::vector<double> twists(const MObject& node)
+    {
+        MPlug plug(node, TendrixDeformField::jointTwistAdjustments);
+        std::vector<double> values;
+        for (unsigned int i = 0, n = plug.evaluateNumElements(); i < n; ++i)
+            values.push_back(plug.elementByLogicalIndex(i).asDouble());
+        return values;
+    }
+
+    // A lattice node where the published value puts it in the world.
+    static C_POINT worldNodePosition(const TendrixDeformFieldData& value, int index)
+    {
+        C_POINT local, world;
+        local.w = world.w = 1.0;
+        get_lattice_node_position(&local, &value.field->bindings[index]);
+        transform_point(&world, &value.field->spline->world_matrix, &local);
+        if (value.rebuilt) return world;
+        C_POINT placed;
+        transform_point(&placed, &value.placement, &world);
+        return placed;
+    }
+
+    // The largest distance between the two fields' nodes and joint twists; infinite when their
+    // layouts differ.
+    static double largestDifference(const MObject& a, const MObject& b)
+    {
+        const FieldValue p = fieldValue(a), q = fieldValue(b);
+        if (p.data == nullptr || q.data == nullptr || p.data->invalid || q.data->invalid) return INFINITY;
+        const Ostreval_Cylinder& f = *p.data->field;
+        const Ostreval_Cylinder& g = *q.data->field;
+        if (f.cross_sections != g.cross_sections || f.radial_sections != g.radial_sections) return INFINITY;
+        double largest = 0.0;
+        for (int i = 0; i < get_lattice_node_count(&f); ++i) {
+            const C_POINT u = worldNodePosition(*p.data, i), v = worldNodePosition(*q.data, i);
+            largest = std::max({largest, std::fabs(u.x - v.x), std::fabs(u.y - v.y), std::fabs(u.z - v.z)});
+        }
+        const std::vector<double> s = twists(a), t = twists(b);
+        if (s.size() != t.size()) return INFINITY;
+        for (size_t i = 0; i < s.size(); ++i) largest = std::max(largest, std::fabs(s[i] - t[i]));
+        return largest;
+    }
+
+    host::Session* session_ = nullptr;
+    MObject bindChain_, currentChain_, bindField_, currentField_;
+    int freshFields_ = 0;
+};
+
+// The bind chain's middle joint is moved along the chain by a little, after the current field
+// was built for the bind chain as it was: the bind field lays its cross sections out anew, and
+// the current field either reuses its build or builds again. Whichever it does, it gives what
+// a fresh build on the moved bind data gives. The offsets run from none through those that move
+// the bind params by less than, about and more than the tolerance once held for them (1e-8:
+// offsets of 5e-8, 6.2e-8 to 6.3e-8 and 7e-8 on this chain) and past it; the table of what
+// each did is printed.
+TEST_F(DeformFieldReuseTest, AFieldIsReusedOnlyWhereItIsWhatAFreshBuildGives)
+{
+    createRig();
+    std::printf("%-10s %-22s %-8s %s\n", "offset", "largest param change", "reused", "distance to a fresh build");
+    for (const double offset : {0.0, 1e-15, 1e-12, 1e-10, 1e-9, 2e-8, 5e-8, 6.2e-8, 6.25e-8, 6.3e-8, 7e-8, 1e-7, 1e-6}) {
+        char at[32];
+        std::snprintf(at, sizeof at, "offset %g", offset);
+        // The current field is built (or reused) for the bind chain at rest.
+        placeChain(bindChain_, 1, 0.0);
+        const std::vector<double> atRest = bindDataOut(bindField_);
+        const FieldValue before = fieldValue(currentField_);
+        ASSERT_NE(before.data, nullptr) << at;
+        ASSERT_EQ(before.data->invalid, 0) << at;
+
+        placeChain(bindChain_, 1, offset);
+        const std::vector<double> moved = bindDataOut(bindField_);
+        ASSERT_EQ(moved.size(), atRest.size()) << at;
+        double paramChange = 0.0;
+        for (size_t i = 0; i < moved.size(); ++i) paramChange = std::max(paramChange, std::fabs(moved[i] - atRest[i]));
+
+        const FieldValue after = fieldValue(currentField_);
+        ASSERT_NE(after.data, nullptr) << at;
+        ASSERT_EQ(after.data->invalid, 0) << at;
+        const bool reused = after.data->field == before.data->field;
+        EXPECT_EQ(after.data->rebuilt, reused ? 0 : 1) << at;
+
+        const MObject fresh = freshCurrentField();
+        const FieldValue built = fieldValue(fresh);
+        ASSERT_NE(built.data, nullptr) << at;
+        ASSERT_EQ(built.data->rebuilt, 1) << at;
+        const double distance = largestDifference(currentField_, fresh);
+        std::printf("%-10g %-22g %-8s %g\n", offset, paramChange, reused ? "yes" : "no", distance);
+        EXPECT_LT(distance, kFreshBuildBound) << at << ", reused " << reused << ", params moved by " << paramChange;
+        // An unchanged bind is reused.
+        if (paramChange == 0.0) {
+            EXPECT_TRUE(reused) << at;
+        }
+    }
+}
+
+// The subdivisions are not among the cached inputs: two subdivision counts that take the same
+// cross sections from the same bind data (64 values, every 8th or every 9th: 8 sections each)
+// publish different fields, and the field built with one does not stand for the other.
+TEST_F(DeformFieldReuseTest, AFieldBuiltWithOtherSubdivisionsIsNotReused)
+{
+    currentChain_ = createChain("currentSpline");
+    const MObject field = create(TendrixDeformField::typeName, "currentField");
+    connect(MPlug(currentChain_, TendrixSpline::splineOut), MPlug(field, TendrixDeformField::splineIn));
+    const int count = 64;
+    MDoubleArray values(static_cast<unsigned int>(count));
+    for (int i = 0; i < count; ++i) values[i] = 2.0 * i / (count - 1);
+    ASSERT_EQ(MPlug(field, TendrixDeformField::bindData).setValue(MFnDoubleArrayData().create(values)), MS::kSuccess);
+
+    ASSERT_EQ(MPlug(field, TendrixDeformField::deformFieldSubdivisions).setValue(8), MS::kSuccess);
+    const FieldValue eighths = fieldValue(field);
+    ASSERT_NE(eighths.data, nullptr);
+    ASSERT_EQ(eighths.data->invalid, 0);
+    EXPECT_EQ(eighths.data->field->cross_sections, 8 * 7 + 1);
+
+    ASSERT_EQ(MPlug(field, TendrixDeformField::deformFieldSubdivisions).setValue(9), MS::kSuccess);
+    const FieldValue ninths = fieldValue(field);
+    ASSERT_NE(ninths.data, nullptr);
+    ASSERT_EQ(ninths.data->invalid, 0);
+    EXPECT_EQ(ninths.data->rebuilt, 1);
+    EXPECT_EQ(ninths.data->field->cross_sections, 9 * 7 + 1);
+
+    // A fresh node with the same inputs builds the same field.
+    const MObject fresh = create(TendrixDeformField::typeName, "freshField");
+    connect(MPlug(currentChain_, TendrixSpline::splineOut), MPlug(fresh, TendrixDeformField::splineIn));
+    ASSERT_EQ(MPlug(fresh, TendrixDeformField::bindData).setValue(MFnDoubleArrayData().create(values)), MS::kSuccess);
+    ASSERT_EQ(MPlug(fresh, TendrixDeformField::deformFieldSubdivisions).setValue(9), MS::kSuccess);
+    EXPECT_LT(largestDifference(field, fresh), kFreshBuildBound);
+}
+
+}  // namespace
