@@ -7,13 +7,15 @@
 // node reuses its last field, carried by a placement, while only the spline's world placement
 // changes.
 //
+// The settings (every input but the spline, the bind flag and the bind data) are made from the
+// deform-field settings table (plugin/shell/DeformFieldSettings.h), which a joint socket's
+// settings of the same names are made from too.
+//
 // Work per evaluation is bounded. The settings that set how much work a build does have hard
-// maximums (DeformFieldBuild.h), checked when the field is computed, above the attributes'
-// soft ranges: spread, volumeGain and volumeGainSpread 1000, volumeGainThresholdSpread 100,
-// radialSamples 256, deformFieldSubdivisions 64, longitudinalDensityFactor 100. Together they
-// are held to one budget (kDeformFieldWorkBudget): the estimated work of evaluating a rig of
-// 10,000 vertices, both fields of the chain built, the mesh bound and deformed, within 1 s and
-// 256 MB on one core. A setting above its maximum is refused with a message that names it,
+// maximums (the table's work maximums), checked when the field is computed, above the
+// attributes' soft ranges. Together they are held to one budget (kDeformFieldWorkBudget): the
+// estimated work of evaluating a rig of 10,000 vertices, both fields of the chain built, the
+// mesh bound and deformed, within 1 s and 256 MB on one core. A setting above its maximum is refused with a message that names it,
 // its value and its maximum; settings over the budget together with one that names them and
 // what they ask for. Either way the field publishes its failed result (an invalid field). A
 // joint socket's settings are judged when they are set as well (DeformFieldSettingsCheck.h).
