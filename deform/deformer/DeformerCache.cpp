@@ -211,8 +211,10 @@ bool deformerHoldsInput(const DeformerBindCache* cache, uint64_t inputGeneration
 bool deformerMayReuseCachedPositions(const DeformerBindCache* cache, int index, const C_PIECEWISE_SPLINE* spline)
 {
     if (!spline || index < 0 || index >= static_cast<int>(cache->splines.size())) return false;
+    // The very record, held by the cache so that no other can take its address: a spline only
+    // as close as SPLINE_REUSE_TOLERANCE may carry another field, built with other settings.
     const SplinePtr& cached = cache->splines[static_cast<size_t>(index)];
-    return cached && splines_within(spline, cached.get(), SPLINE_REUSE_TOLERANCE) != 0;
+    return cached && cached.get() == spline;
 }
 
 bool deformerBindingsReusable(const DeformerBindCache* cache, const DeformerPass* pass, int pointCount)

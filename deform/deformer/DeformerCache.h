@@ -63,7 +63,10 @@ void update_deformer_cache(DeformerBindCache* cache, MPointArray* bindPoints, C_
 bool deformerHoldsInput(const DeformerBindCache* cache, uint64_t inputGeneration, int pointCount);
 
 // Whether influence `index`, whose current field is carried by its placement (not rebuilt),
-// may reuse the positions cached for it: the cache's spline for it equals `spline`.
+// may reuse the positions cached for it: `spline` is the very spline record the cache holds for
+// it. A deform field owns the spline record it was built on, so the same record means the same
+// field, the one the positions were deformed by; a field built anew, on however close a spline,
+// has a record of its own.
 bool deformerMayReuseCachedPositions(const DeformerBindCache* cache, int index, const C_PIECEWISE_SPLINE* spline);
 
 // The inputs of one evaluation once the influences are gathered.

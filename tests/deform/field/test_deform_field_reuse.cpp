@@ -3,6 +3,7 @@
 // three-joint bind chain feeds a bind-mode field, whose cross sections (bindDataOut) lay out a
 // current field; moving a bind joint by a little moves those cross sections by a little.
 #include "deform/field/TendrixDeformField.h"
+#include "examples/RoadScene.h"
 #include "deform/field/TendrixDeformFieldData.h"
 #include "plugin/rig/TendrixSpline.h"
 #include "plugin/rig/TendrixSplineData.h"
@@ -16,9 +17,13 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnPlugin.h>
+#include <maya/MEulerRotation.h>
 #include <maya/MFnPluginData.h>
+#include <maya/MFnTransform.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+#include <maya/MVector.h>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +290,63 @@ TEST_F(DeformFieldReuseTest, AFieldBuiltWithOtherSubdivisionsIsNotReused)
     ASSERT_EQ(MPlug(fresh, TendrixDeformField::bindData).setValue(MFnDoubleArrayData().create(values)), MS::kSuccess);
     ASSERT_EQ(MPlug(fresh, TendrixDeformField::deformFieldSubdivisions).setValue(9), MS::kSuccess);
     EXPECT_LT(largestDifference(field, fresh), kFreshBuildBound);
+}
+
+// ---- A deformer's cached positions ----
+
+// The road rig (examples/RoadScene.h) with its middle joint bent: once the deformer has
+// evaluated, the current field's volumeGain is set to 0 (with `edit`), the chain is moved whole
+// and the deformer evaluates again. With `readBetween`, the field is read after each edit (as
+// anything else that reads it would), so that the deformer next meets the field built after the
+// edit carried by its placement, a field it never deformed with. Returns the mesh's points;
+// *rebuilt is what the last read of the field found (-1 without reads).
+MPointArray roadAfterAnEditAndAMove(bool edit, bool readBetween, int* rebuilt)
+{
+    *rebuilt = -1;
+    host::Session session;
+    EXPECT_EQ(road::registerTypes("deformerreusetest"), MS::kSuccess);
+    road::Scene scene;
+    EXPECT_EQ(road::buildScene(&scene), MS::kSuccess);
+    auto readField = [&] {
+        const MObject value = MPlug(scene.currentField, TendrixDeformField::deformFieldOut).asMObject();
+        const auto* data = dynamic_cast<const TendrixDeformFieldData*>(MFnPluginData(value).constData());
+        *rebuilt = data != nullptr ? data->rebuilt : -1;
+    };
+    EXPECT_EQ(scene.pose(1, 0.8), MS::kSuccess);
+    scene.points();
+    if (edit) {
+        EXPECT_EQ(MPlug(scene.currentField, TendrixDeformField::volumeGain).setValue(0), MS::kSuccess);
+    }
+    if (readBetween) readField();
+    MFnTransform socket(scene.socket);
+    EXPECT_EQ(socket.setTranslation(MVector(1, 2, 3), MSpace::kTransform), MS::kSuccess);
+    EXPECT_EQ(socket.setRotation(MEulerRotation(0.2, -0.4, 0.7)), MS::kSuccess);
+    if (readBetween) readField();
+    return scene.points();
+}
+
+double largestDistance(const MPointArray& a, const MPointArray& b)
+{
+    if (a.length() != b.length() || a.length() == 0) return INFINITY;
+    double largest = 0.0;
+    for (unsigned int i = 0; i < a.length(); ++i) largest = std::max(largest, a[i].distanceTo(b[i]));
+    return largest;
+}
+
+// The deformer reuses a point's cached position only under the field it was deformed by: a
+// field built anew (on a spline the same as before) and then carried while the deformer did not
+// evaluate gives the mesh that deforming with it gives, not the one the cached positions made.
+TEST(DeformerReuse, CachedPositionsAreReusedOnlyUnderTheFieldThatMadeThem)
+{
+    host::setEchoMessages(false);
+    int rebuilt = -1;
+    const MPointArray unedited = roadAfterAnEditAndAMove(false, false, &rebuilt);
+    const MPointArray direct = roadAfterAnEditAndAMove(true, false, &rebuilt);
+    const MPointArray readFirst = roadAfterAnEditAndAMove(true, true, &rebuilt);
+    host::setEchoMessages(true);
+    EXPECT_EQ(rebuilt, 0);                                    // the field the deformer met was carried
+    EXPECT_GT(largestDistance(unedited, direct), 1e-4);       // and the edit moves the mesh
+    EXPECT_LT(largestDistance(direct, readFirst), kFreshBuildBound);
 }
 
 }  // namespace
