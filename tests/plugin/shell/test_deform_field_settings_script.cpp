@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,16 +22,36 @@ std::string sourceRoot()
 }
 
 // The names of the tuple assigned to FIELD_SETTINGS at the module's top level, in order; empty
-// when the assignment is not found.
+// when the assignment is not found. (Scanned by hand: std::regex draws a false warning from
+// the compiler in the sanitizer build.)
 std::vector<std::string> fieldSettingsOfScript(const std::string& text)
 {
-    std::smatch assignment;
-    if (!std::regex_search(text, assignment, std::regex(R"((^|\n)FIELD_SETTINGS\s*=\s*\(([^)]*)\))"))) return {};
-    const std::string items = assignment[2].str();
+    const std::string name = "FIELD_SETTINGS";
+    size_t at = 0;
+    for (;; at += name.size()) {
+        at = text.find(name, at);
+        if (at == std::string::npos) return {};
+        if (at == 0 || text[at - 1] == '\n') break;  // at the start of a line: the module's own
+    }
+    size_t i = at + name.size();
+    auto skipBlanks = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    };
+    skipBlanks();
+    if (i >= text.size() || text[i] != '=') return {};
+    ++i;
+    skipBlanks();
+    if (i >= text.size() || text[i] != '(') return {};
+    const size_t close = text.find(')', i);
+    if (close == std::string::npos) return {};
     std::vector<std::string> names;
-    const std::regex quoted(R"(["']([^"']*)["'])");
-    for (auto it = std::sregex_iterator(items.begin(), items.end(), quoted); it != std::sregex_iterator(); ++it)
-        names.push_back((*it)[1].str());
+    for (++i; i < close; ++i) {
+        if (text[i] != '"' && text[i] != '\'') continue;
+        const size_t end = text.find(text[i], i + 1);
+        if (end == std::string::npos || end > close) return {};
+        names.push_back(text.substr(i + 1, end - i - 1));
+        i = end;
+    }
     return names;
 }
 
@@ -59,6 +78,8 @@ TEST(DeformFieldSettingsScript, TheScriptsListIsReadAsWritten)
     EXPECT_EQ(fieldSettingsOfScript("x = 1\nFIELD_SETTINGS = (\"a\", 'b',\n    \"c\")\ny = (\"d\",)\n"),
               (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(fieldSettingsOfScript("OTHER_FIELD_SETTINGS = (\"a\",)\n").empty());
+    EXPECT_EQ(fieldSettingsOfScript("def f():\n    FIELD_SETTINGS = (\"x\",)\nFIELD_SETTINGS = (\"a\",)\n"),
+              (std::vector<std::string>{"a"}));
 }
 
 }  // namespace
