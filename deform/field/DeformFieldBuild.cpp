@@ -140,10 +140,36 @@ bool deformFieldRefusalSet(const DeformFieldRefusedSetting& refused)
     return refused.attribute != nullptr || refused.work.attributes[0] != nullptr;
 }
 
+namespace {
+
+// The settings with a work maximum, in the order they are held to it: of several above their
+// maximums, the first here is the one refused and named.
+constexpr DeformFieldSettingId kMaximumsInRefusalOrder[] = {
+    DEFORM_FIELD_SETTING_SPREAD,
+    DEFORM_FIELD_SETTING_VOLUME_GAIN,
+    DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD,
+    DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD,
+    DEFORM_FIELD_SETTING_RADIAL_SAMPLES,
+    DEFORM_FIELD_SETTING_SUBDIVISIONS,
+    DEFORM_FIELD_SETTING_DENSITY_FACTOR,
+};
+
+constexpr int settingsWithWorkMaximum(int i = 0)
+{
+    return i == DEFORM_FIELD_SETTING_COUNT
+               ? 0
+               : (kDeformFieldSettings[i].workMaximum != kDeformFieldSettingNoLimit) + settingsWithWorkMaximum(i + 1);
+}
+static_assert(settingsWithWorkMaximum() == sizeof kMaximumsInRefusalOrder / sizeof kMaximumsInRefusalOrder[0],
+              "every setting with a work maximum has its place in the refusal order");
+
+}  // namespace
+
 bool deformFieldSettingRefused(const DeformFieldSettings& s, int crossSections, DeformFieldRefusedSetting* refused)
 {
     clearDeformFieldRefusal(refused);
-    for (const DeformFieldSettingRow& row : kDeformFieldSettings) {
+    for (DeformFieldSettingId id : kMaximumsInRefusalOrder) {
+        const DeformFieldSettingRow& row = deformFieldSetting(id);
         const double value = deformFieldSettingValue(s, row);
         if (value > row.workMaximum) {
             refused->attribute = row.longName;

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -232,6 +233,40 @@ TEST(DeformFieldSettingsTable, TheBudgetJudgesTheDensitySectionsUnlessTheBindDat
         EXPECT_EQ(budgetedCrossSections(s, length, c.bindDataSections, &judged), c.sections) << at;
         EXPECT_EQ(judged.isBind, c.densityJudged) << at;
         EXPECT_EQ(judged.radius, s.radius) << at;
+    }
+}
+
+// Of several settings above their maximums, the one named is the first of spread,
+// volumeGain, volumeGainSpread, volumeGainThresholdSpread, radialSamples,
+// deformFieldSubdivisions and longitudinalDensityFactor.
+TEST(DeformFieldSettingsTable, OfSeveralSettingsAboveTheirMaximumsTheFirstInTheRefusalOrderIsNamed)
+{
+    const struct {
+        std::vector<DeformFieldSettingId> over;
+        const char* named;
+    } cases[] = {
+        {{DEFORM_FIELD_SETTING_DENSITY_FACTOR, DEFORM_FIELD_SETTING_SPREAD}, "spread"},
+        {{DEFORM_FIELD_SETTING_RADIAL_SAMPLES, DEFORM_FIELD_SETTING_VOLUME_GAIN}, "volumeGain"},
+        {{DEFORM_FIELD_SETTING_DENSITY_FACTOR, DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD},
+         "volumeGainThresholdSpread"},
+        {{DEFORM_FIELD_SETTING_DENSITY_FACTOR, DEFORM_FIELD_SETTING_SUBDIVISIONS}, "deformFieldSubdivisions"},
+        {{DEFORM_FIELD_SETTING_DENSITY_FACTOR, DEFORM_FIELD_SETTING_RADIAL_SAMPLES}, "radialSamples"},
+        {{DEFORM_FIELD_SETTING_DENSITY_FACTOR}, "longitudinalDensityFactor"},
+    };
+    for (const auto& c : cases) {
+        DeformFieldSettings s = {};
+        s.radius = 1.0;
+        s.longitudinalDensityFactor = 1.0;
+        s.radialSamples = 8;
+        s.subdivisions = 1;
+        for (DeformFieldSettingId id : c.over) {
+            const DeformFieldSettingRow& row = deformFieldSetting(id);
+            setDeformFieldSettingValue(&s, row, row.workMaximum + 1.0);
+        }
+        DeformFieldRefusedSetting refused;
+        ASSERT_TRUE(deformFieldSettingRefused(s, 0, &refused)) << c.named;
+        ASSERT_NE(refused.attribute, nullptr) << c.named;
+        EXPECT_STREQ(refused.attribute, c.named);
     }
 }
 
