@@ -2,30 +2,14 @@
 // fresh build on the same inputs gives, within the 1e-9 that evaluations are compared to. A
 // three-joint bind chain feeds a bind-mode field, whose cross sections (bindDataOut) lay out a
 // current field; moving a bind joint by a little moves those cross sections by a little.
-#include "deform/field/TendrixDeformField.h"
+#include "test_deform_field_fixture.h"
+
 #include "examples/RoadScene.h"
-#include "deform/field/TendrixDeformFieldData.h"
-#include "plugin/rig/TendrixSpline.h"
-#include "plugin/rig/TendrixSplineData.h"
 
-#include "core/deform_field.h"
-#include "core/vecmath.h"
-
-#include <host/Session.h>
-#include <maya/MDGModifier.h>
-#include <maya/MDoubleArray.h>
-#include <maya/MFnDependencyNode.h>
-#include <maya/MFnDoubleArrayData.h>
-#include <maya/MFnPlugin.h>
 #include <maya/MEulerRotation.h>
-#include <maya/MFnPluginData.h>
 #include <maya/MFnTransform.h>
-#include <maya/MMatrix.h>
-#include <maya/MPlug.h>
 #include <maya/MPointArray.h>
 #include <maya/MVector.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,68 +22,8 @@ namespace {
 // What reuse must keep: a reused result is a fresh build's within this.
 const double kFreshBuildBound = 1e-9;
 
-MMatrix translation(double x, double y, double z)
-{
-    MMatrix m;
-    m(3, 0) = x;
-    m(3, 1) = y;
-    m(3, 2) = z;
-    return m;
-}
-
-const double kChainX[3] = {0.0, 5.0, 10.0};
-const double kChainRadius[3] = {0.5, 1.0, 0.5};
-
-struct FieldValue {
-    const TendrixDeformFieldData* data = nullptr;
-    MObject holder;  // keeps the value alive while the test reads it
-};
-
-class DeformFieldReuseTest : public ::testing::Test {
+class DeformFieldReuseTest : public DeformFieldTest {
 protected:
-    void SetUp() override
-    {
-        host::setEchoMessages(false);
-        session_ = new host::Session();
-        MFnPlugin plugin(host::pluginObject("deformfieldreusetest"));
-        ASSERT_EQ(plugin.registerData(TendrixSplineData::typeName, TendrixSplineData::id, TendrixSplineData::creator),
-                  MS::kSuccess);
-        ASSERT_EQ(plugin.registerData(TendrixDeformFieldData::typeName, TendrixDeformFieldData::id,
-                                      TendrixDeformFieldData::creator),
-                  MS::kSuccess);
-        ASSERT_EQ(plugin.registerNode(TendrixSpline::typeName, TendrixSpline::id, TendrixSpline::creator,
-                                      TendrixSpline::initialize),
-                  MS::kSuccess);
-        ASSERT_EQ(plugin.registerNode(TendrixDeformField::typeName, TendrixDeformField::id,
-                                      TendrixDeformField::creator, TendrixDeformField::initialize),
-                  MS::kSuccess);
-    }
-    void TearDown() override
-    {
-        delete session_;
-        host::setEchoMessages(true);
-    }
-
-    static MObject create(const MString& type, const std::string& name)
-    {
-        MStatus status;
-        MObject node = MFnDependencyNode().create(type, name.c_str(), &status);
-        EXPECT_EQ(status, MS::kSuccess);
-        return node;
-    }
-
-    static MPlug cvPlug(const MObject& spline, unsigned int index, const MObject& child)
-    {
-        return MPlug(spline, TendrixSpline::cvs).elementByLogicalIndex(index).child(child);
-    }
-
-    static void connect(const MPlug& source, const MPlug& destination)
-    {
-        MDGModifier modifier;
-        ASSERT_EQ(modifier.connect(source, destination), MS::kSuccess);
-        ASSERT_EQ(modifier.doIt(), MS::kSuccess);
-    }
-
     // The chain's joints along +x, the one at `joint` moved along x by `offset`.
     static void placeChain(const MObject& spline, int joint, double offset)
     {
@@ -109,81 +33,12 @@ protected:
         }
     }
 
-    static MObject createChain(const char* name)
-    {
-        MObject spline = create(TendrixSpline::typeName, name);
-        for (unsigned int i = 0; i < 3; ++i) {
-            EXPECT_EQ(cvPlug(spline, i, TendrixSpline::cvRadius).setValue(kChainRadius[i]), MS::kSuccess);
-            EXPECT_EQ(cvPlug(spline, i, TendrixSpline::cvIsJoint).setValue(true), MS::kSuccess);
-        }
-        placeChain(spline, 0, 0.0);
-        EXPECT_EQ(MPlug(spline, TendrixSpline::jointSocketWorldMatrix).setValue(MMatrix()), MS::kSuccess);
-        return spline;
-    }
-
-    // A bind chain and its bind-mode field laying out a current field on the current chain.
-    void createRig()
-    {
-        bindChain_ = createChain("bindSpline");
-        currentChain_ = createChain("currentSpline");
-        bindField_ = create(TendrixDeformField::typeName, "bindField");
-        currentField_ = create(TendrixDeformField::typeName, "currentField");
-        ASSERT_EQ(MPlug(bindField_, TendrixDeformField::isBind).setValue(true), MS::kSuccess);
-        connect(MPlug(bindChain_, TendrixSpline::splineOut), MPlug(bindField_, TendrixDeformField::splineIn));
-        connectCurrentField(currentField_);
-    }
-
-    void connectCurrentField(const MObject& field)
-    {
-        connect(MPlug(currentChain_, TendrixSpline::splineOut), MPlug(field, TendrixDeformField::splineIn));
-        connect(MPlug(bindField_, TendrixDeformField::bindDataOut), MPlug(field, TendrixDeformField::bindData));
-    }
-
     // A new current field on the same inputs: what a fresh build gives.
     MObject freshCurrentField()
     {
         const MObject field = create(TendrixDeformField::typeName, "freshField" + std::to_string(++freshFields_));
         connectCurrentField(field);
         return field;
-    }
-
-    static FieldValue fieldValue(const MObject& node)
-    {
-        FieldValue value;
-        value.holder = MPlug(node, TendrixDeformField::deformFieldOut).asMObject();
-        if (!value.holder.isNull())
-            value.data = dynamic_cast<const TendrixDeformFieldData*>(MFnPluginData(value.holder).constData());
-        return value;
-    }
-
-    static std::vector<double> bindDataOut(const MObject& node)
-    {
-        const MDoubleArray a = MFnDoubleArrayData(MPlug(node, TendrixDeformField::bindDataOut).asMObject()).array();
-        std::vector<double> v(a.length());
-        if (!v.empty()) a.get(v.data());
-        return v;
-    }
-
-    static std::vector<double> twists(const MObject& node)
-    {
-        MPlug plug(node, TendrixDeformField::jointTwistAdjustments);
-        std::vector<double> values;
-        for (unsigned int i = 0, n = plug.evaluateNumElements(); i < n; ++i)
-            values.push_back(plug.elementByLogicalIndex(i).asDouble());
-        return values;
-    }
-
-    // A lattice node where the published value puts it in the world.
-    static C_POINT worldNodePosition(const TendrixDeformFieldData& value, int index)
-    {
-        C_POINT local, world;
-        local.w = world.w = 1.0;
-        get_lattice_node_position(&local, &value.field->bindings[index]);
-        transform_point(&world, &value.field->spline->world_matrix, &local);
-        if (value.rebuilt) return world;
-        C_POINT placed;
-        transform_point(&placed, &value.placement, &world);
-        return placed;
     }
 
     // The largest distance between the two fields' nodes and joint twists; infinite when their
@@ -200,14 +55,13 @@ protected:
             const C_POINT u = worldNodePosition(*p.data, i), v = worldNodePosition(*q.data, i);
             largest = std::max({largest, std::fabs(u.x - v.x), std::fabs(u.y - v.y), std::fabs(u.z - v.z)});
         }
-        const std::vector<double> s = twists(a), t = twists(b);
+        const std::vector<double> s = doubles(a, TendrixDeformField::jointTwistAdjustments),
+                                  t = doubles(b, TendrixDeformField::jointTwistAdjustments);
         if (s.size() != t.size()) return INFINITY;
         for (size_t i = 0; i < s.size(); ++i) largest = std::max(largest, std::fabs(s[i] - t[i]));
         return largest;
     }
 
-    host::Session* session_ = nullptr;
-    MObject bindChain_, currentChain_, bindField_, currentField_;
     int freshFields_ = 0;
 };
 

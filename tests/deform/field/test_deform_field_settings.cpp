@@ -2,24 +2,18 @@
 // the deform-field node's and the joint socket's attributes, and the one choice of the cross
 // sections the work budget judges, which the field's compute and the check made when a
 // socket's setting is set share.
+#include "test_deform_field_fixture.h"
+
 #include "deform/field/DeformFieldBuild.h"
-#include "deform/field/TendrixDeformField.h"
-#include "deform/field/TendrixDeformFieldData.h"
 #include "plugin/rig/TendrixJointSocket.h"
-#include "plugin/rig/TendrixSplineData.h"
 #include "plugin/rig/TendrixTransformMechanism.h"
 #include "plugin/shell/DeformFieldSettings.h"
 
-#include <host/Session.h>
 #include <maya/MFnAttribute.h>
-#include <maya/MFnDependencyNode.h>
 #include <maya/MFnEnumAttribute.h>
 #include <maya/MFnNumericAttribute.h>
-#include <maya/MFnPlugin.h>
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MPxTransformationMatrix.h>
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
@@ -27,39 +21,18 @@
 
 namespace {
 
-class DeformFieldSettingsTest : public ::testing::Test {
+class DeformFieldSettingsTest : public DeformFieldTest {
 protected:
+    // The joint socket carries some of the settings too.
     void SetUp() override
     {
-        host::setEchoMessages(false);
-        session_ = new host::Session();
-        MFnPlugin plugin(host::pluginObject("deformfieldsettingstest"));
-        ASSERT_EQ(plugin.registerData(TendrixSplineData::typeName, TendrixSplineData::id, TendrixSplineData::creator),
-                  MS::kSuccess);
-        ASSERT_EQ(plugin.registerData(TendrixDeformFieldData::typeName, TendrixDeformFieldData::id,
-                                      TendrixDeformFieldData::creator),
-                  MS::kSuccess);
-        ASSERT_EQ(plugin.registerNode(TendrixDeformField::typeName, TendrixDeformField::id,
-                                      TendrixDeformField::creator, TendrixDeformField::initialize),
-                  MS::kSuccess);
+        ASSERT_NO_FATAL_FAILURE(DeformFieldTest::SetUp());
+        MFnPlugin plugin(host::pluginObject(kPlugin));
         ASSERT_EQ(plugin.registerTransform(TendrixJointSocket::typeName, TendrixJointSocket::id,
                                            TendrixJointSocket::creator, TendrixJointSocket::initialize,
                                            createBaseTransformationMatrix,
                                            MPxTransformationMatrix::baseTransformationMatrixId),
                   MS::kSuccess);
-    }
-    void TearDown() override
-    {
-        delete session_;
-        host::setEchoMessages(true);
-    }
-
-    static MObject create(const MString& type, const char* name)
-    {
-        MStatus status;
-        MObject node = MFnDependencyNode().create(type, name, &status);
-        EXPECT_EQ(status, MS::kSuccess);
-        return node;
     }
 
     // Holds the node's attribute called `row.longName` to the row, with the holder's minimum.
@@ -119,8 +92,6 @@ protected:
             EXPECT_EQ(min, minimum) << where;
         }
     }
-
-    host::Session* session_ = nullptr;
 };
 
 // Every setting is an input of the deform-field node, made as its row says; those marked for
