@@ -76,7 +76,7 @@ def _connectSettings(socket, field):
 
 def checkBindSplineWrites(bindSpline):
     """Refuses (TendrixLockedPlugError) a locked plug among those copyCurrentPoseToBindSpline
-    clears, connects and sets on the bind spline, before anything changes."""
+    clears and sets on the bind spline, before anything changes."""
     plugs.checkUnlocked(["%s.cvs" % (bindSpline,), "%s.jointSocketWorldMatrix" % (bindSpline,)])
 
 
