@@ -462,18 +462,20 @@ def _addEulers(a, b):
     return [x + y for x, y in zip(a, b)]
 
 
-def _chainFields(spline):
-    """The deform fields the spline feeds and their bind fields, in the order found."""
-    chainFields = []
+def _fieldOutputs(spline):
+    """The deformFieldOut plugs of the deform fields the spline feeds and of their bind fields,
+    in the order found."""
+    outputs = []
     for field in outputNodes(spline.splineOut, nodeIds.DEFORM_FIELD, "splineIn"):
-        chainFields.append(field)
+        outputs.append(field.deformFieldOut)
         bindField = inputNode(field.bindData, nodeIds.DEFORM_FIELD)
         if bindField is not None:
-            chainFields.append(bindField)
-    return chainFields
+            outputs.append(bindField.deformFieldOut)
+    return outputs
 
 
 def _fedNodes(plugs, typeName):
+    """The nodes of type `typeName` that the plugs feed, each once, in the order found."""
     found = []
     for plug in plugs:
         for node in plug.outputs():
@@ -488,24 +490,17 @@ def chainDeformers(socket):
     spline = jointSocketSpline(socket)
     if spline is None:
         return []
-    return _fedNodes([field.deformFieldOut for field in _chainFields(spline)], nodeIds.DEFORMER)
+    return _fedNodes(_fieldOutputs(spline), nodeIds.DEFORMER)
 
 
-def chainConstraints(socket):
-    """The constraints that ride the chain: the TendrixSplineConstraints its spline feeds, then
-    the TendrixDeformFieldConstraints fed by its deform fields, in the order found."""
-    spline = jointSocketSpline(socket)
-    if spline is None:
-        return []
-    fieldOuts = [field.deformFieldOut for field in _chainFields(spline)]
-    return (_fedNodes([spline.splineOut], nodeIds.SPLINE_CONSTRAINT) +
-            _fedNodes(fieldOuts, nodeIds.DEFORM_FIELD_CONSTRAINT))
-
-
-def _checkKeepsTwoJoints(joint, socket):
+def _checkKeepsTwoJoints(joint, socket, spline):
     """Refuses to cut a chain that something rides (a deformer's influence, a spline or
-    deform-field constraint) to one joint: such a chain has no spline to ride."""
-    deformers, constraints = chainDeformers(socket), chainConstraints(socket)
+    deform-field constraint) to one joint: such a chain has no spline to ride. Spline
+    constraints are named before deform-field constraints."""
+    fieldOutputs = _fieldOutputs(spline)
+    deformers = _fedNodes(fieldOutputs, nodeIds.DEFORMER)
+    constraints = (_fedNodes([spline.splineOut], nodeIds.SPLINE_CONSTRAINT) +
+                   _fedNodes(fieldOutputs, nodeIds.DEFORM_FIELD_CONSTRAINT))
     riders = []
     if deformers:
         riders.append("is an influence of %s" % ", ".join(str(d) for d in deformers))
@@ -530,7 +525,7 @@ def deleteJointInChain(joint):
     if not nodeIds.isJoint(joint):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (joint,))
     socket = jointSocketOf(joint)
-    _requireSpline(socket)
+    spline = _requireSpline(socket)
     joints = chainJoints(socket)
     chain = [j for j, b in joints]
     if joint not in chain:
@@ -540,11 +535,11 @@ def deleteJointInChain(joint):
     if len(joints) == 1:
         raise TendrixBadArgumentsError("%s is the only joint of its chain" % (joint,))
     if len(joints) == 2:
-        _checkKeepsTwoJoints(joint, socket)
+        _checkKeepsTwoJoints(joint, socket, spline)
     distal = joints[index][1]
     # The bone before takes over the deleted bone's length and orient.
     extra = [] if distal is None or index == 0 else [joints[index - 1][1].length, joints[index - 1][1].nextJointOrient]
-    checkChainWrites(socket, _requireSpline(socket), extra=extra)
+    checkChainWrites(socket, spline, extra=extra)
     with pm.UndoChunk():
         if distal is None:
             previousJoint, proximal = joints[index - 1]
