@@ -15,10 +15,11 @@
 // maximums (the table's work maximums), checked when the field is computed, above the
 // attributes' soft ranges. Together they are held to one budget (kDeformFieldWorkBudget): the
 // estimated work of evaluating a rig of 10,000 vertices, both fields of the chain built, the
-// mesh bound and deformed, within 1 s and 256 MB on one core. A setting above its maximum is refused with a message that names it,
-// its value and its maximum; settings over the budget together with one that names them and
-// what they ask for. Either way the field publishes its failed result (an invalid field). A
-// joint socket's settings are judged when they are set as well (DeformFieldSettingsCheck.h).
+// mesh bound and deformed, within 1 s and 256 MB on one core. A setting above its maximum is
+// refused with a message that names it, its value and its maximum; settings over the budget
+// together with one that names them and what they ask for. Either way the field publishes its
+// failed result (an invalid field). A joint socket's settings are judged when they are set as
+// well (DeformFieldSettingsCheck.h).
 #include "deform/field/DeformFieldBuild.h"
 #include "deform/field/DeformFieldCompute.h"
 #include "plugin/shell/MessageThrottle.h"
