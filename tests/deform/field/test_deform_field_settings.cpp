@@ -114,6 +114,92 @@ TEST_F(DeformFieldSettingsTest, TheFieldAndTheSocketMakeTheirSettingsFromTheTabl
     }
 }
 
+// What scene files and callers rely on, written out rather than read from the table: each
+// setting's attribute on the deform-field node and on the joint socket (names, kind, default,
+// minimum, characteristics), the field node's slider top, and the work maximum a build holds it
+// to. `kNone` where none is set; the socket minimum is `kNone` too for a setting it lacks.
+constexpr double kNone = kDeformFieldSettingNoLimit;
+const struct MadeSetting {
+    const char* longName;
+    const char* shortName;
+    DeformFieldSettingKind kind;
+    double defaultValue;
+    bool channelBox;
+    double fieldMinimum;
+    bool onSocket;
+    double socketMinimum;
+    double fieldSoftMaximum;
+    double workMaximum;
+} kMadeSettings[] = {
+    {"spread", "spd", DeformFieldSettingKind::Int, 20, false, kNone, true, 0, kNone, 1000},
+    {"radius", "rad", DeformFieldSettingKind::Distance, 1, false, 0.001, true, 0.001, kNone, kNone},
+    {"longitudinalDensityFactor", "ldf", DeformFieldSettingKind::Double, 1, true, 0.1, true, 0.1, 10, 100},
+    {"radialSamples", "rsa", DeformFieldSettingKind::Int, 8, true, 3, true, 4, 64, 256},
+    {"volumeGain", "vg", DeformFieldSettingKind::Int, 40, false, 0, true, 0, kNone, 1000},
+    {"volumeGainSpread", "vgs", DeformFieldSettingKind::Int, 4, false, 0, true, 0, kNone, 1000},
+    {"volumeGainThresholdSpread", "vgts", DeformFieldSettingKind::Int, 4, false, 3, false, kNone, kNone, 100},
+    {"lowerVolumeGainThreshold", "lvgt", DeformFieldSettingKind::Double, 1, false, 1, false, kNone, kNone, kNone},
+    {"upperVolumeGainThreshold", "uvgt", DeformFieldSettingKind::Double, 12, false, 1, false, kNone, kNone, kNone},
+    {"deformFieldSubdivisions", "dfsd", DeformFieldSettingKind::Int, 1, true, 1, true, 1, 16, 64},
+    {"twistInterpolationType", "twit", DeformFieldSettingKind::TwistInterpolation, 0, true, kNone, true, kNone,
+     kNone, kNone},
+};
+
+// The attributes of each node in the order they are created, from the first one listed.
+const std::vector<std::string> kFieldAttributeOrder = {
+    "splineIn",         "twistInterpolationType",    "spread",
+    "radius",           "longitudinalDensityFactor", "radialSamples",
+    "volumeGain",       "volumeGainSpread",          "volumeGainThresholdSpread",
+    "lowerVolumeGainThreshold", "upperVolumeGainThreshold", "deformFieldSubdivisions",
+    "isBind",           "bindData",                  "deformFieldOut",
+    "bindDataOut",      "jointTwistAdjustments",     "jointRMFs",
+};
+const std::vector<std::string> kSocketAttributeOrder = {
+    "boneAxis",   "spread",           "radius",
+    "longitudinalDensityFactor",      "radialSamples",
+    "volumeGain", "volumeGainSpread", "deformFieldSubdivisions",
+    "twistInterpolationType",
+};
+
+// The node's attribute names in creation order, from `first` on, at most `count` of them.
+std::vector<std::string> attributesFrom(const MObject& node, const std::string& first, size_t count)
+{
+    const MFnDependencyNode fn(node);
+    std::vector<std::string> names;
+    for (unsigned int i = 0; i < fn.attributeCount(); ++i) {
+        const std::string name = MFnAttribute(fn.attribute(i)).name().asChar();
+        if (names.empty() && name != first) continue;
+        if (names.size() < count) names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(DeformFieldSettingsTest, SettingsKeepTheirNamesDefaultsLimitsAndCreationOrder)
+{
+    const MObject field = create(TendrixDeformField::typeName, "field");
+    const MObject socket = create(TendrixJointSocket::typeName, "socket");
+    EXPECT_EQ(attributesFrom(field, kFieldAttributeOrder.front(), kFieldAttributeOrder.size()), kFieldAttributeOrder);
+    EXPECT_EQ(attributesFrom(socket, kSocketAttributeOrder.front(), kSocketAttributeOrder.size()),
+              kSocketAttributeOrder);
+    ASSERT_EQ(sizeof kMadeSettings / sizeof kMadeSettings[0], static_cast<size_t>(DEFORM_FIELD_SETTING_COUNT));
+    for (const MadeSetting& made : kMadeSettings) {
+        const std::string name = made.longName;
+        DeformFieldSettingRow row = {};
+        row.longName = made.longName;
+        row.shortName = made.shortName;
+        row.kind = made.kind;
+        row.flags = made.channelBox ? DeformFieldSettingFlags::ChannelBoxInput : DeformFieldSettingFlags::Input;
+        row.defaultValue = made.defaultValue;
+        expectMadeFrom(field, row, made.fieldMinimum, "field." + name);
+        EXPECT_EQ(MFnDependencyNode(socket).hasAttribute(made.longName), made.onSocket) << "socket." << name;
+        if (made.onSocket) expectMadeFrom(socket, row, made.socketMinimum, "socket." + name);
+        const DeformFieldSettingRow* table = deformFieldSettingNamed(made.longName);
+        ASSERT_NE(table, nullptr) << name;
+        EXPECT_EQ(table->fieldSoftMaximum, made.fieldSoftMaximum) << name;
+        EXPECT_EQ(table->workMaximum, made.workMaximum) << name;
+    }
+}
+
 // The table's own consistency: names used once; each row's value has a place in the
 // settings a compute reads; a socket takes no value its fields would not; defaults lie within
 // every limit; a maximum is a limit on work.
