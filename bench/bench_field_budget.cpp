@@ -50,31 +50,23 @@ void resetPeakResident()
 MStatus applySettings(const road::Scene& scene, const DeformFieldSettings& c)
 {
     MStatus status;
+    // The settings with a work maximum, the counts as whole numbers.
     for (const MObject* field : {&scene.bindField, &scene.currentField}) {
-        const struct {
-            const MObject& attribute;
-            double value;
-        } settings[] = {
-            {TendrixDeformField::radialSamples, static_cast<double>(c.radialSamples)},
-            {TendrixDeformField::longitudinalDensityFactor, c.longitudinalDensityFactor},
-            {TendrixDeformField::deformFieldSubdivisions, static_cast<double>(c.subdivisions)},
-            {TendrixDeformField::spread, static_cast<double>(c.spread)},
-            {TendrixDeformField::volumeGain, static_cast<double>(c.volumeGain)},
-            {TendrixDeformField::volumeGainSpread, static_cast<double>(c.volumeGainSpread)},
-            {TendrixDeformField::volumeGainThresholdSpread, static_cast<double>(c.volumeGainThresholdSpread)},
-        };
-        for (const auto& s : settings) {
-            MPlug plug(*field, s.attribute);
-            if (!status) break;
-            // Only the density factor is a double; the counts take whole numbers.
-            if (&s.attribute == &TendrixDeformField::longitudinalDensityFactor)
-                status = plug.setValue(s.value);
-            else
-                status = plug.setValue(static_cast<int>(s.value));
+        for (const DeformFieldSettingRow& row : kDeformFieldSettings) {
+            if (row.workMaximum == kDeformFieldSettingNoLimit) continue;
+            MPlug plug(*field, TendrixDeformField::settings[row.id]);
+            const double value = deformFieldSettingValue(c, row);
+            status =
+                row.kind == DeformFieldSettingKind::Int ? plug.setValue(static_cast<int>(value)) : plug.setValue(value);
+            if (!status) return status;
         }
     }
     return status;
 }
+
+// A count's work maximum and a setting's minimum on the field node, from the settings table.
+int maximumCount(DeformFieldSettingId id) { return static_cast<int>(deformFieldSetting(id).workMaximum); }
+double fieldMinimum(DeformFieldSettingId id) { return deformFieldSetting(id).fieldMinimum; }
 
 // The chain's length over the fields' radius, which with the density factor sets the bind
 // field's cross sections.
@@ -92,12 +84,13 @@ bool accepted(const DeformFieldSettings& s)
 // samples) raised as far as the budget lets it: a combination at the budget's edge.
 DeformFieldSettings atTheEdge(DeformFieldSettings c)
 {
-    c.longitudinalDensityFactor = kDeformFieldMinDensityFactor;
+    c.longitudinalDensityFactor = fieldMinimum(DEFORM_FIELD_SETTING_DENSITY_FACTOR);
     if (!accepted(c)) {
-        while (c.radialSamples > kDeformFieldMinRadialSamples && !accepted(c)) --c.radialSamples;
+        while (c.radialSamples > fieldMinimum(DEFORM_FIELD_SETTING_RADIAL_SAMPLES) && !accepted(c)) --c.radialSamples;
         return c;
     }
-    double low = kDeformFieldMinDensityFactor, high = kDeformFieldMaxDensityFactor;
+    double low = fieldMinimum(DEFORM_FIELD_SETTING_DENSITY_FACTOR),
+           high = deformFieldSetting(DEFORM_FIELD_SETTING_DENSITY_FACTOR).workMaximum;
     c.longitudinalDensityFactor = high;
     if (accepted(c)) return c;
     for (int step = 0; step < 40; ++step) {
@@ -130,8 +123,10 @@ void BM_WorstFieldSettings(benchmark::State& state, DeformFieldSettings combinat
     for (auto _ : state) {
         // Each iteration changes a setting both fields read, so both rebuild and the mesh rebinds.
         flip = !flip;
-        MPlug(scene.bindField, TendrixDeformField::radius).setValue(flip ? 1.0 : 1.0 - 1e-9);
-        MPlug(scene.currentField, TendrixDeformField::radius).setValue(flip ? 1.0 : 1.0 - 1e-9);
+        MPlug(scene.bindField, TendrixDeformField::settings[DEFORM_FIELD_SETTING_RADIUS])
+            .setValue(flip ? 1.0 : 1.0 - 1e-9);
+        MPlug(scene.currentField, TendrixDeformField::settings[DEFORM_FIELD_SETTING_RADIUS])
+            .setValue(flip ? 1.0 : 1.0 - 1e-9);
         const long long resident = statusBytes("VmRSS:");
         resetPeakResident();
         const auto start = std::chrono::steady_clock::now();
@@ -173,7 +168,7 @@ void BM_WorstFieldSettings(benchmark::State& state, DeformFieldSettings combinat
 DeformFieldSettings counts(int gain, int gainSpread, int thresholdSpread, int radial, int spread, int subdivisions)
 {
     return DeformFieldSettings{gain, gainSpread, thresholdSpread, radial, spread, subdivisions, kFieldRadius,
-                               kDeformFieldMinDensityFactor, 1.0, 12.0, true, 0};
+                               fieldMinimum(DEFORM_FIELD_SETTING_DENSITY_FACTOR), 1.0, 12.0, true, 0};
 }
 
 // Each direction the budget can be spent in: the count that multiplies the lattice, the
@@ -182,15 +177,17 @@ const struct {
     const char* name;
     DeformFieldSettings settings;
 } kDirections[] = {
-    {"lattice", counts(0, 0, 3, kDeformFieldMaxRadialSamples, 0, 1)},
-    {"relaxation", counts(0, 0, 3, 3, kDeformFieldMaxSpread, 1)},
+    {"lattice", counts(0, 0, 3, maximumCount(DEFORM_FIELD_SETTING_RADIAL_SAMPLES), 0, 1)},
+    {"relaxation", counts(0, 0, 3, 3, maximumCount(DEFORM_FIELD_SETTING_SPREAD), 1)},
     {"volume",
-     counts(kDeformFieldMaxVolumeGain, kDeformFieldMaxVolumeGainSpread, kDeformFieldMaxVolumeGainThresholdSpread, 3, 0,
-            1)},
-    {"subdivision", counts(0, 0, 3, 3, 0, kDeformFieldMaxSubdivisions)},
+     counts(maximumCount(DEFORM_FIELD_SETTING_VOLUME_GAIN), maximumCount(DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD),
+            maximumCount(DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD), 3, 0, 1)},
+    {"subdivision", counts(0, 0, 3, 3, 0, maximumCount(DEFORM_FIELD_SETTING_SUBDIVISIONS))},
     {"everything",
-     counts(kDeformFieldMaxVolumeGain, kDeformFieldMaxVolumeGainSpread, kDeformFieldMaxVolumeGainThresholdSpread,
-            kDeformFieldMaxRadialSamples, kDeformFieldMaxSpread, kDeformFieldMaxSubdivisions)},
+     counts(maximumCount(DEFORM_FIELD_SETTING_VOLUME_GAIN), maximumCount(DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD),
+            maximumCount(DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD),
+            maximumCount(DEFORM_FIELD_SETTING_RADIAL_SAMPLES), maximumCount(DEFORM_FIELD_SETTING_SPREAD),
+            maximumCount(DEFORM_FIELD_SETTING_SUBDIVISIONS))},
 };
 
 const bool kRegistered = [] {

@@ -48,15 +48,36 @@ const double kVertexBytes = 1024.0;            // bindings and the deformer's ta
 // Both fields of a chain read the socket's settings and rebuild together.
 const double kFieldsPerEvaluation = 2.0;
 
-void setTerm(DeformFieldWorkTerm* term, double seconds, std::initializer_list<const char*> attributes,
-             std::initializer_list<double> values)
+// One part of the work: its seconds and the settings that multiply into it, named and valued
+// as the table gives them.
+void setTerm(DeformFieldWorkTerm* term, double seconds, const DeformFieldSettings& s,
+             const DeformFieldSettingId* factors, int count)
 {
     *term = DeformFieldWorkTerm{};
     term->seconds = seconds;
-    int i = 0;
-    for (const char* attribute : attributes) term->attributes[i++] = attribute;
-    i = 0;
-    for (double value : values) term->values[i++] = value;
+    for (int i = 0; i < count; ++i) {
+        const DeformFieldSettingRow& row = deformFieldSetting(factors[i]);
+        term->attributes[i] = row.longName;
+        term->values[i] = deformFieldSettingValue(s, row);
+    }
+}
+
+void setTerm(DeformFieldWorkTerm* term, double seconds, const DeformFieldSettings& s,
+             std::initializer_list<DeformFieldSettingId> factors)
+{
+    setTerm(term, seconds, s, factors.begin(), static_cast<int>(factors.size()));
+}
+
+// A part of the work done at every node of the base lattice: the node count's factors (the
+// radial samples and the density factor, which stands for the cross sections) come first.
+void setNodeTerm(DeformFieldWorkTerm* term, double seconds, const DeformFieldSettings& s,
+                 std::initializer_list<DeformFieldSettingId> more)
+{
+    DeformFieldSettingId factors[DEFORM_FIELD_MAX_WORK_FACTORS] = {DEFORM_FIELD_SETTING_RADIAL_SAMPLES,
+                                                                   DEFORM_FIELD_SETTING_DENSITY_FACTOR};
+    int count = 2;
+    for (DeformFieldSettingId id : more) factors[count++] = id;
+    setTerm(term, seconds, s, factors, count);
 }
 
 }  // namespace
@@ -74,40 +95,26 @@ DeformFieldWork deformFieldEvaluationWork(const DeformFieldSettings& s, int cros
     const double fields = kFieldsPerEvaluation;
     const double vertices = kDeformFieldBudgetVertices;
     const double gain = s.volumeGain;
-    // The settings that multiply into each term, by their names in the settings table.
-    const char* const density = deformFieldSetting(DEFORM_FIELD_SETTING_DENSITY_FACTOR).longName;
-    const char* const radialSamples = deformFieldSetting(DEFORM_FIELD_SETTING_RADIAL_SAMPLES).longName;
-    const char* const spread = deformFieldSetting(DEFORM_FIELD_SETTING_SPREAD).longName;
-    const char* const volumeGain = deformFieldSetting(DEFORM_FIELD_SETTING_VOLUME_GAIN).longName;
-    const char* const volumeGainSpread = deformFieldSetting(DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD).longName;
-    const char* const thresholdSpread = deformFieldSetting(DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD).longName;
-    const char* const subdivisions = deformFieldSetting(DEFORM_FIELD_SETTING_SUBDIVISIONS).longName;
-    const double ldf = s.longitudinalDensityFactor;
 
     DeformFieldWorkTerm terms[8];
     int count = 0;
-    setTerm(&terms[count++], fields * nodes * kNodeSeconds, {radialSamples, density}, {radial, ldf});
-    setTerm(&terms[count++], fields * nodes * s.spread * kSpreadSeconds, {radialSamples, density, spread},
-            {radial, ldf, static_cast<double>(s.spread)});
+    setNodeTerm(&terms[count++], fields * nodes * kNodeSeconds, s, {});
+    setNodeTerm(&terms[count++], fields * nodes * s.spread * kSpreadSeconds, s, {DEFORM_FIELD_SETTING_SPREAD});
     if (gain > 0) {
-        setTerm(&terms[count++], fields * nodes * gain * kGainSeconds, {radialSamples, density, volumeGain},
-                {radial, ldf, gain});
-        setTerm(&terms[count++], fields * nodes * gain * s.volumeGainThresholdSpread * kGainPassSeconds,
-                {radialSamples, density, volumeGain, thresholdSpread},
-                {radial, ldf, gain, static_cast<double>(s.volumeGainThresholdSpread)});
-        setTerm(&terms[count++], fields * nodes * s.volumeGainSpread * kCurvaturePassSeconds,
-                {radialSamples, density, volumeGainSpread},
-                {radial, ldf, static_cast<double>(s.volumeGainSpread)});
+        setNodeTerm(&terms[count++], fields * nodes * gain * kGainSeconds, s, {DEFORM_FIELD_SETTING_VOLUME_GAIN});
+        setNodeTerm(&terms[count++], fields * nodes * gain * s.volumeGainThresholdSpread * kGainPassSeconds, s,
+                    {DEFORM_FIELD_SETTING_VOLUME_GAIN, DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD});
+        setNodeTerm(&terms[count++], fields * nodes * s.volumeGainSpread * kCurvaturePassSeconds, s,
+                    {DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD});
     }
     if (subdivided)
-        setTerm(&terms[count++], fields * publishedNodes * kPublishedNodeSeconds,
-                {radialSamples, density, subdivisions},
-                {radial, ldf, static_cast<double>(s.subdivisions)});
-    setTerm(&terms[count++], vertices * published * kBindScanSeconds,
-            subdivided ? std::initializer_list<const char*>{density, subdivisions}
-                       : std::initializer_list<const char*>{density},
-            {ldf, static_cast<double>(s.subdivisions)});
-    setTerm(&terms[count++], vertices * kVertexSeconds, {}, {});
+        setNodeTerm(&terms[count++], fields * publishedNodes * kPublishedNodeSeconds, s,
+                    {DEFORM_FIELD_SETTING_SUBDIVISIONS});
+    setTerm(&terms[count++], vertices * published * kBindScanSeconds, s,
+            subdivided ? std::initializer_list<DeformFieldSettingId>{DEFORM_FIELD_SETTING_DENSITY_FACTOR,
+                                                                     DEFORM_FIELD_SETTING_SUBDIVISIONS}
+                       : std::initializer_list<DeformFieldSettingId>{DEFORM_FIELD_SETTING_DENSITY_FACTOR});
+    setTerm(&terms[count++], vertices * kVertexSeconds, s, {});
 
     DeformFieldWork work = {0.0, 0.0};
     int heaviest = 0;
@@ -122,10 +129,9 @@ DeformFieldWork deformFieldEvaluationWork(const DeformFieldSettings& s, int cros
     if (largest != nullptr) {
         *largest = terms[heaviest];
         if (work.bytes > kDeformFieldWorkBudget.bytes && work.seconds <= kDeformFieldWorkBudget.seconds)
-            setTerm(largest, work.seconds,
-                    subdivided ? std::initializer_list<const char*>{radialSamples, density, subdivisions}
-                               : std::initializer_list<const char*>{radialSamples, density},
-                    {radial, ldf, static_cast<double>(s.subdivisions)});
+            setNodeTerm(largest, work.seconds, s,
+                        subdivided ? std::initializer_list<DeformFieldSettingId>{DEFORM_FIELD_SETTING_SUBDIVISIONS}
+                                   : std::initializer_list<DeformFieldSettingId>{});
     }
     return work;
 }
@@ -142,41 +148,28 @@ bool deformFieldRefusalSet(const DeformFieldRefusedSetting& refused)
 
 namespace {
 
-// The settings with a work maximum, in the order they are held to it: of several above their
-// maximums, the first here is the one refused and named.
-constexpr DeformFieldSettingId kMaximumsInRefusalOrder[] = {
-    DEFORM_FIELD_SETTING_SPREAD,
-    DEFORM_FIELD_SETTING_VOLUME_GAIN,
-    DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD,
-    DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD,
-    DEFORM_FIELD_SETTING_RADIAL_SAMPLES,
-    DEFORM_FIELD_SETTING_SUBDIVISIONS,
-    DEFORM_FIELD_SETTING_DENSITY_FACTOR,
-};
-
-constexpr int settingsWithWorkMaximum(int i = 0)
+// The setting that is above its work maximum, of several the one of the lowest refusal rank;
+// null when none is.
+const DeformFieldSettingRow* settingAboveItsMaximum(const DeformFieldSettings& s)
 {
-    return i == DEFORM_FIELD_SETTING_COUNT
-               ? 0
-               : (kDeformFieldSettings[i].workMaximum != kDeformFieldSettingNoLimit) + settingsWithWorkMaximum(i + 1);
+    const DeformFieldSettingRow* first = nullptr;
+    for (const DeformFieldSettingRow& row : kDeformFieldSettings) {
+        const bool over = deformFieldSettingValue(s, row) > row.workMaximum;
+        if (over && (first == nullptr || row.refusalRank < first->refusalRank)) first = &row;
+    }
+    return first;
 }
-static_assert(settingsWithWorkMaximum() == sizeof kMaximumsInRefusalOrder / sizeof kMaximumsInRefusalOrder[0],
-              "every setting with a work maximum has its place in the refusal order");
 
 }  // namespace
 
 bool deformFieldSettingRefused(const DeformFieldSettings& s, int crossSections, DeformFieldRefusedSetting* refused)
 {
     clearDeformFieldRefusal(refused);
-    for (DeformFieldSettingId id : kMaximumsInRefusalOrder) {
-        const DeformFieldSettingRow& row = deformFieldSetting(id);
-        const double value = deformFieldSettingValue(s, row);
-        if (value > row.workMaximum) {
-            refused->attribute = row.longName;
-            refused->value = value;
-            refused->maximum = row.workMaximum;
-            return true;
-        }
+    if (const DeformFieldSettingRow* row = settingAboveItsMaximum(s)) {
+        refused->attribute = row->longName;
+        refused->value = deformFieldSettingValue(s, *row);
+        refused->maximum = row->workMaximum;
+        return true;
     }
     if (crossSections < 2) return false;
     // Within their own maximums, the settings can still multiply into too much work.
@@ -256,7 +249,7 @@ int build_deform_field(Ostreval_Cylinder** out, C_PIECEWISE_SPLINE* spline, doub
     settings.spread = spread;
     settings.subdivisions = subdivisions;
     settings.radius = radius;
-    settings.longitudinalDensityFactor = kDeformFieldMinDensityFactor;
+    settings.longitudinalDensityFactor = deformFieldSetting(DEFORM_FIELD_SETTING_DENSITY_FACTOR).fieldMinimum;
     settings.isBind = evenly_spaced != 0;
     DeformFieldRefusedSetting refused;
     const int64_t published = publishedCrossSections(cross_sections, subdivisions);

@@ -8,46 +8,18 @@
 #include "core/records.h"
 #include "plugin/shell/DeformFieldSettings.h"
 
-// Limits of the deform-field node's settings, as the settings table gives them
-// (DeformFieldSettings.h). The attributes carry the minimums; values that arrive through
-// connections bypass those, so the computation clamps to them too.
-constexpr double kDeformFieldMinRadius = deformFieldSetting(DEFORM_FIELD_SETTING_RADIUS).fieldMinimum;
-constexpr double kDeformFieldMinDensityFactor = deformFieldSetting(DEFORM_FIELD_SETTING_DENSITY_FACTOR).fieldMinimum;
-constexpr int kDeformFieldMinRadialSamples =
-    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_RADIAL_SAMPLES).fieldMinimum);
-constexpr int kDeformFieldMinSubdivisions =
-    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_SUBDIVISIONS).fieldMinimum);
-// Soft maximums (the top of the sliders) of the settings that multiply the lattice's size;
-// larger values can still be set, up to the hard maximums and the work budget below.
-constexpr double kDeformFieldSoftMaxDensityFactor =
-    deformFieldSetting(DEFORM_FIELD_SETTING_DENSITY_FACTOR).fieldSoftMaximum;
-constexpr int kDeformFieldSoftMaxRadialSamples =
-    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_RADIAL_SAMPLES).fieldSoftMaximum);
-constexpr int kDeformFieldSoftMaxSubdivisions =
-    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_SUBDIVISIONS).fieldSoftMaximum);
-
-// Hard maximums of the settings that set how much work one build does. The attributes keep
-// their soft ranges; these are checked when a joint socket's setting is set and when the
-// field is computed, and a setting above its maximum is refused with a message that names it
-// (at compute, the field published is then the invalid one).
+// The settings' limits are the settings table's (DeformFieldSettings.h). The attributes carry
+// the minimums; values that arrive through connections bypass those, so the computation raises
+// them too. The work maximums stand above the attributes' soft ranges; they are checked when a
+// joint socket's setting is set and when the field is computed, and a setting above its maximum
+// is refused with a message that names it (at compute, the field published is then the invalid
+// one):
 // - spread and volumeGain are iteration counts over every lattice node;
 // - volumeGainSpread and volumeGainThresholdSpread are smoothing passes, the latter run in every
 //   volumeGain iteration;
 // - radialSamples, deformFieldSubdivisions and the density factor multiply the node count.
 // Each within its maximum, together they can still multiply into minutes of work: the budget
 // below bounds what they ask for together.
-constexpr int kDeformFieldMaxSpread = static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_SPREAD).workMaximum);
-constexpr int kDeformFieldMaxVolumeGain =
-    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_VOLUME_GAIN).workMaximum);
-constexpr int kDeformFieldMaxVolumeGainSpread =
-    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD).workMaximum);
-constexpr int kDeformFieldMaxVolumeGainThresholdSpread =
-    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD).workMaximum);
-constexpr int kDeformFieldMaxRadialSamples =
-    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_RADIAL_SAMPLES).workMaximum);
-constexpr int kDeformFieldMaxSubdivisions =
-    static_cast<int>(deformFieldSetting(DEFORM_FIELD_SETTING_SUBDIVISIONS).workMaximum);
-constexpr double kDeformFieldMaxDensityFactor = deformFieldSetting(DEFORM_FIELD_SETTING_DENSITY_FACTOR).workMaximum;
 
 // Seconds of one core and peak bytes.
 struct DeformFieldWork {

@@ -95,14 +95,22 @@ bool fieldRefuses(const MObject& field, DeformFieldSettings s, bool bindFieldJud
     return deformFieldSettingRefused(budgeted, sections, refused);
 }
 
+// A deform field that the socket's plug feeds: the field, its plug the setting arrives at, and
+// the setting's row.
+struct FedField {
+    MObject node;
+    MPlug plug;
+    const DeformFieldSettingRow* setting;
+};
+
 // Whether the field's bind data comes from one of `fields`.
-bool bindDataFrom(const MObject& field, const std::vector<MObject>& fields)
+bool bindDataFrom(const MObject& field, const std::vector<FedField>& fields)
 {
     MPlugArray sources;
     if (!MPlug(field, TendrixDeformField::bindData).connectedTo(sources, true, false) || sources.length() == 0)
         return false;
     const MObject source = sources[0].node();
-    return std::find(fields.begin(), fields.end(), source) != fields.end();
+    return std::any_of(fields.begin(), fields.end(), [&](const FedField& fed) { return fed.node == source; });
 }
 
 MStatus refuse(const MPlug& plug, double value, const MString& field, const DeformFieldRefusedSetting& refused)
@@ -126,17 +134,13 @@ MStatus checkDeformFieldSetting(const MPlug& plug, double value)
 {
     MPlugArray targets;
     plug.connectedTo(targets, false, true);
-    std::vector<MObject> fields;
-    std::vector<MPlug> fieldPlugs;
-    std::vector<const DeformFieldSettingRow*> settings;
+    std::vector<FedField> fields;
     for (unsigned int i = 0; i < targets.length(); ++i) {
         const MObject node = targets[i].node();
         if (MFnDependencyNode(node).typeId() != TendrixDeformField::id) continue;
         const DeformFieldSettingRow* setting = workSettingOf(targets[i]);
         if (setting == nullptr) continue;
-        fields.push_back(node);
-        fieldPlugs.push_back(targets[i]);
-        settings.push_back(setting);
+        fields.push_back({node, targets[i], setting});
     }
 
     DeformFieldRefusedSetting refused;
@@ -150,13 +154,12 @@ MStatus checkDeformFieldSetting(const MPlug& plug, double value)
         if (!deformFieldSettingRefused(alone, 0, &refused)) return MS::kSuccess;
         return refuse(plug, value, MString(), refused);
     }
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const DeformFieldSettingRow& setting = *settings[i];
-        if (!raisesWork(setting, value, fieldPlugs[i].asDouble())) continue;
-        DeformFieldSettings s = fieldSettings(fields[i]);
-        setDeformFieldSettingValue(&s, setting, value);
-        if (fieldRefuses(fields[i], s, bindDataFrom(fields[i], fields), &refused))
-            return refuse(plug, value, MFnDependencyNode(fields[i]).name(), refused);
+    for (const FedField& fed : fields) {
+        if (!raisesWork(*fed.setting, value, fed.plug.asDouble())) continue;
+        DeformFieldSettings s = fieldSettings(fed.node);
+        setDeformFieldSettingValue(&s, *fed.setting, value);
+        if (fieldRefuses(fed.node, s, bindDataFrom(fed.node, fields), &refused))
+            return refuse(plug, value, MFnDependencyNode(fed.node).name(), refused);
     }
     return MS::kSuccess;
 }

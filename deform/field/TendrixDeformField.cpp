@@ -20,17 +20,7 @@ const MTypeId TendrixDeformField::id(0x111B87, 1);
 const MString TendrixDeformField::typeName("TendrixDeformField");
 
 MObject TendrixDeformField::splineIn;
-MObject TendrixDeformField::twistInterpolationType;
-MObject TendrixDeformField::spread;
-MObject TendrixDeformField::radius;
-MObject TendrixDeformField::longitudinalDensityFactor;
-MObject TendrixDeformField::radialSamples;
-MObject TendrixDeformField::volumeGain;
-MObject TendrixDeformField::volumeGainSpread;
-MObject TendrixDeformField::volumeGainThresholdSpread;
-MObject TendrixDeformField::lowerVolumeGainThreshold;
-MObject TendrixDeformField::upperVolumeGainThreshold;
-MObject TendrixDeformField::deformFieldSubdivisions;
+MObject TendrixDeformField::settings[DEFORM_FIELD_SETTING_COUNT];
 MObject TendrixDeformField::isBind;
 MObject TendrixDeformField::bindData;
 MObject TendrixDeformField::deformFieldOut;
@@ -39,19 +29,19 @@ MObject TendrixDeformField::jointTwistAdjustments;
 MObject TendrixDeformField::jointRMFs;
 
 const MObject* const TendrixDeformField::deformFieldAttributeTable[DEFORM_FIELD_ATTRIBUTE_COUNT] = {
-    &volumeGain,
-    &volumeGainSpread,
-    &volumeGainThresholdSpread,
-    &radius,
-    &longitudinalDensityFactor,
-    &radialSamples,
-    &lowerVolumeGainThreshold,
-    &upperVolumeGainThreshold,
+    &settings[DEFORM_FIELD_SETTING_VOLUME_GAIN],
+    &settings[DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD],
+    &settings[DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD],
+    &settings[DEFORM_FIELD_SETTING_RADIUS],
+    &settings[DEFORM_FIELD_SETTING_DENSITY_FACTOR],
+    &settings[DEFORM_FIELD_SETTING_RADIAL_SAMPLES],
+    &settings[DEFORM_FIELD_SETTING_LOWER_VOLUME_GAIN_THRESHOLD],
+    &settings[DEFORM_FIELD_SETTING_UPPER_VOLUME_GAIN_THRESHOLD],
     &isBind,
-    &spread,
+    &settings[DEFORM_FIELD_SETTING_SPREAD],
     &jointTwistAdjustments,
-    &twistInterpolationType,
-    &deformFieldSubdivisions,
+    &settings[DEFORM_FIELD_SETTING_TWIST_INTERPOLATION_TYPE],
+    &settings[DEFORM_FIELD_SETTING_SUBDIVISIONS],
     &bindData,
     &deformFieldOut,
     &bindDataOut,
@@ -62,13 +52,6 @@ const MObject* const TendrixDeformField::deformFieldAttributeTable[DEFORM_FIELD_
 namespace {
 
 const double kDefaultJointTwistAdjustment = 1.0;
-
-// Creates the setting's attribute from its row of the settings table.
-MStatus createSetting(MObject& attribute, DeformFieldSettingId id)
-{
-    return createDeformFieldSettingAttribute(attribute, MPxNode::addAttribute, deformFieldSetting(id),
-                                             DeformFieldSettingHolder::Field);
-}
 
 }  // namespace
 
@@ -92,17 +75,11 @@ MStatus TendrixDeformField::initialize()
                               "; splineIn");
         return status;
     }
-    TENDRIX_CHECK_STATUS(createSetting(twistInterpolationType, DEFORM_FIELD_SETTING_TWIST_INTERPOLATION_TYPE));
-    TENDRIX_CHECK_STATUS(createSetting(spread, DEFORM_FIELD_SETTING_SPREAD));
-    TENDRIX_CHECK_STATUS(createSetting(radius, DEFORM_FIELD_SETTING_RADIUS));
-    TENDRIX_CHECK_STATUS(createSetting(longitudinalDensityFactor, DEFORM_FIELD_SETTING_DENSITY_FACTOR));
-    TENDRIX_CHECK_STATUS(createSetting(radialSamples, DEFORM_FIELD_SETTING_RADIAL_SAMPLES));
-    TENDRIX_CHECK_STATUS(createSetting(volumeGain, DEFORM_FIELD_SETTING_VOLUME_GAIN));
-    TENDRIX_CHECK_STATUS(createSetting(volumeGainSpread, DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD));
-    TENDRIX_CHECK_STATUS(createSetting(volumeGainThresholdSpread, DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD));
-    TENDRIX_CHECK_STATUS(createSetting(lowerVolumeGainThreshold, DEFORM_FIELD_SETTING_LOWER_VOLUME_GAIN_THRESHOLD));
-    TENDRIX_CHECK_STATUS(createSetting(upperVolumeGainThreshold, DEFORM_FIELD_SETTING_UPPER_VOLUME_GAIN_THRESHOLD));
-    TENDRIX_CHECK_STATUS(createSetting(deformFieldSubdivisions, DEFORM_FIELD_SETTING_SUBDIVISIONS));
+    for (int place = 0; place < DEFORM_FIELD_SETTING_COUNT; ++place) {
+        const DeformFieldSettingRow& row = deformFieldSettingAtFieldPlace(place);
+        TENDRIX_CHECK_STATUS(
+            createDeformFieldSettingAttribute(settings[row.id], add, row, DeformFieldSettingHolder::Field));
+    }
     TENDRIX_CHECK_STATUS(createBoolAttribute(isBind, add, "isBind", "isb", false, channelBoxInput));
     TENDRIX_CHECK_STATUS(createDoubleArrayAttribute(bindData, add, "bindData", "bd", MDoubleArray(1, 0.0),
                                                     nonKeyableInput));
@@ -113,23 +90,16 @@ MStatus TendrixDeformField::initialize()
                                                kDefaultJointTwistAdjustment, arrayOutput));
     TENDRIX_CHECK_STATUS(createMatrixAttribute(jointRMFs, add, "jointRMFs", "jrmf", arrayOutput));
 
-    const MObject* inputs[] = {&splineIn,
-                               &twistInterpolationType,
-                               &spread,
-                               &radius,
-                               &longitudinalDensityFactor,
-                               &radialSamples,
-                               &volumeGain,
-                               &volumeGainSpread,
-                               &volumeGainThresholdSpread,
-                               &lowerVolumeGainThreshold,
-                               &upperVolumeGainThreshold,
-                               &deformFieldSubdivisions,
-                               &isBind,
-                               &bindData};
-    for (const MObject* in : inputs)
+    // Every input affects every output.
+    const auto affectEveryOutput = [](const MObject& in) {
         for (const MObject* out : {&deformFieldOut, &bindDataOut, &jointTwistAdjustments, &jointRMFs})
-            attributeAffects(*in, *out);
+            attributeAffects(in, *out);
+    };
+    affectEveryOutput(splineIn);
+    for (int place = 0; place < DEFORM_FIELD_SETTING_COUNT; ++place)
+        affectEveryOutput(settings[deformFieldSettingAtFieldPlace(place).id]);
+    affectEveryOutput(isBind);
+    affectEveryOutput(bindData);
     return MS::kSuccess;
 }
 
@@ -162,7 +132,8 @@ MString TendrixDeformField::radiusSourceName() const
 {
     MPlugArray sources;
     MStatus status;
-    const bool connected = MPlug(thisMObject(), radius).connectedTo(sources, true, false, &status);
+    const bool connected =
+        MPlug(thisMObject(), settings[DEFORM_FIELD_SETTING_RADIUS]).connectedTo(sources, true, false, &status);
     if (!status || !connected || sources.length() == 0) return name();
     return MFnDependencyNode(sources[0].node()).name();
 }

@@ -8,8 +8,9 @@
 // changes.
 //
 // The settings (every input but the spline, the bind flag and the bind data) are made from the
-// deform-field settings table (plugin/shell/DeformFieldSettings.h), which a joint socket's
-// settings of the same names are made from too.
+// deform-field settings table (plugin/shell/DeformFieldSettings.h), each by its row at the
+// place the row gives it after splineIn; a joint socket's settings of the same names are made
+// from it too.
 //
 // Work per evaluation is bounded. The settings that set how much work a build does have hard
 // maximums (the table's work maximums), checked when the field is computed, above the
@@ -38,17 +39,8 @@ public:
     static const MString typeName;
 
     static MObject splineIn;
-    static MObject twistInterpolationType;
-    static MObject spread;
-    static MObject radius;
-    static MObject longitudinalDensityFactor;
-    static MObject radialSamples;
-    static MObject volumeGain;
-    static MObject volumeGainSpread;
-    static MObject volumeGainThresholdSpread;
-    static MObject lowerVolumeGainThreshold;
-    static MObject upperVolumeGainThreshold;
-    static MObject deformFieldSubdivisions;
+    // The settings by their row of the settings table.
+    static MObject settings[DEFORM_FIELD_SETTING_COUNT];
     static MObject isBind;
     static MObject bindData;
     static MObject deformFieldOut;

@@ -70,12 +70,18 @@ enum class DeformFieldSettingWork {
 // A limit that is not set.
 constexpr double kDeformFieldSettingNoLimit = std::numeric_limits<double>::infinity();
 
+// A row's place in an order that leaves some rows out.
+constexpr int kDeformFieldSettingUnranked = -1;
+
 struct DeformFieldSettingRow {
     DeformFieldSettingId id;
     const char* longName;
     const char* shortName;
     DeformFieldSettingKind kind;
     DeformFieldSettingFlags flags;
+    // The setting's place, from 0, among the deform-field node's settings in the order the node
+    // creates them (the interpolation leads there; the socket keeps the table's order).
+    int fieldPlace;
     double defaultValue;
     // The deform-field node's attribute minimum, or none. Values below it arrive only through
     // connections; `raisedAtCompute` says whether the compute raises them to it (the radius is
@@ -86,6 +92,9 @@ struct DeformFieldSettingRow {
     // The hard maximum of what one build may be asked for, or none: a value above it is
     // refused when it is set on a socket and when the field is computed.
     double workMaximum;
+    // Of several settings above their work maximums, the one of the lowest rank is refused and
+    // named; unranked without a work maximum.
+    int refusalRank;
     DeformFieldSettingWork work;
     bool onSocket;         // carried by the joint socket, which feeds it to its fields
     double socketMinimum;  // the socket's attribute minimum, or none
@@ -96,55 +105,100 @@ struct DeformFieldSettingRow {
 };
 
 inline constexpr DeformFieldSettingRow kDeformFieldSettings[DEFORM_FIELD_SETTING_COUNT] = {
-    {DEFORM_FIELD_SETTING_SPREAD, "spread", "spd", DeformFieldSettingKind::Int, DeformFieldSettingFlags::Input, 20.0,
-     kDeformFieldSettingNoLimit, false, kDeformFieldSettingNoLimit, 1000.0, DeformFieldSettingWork::Grows, true, 0.0,
+    {DEFORM_FIELD_SETTING_SPREAD, "spread", "spd", DeformFieldSettingKind::Int, DeformFieldSettingFlags::Input, 1, 20.0,
+     kDeformFieldSettingNoLimit, false, kDeformFieldSettingNoLimit, 1000.0, 0, DeformFieldSettingWork::Grows, true, 0.0,
      &DeformFieldSettings::spread, nullptr},
-    {DEFORM_FIELD_SETTING_RADIUS, "radius", "rad", DeformFieldSettingKind::Distance, DeformFieldSettingFlags::Input,
-     1.0, 0.001, false, kDeformFieldSettingNoLimit, kDeformFieldSettingNoLimit, DeformFieldSettingWork::Shrinks, true,
-     0.001, nullptr, &DeformFieldSettings::radius},
+    {DEFORM_FIELD_SETTING_RADIUS, "radius", "rad", DeformFieldSettingKind::Distance, DeformFieldSettingFlags::Input, 2,
+     1.0, 0.001, false, kDeformFieldSettingNoLimit, kDeformFieldSettingNoLimit, kDeformFieldSettingUnranked,
+     DeformFieldSettingWork::Shrinks, true, 0.001, nullptr, &DeformFieldSettings::radius},
     {DEFORM_FIELD_SETTING_DENSITY_FACTOR, "longitudinalDensityFactor", "ldf", DeformFieldSettingKind::Double,
-     DeformFieldSettingFlags::ChannelBoxInput, 1.0, 0.1, true, 10.0, 100.0, DeformFieldSettingWork::Grows, true, 0.1,
-     nullptr, &DeformFieldSettings::longitudinalDensityFactor},
+     DeformFieldSettingFlags::ChannelBoxInput, 3, 1.0, 0.1, true, 10.0, 100.0, 6, DeformFieldSettingWork::Grows, true,
+     0.1, nullptr, &DeformFieldSettings::longitudinalDensityFactor},
     {DEFORM_FIELD_SETTING_RADIAL_SAMPLES, "radialSamples", "rsa", DeformFieldSettingKind::Int,
-     DeformFieldSettingFlags::ChannelBoxInput, 8.0, 3.0, true, 64.0, 256.0, DeformFieldSettingWork::Grows, true, 4.0,
-     &DeformFieldSettings::radialSamples, nullptr},
+     DeformFieldSettingFlags::ChannelBoxInput, 4, 8.0, 3.0, true, 64.0, 256.0, 4, DeformFieldSettingWork::Grows, true,
+     4.0, &DeformFieldSettings::radialSamples, nullptr},
     {DEFORM_FIELD_SETTING_VOLUME_GAIN, "volumeGain", "vg", DeformFieldSettingKind::Int, DeformFieldSettingFlags::Input,
-     40.0, 0.0, true, kDeformFieldSettingNoLimit, 1000.0, DeformFieldSettingWork::Grows, true, 0.0,
+     5, 40.0, 0.0, true, kDeformFieldSettingNoLimit, 1000.0, 1, DeformFieldSettingWork::Grows, true, 0.0,
      &DeformFieldSettings::volumeGain, nullptr},
     {DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD, "volumeGainSpread", "vgs", DeformFieldSettingKind::Int,
-     DeformFieldSettingFlags::Input, 4.0, 0.0, true, kDeformFieldSettingNoLimit, 1000.0,
+     DeformFieldSettingFlags::Input, 6, 4.0, 0.0, true, kDeformFieldSettingNoLimit, 1000.0, 2,
      DeformFieldSettingWork::Grows, true, 0.0, &DeformFieldSettings::volumeGainSpread, nullptr},
     {DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD, "volumeGainThresholdSpread", "vgts",
-     DeformFieldSettingKind::Int, DeformFieldSettingFlags::Input, 4.0, 3.0, true, kDeformFieldSettingNoLimit, 100.0,
-     DeformFieldSettingWork::Grows, false, kDeformFieldSettingNoLimit, &DeformFieldSettings::volumeGainThresholdSpread,
-     nullptr},
+     DeformFieldSettingKind::Int, DeformFieldSettingFlags::Input, 7, 4.0, 3.0, true, kDeformFieldSettingNoLimit, 100.0,
+     3, DeformFieldSettingWork::Grows, false, kDeformFieldSettingNoLimit,
+     &DeformFieldSettings::volumeGainThresholdSpread, nullptr},
     {DEFORM_FIELD_SETTING_LOWER_VOLUME_GAIN_THRESHOLD, "lowerVolumeGainThreshold", "lvgt",
-     DeformFieldSettingKind::Double, DeformFieldSettingFlags::Input, 1.0, 1.0, true, kDeformFieldSettingNoLimit,
-     kDeformFieldSettingNoLimit, DeformFieldSettingWork::None, false, kDeformFieldSettingNoLimit, nullptr,
-     &DeformFieldSettings::lowerVolumeGainThreshold},
+     DeformFieldSettingKind::Double, DeformFieldSettingFlags::Input, 8, 1.0, 1.0, true, kDeformFieldSettingNoLimit,
+     kDeformFieldSettingNoLimit, kDeformFieldSettingUnranked, DeformFieldSettingWork::None, false,
+     kDeformFieldSettingNoLimit, nullptr, &DeformFieldSettings::lowerVolumeGainThreshold},
     {DEFORM_FIELD_SETTING_UPPER_VOLUME_GAIN_THRESHOLD, "upperVolumeGainThreshold", "uvgt",
-     DeformFieldSettingKind::Double, DeformFieldSettingFlags::Input, 12.0, 1.0, true, kDeformFieldSettingNoLimit,
-     kDeformFieldSettingNoLimit, DeformFieldSettingWork::None, false, kDeformFieldSettingNoLimit, nullptr,
-     &DeformFieldSettings::upperVolumeGainThreshold},
+     DeformFieldSettingKind::Double, DeformFieldSettingFlags::Input, 9, 12.0, 1.0, true, kDeformFieldSettingNoLimit,
+     kDeformFieldSettingNoLimit, kDeformFieldSettingUnranked, DeformFieldSettingWork::None, false,
+     kDeformFieldSettingNoLimit, nullptr, &DeformFieldSettings::upperVolumeGainThreshold},
     {DEFORM_FIELD_SETTING_SUBDIVISIONS, "deformFieldSubdivisions", "dfsd", DeformFieldSettingKind::Int,
-     DeformFieldSettingFlags::ChannelBoxInput, 1.0, 1.0, true, 16.0, 64.0, DeformFieldSettingWork::Grows, true, 1.0,
-     &DeformFieldSettings::subdivisions, nullptr},
+     DeformFieldSettingFlags::ChannelBoxInput, 10, 1.0, 1.0, true, 16.0, 64.0, 5, DeformFieldSettingWork::Grows, true,
+     1.0, &DeformFieldSettings::subdivisions, nullptr},
     {DEFORM_FIELD_SETTING_TWIST_INTERPOLATION_TYPE, "twistInterpolationType", "twit",
-     DeformFieldSettingKind::TwistInterpolation, DeformFieldSettingFlags::ChannelBoxInput, 0.0,
+     DeformFieldSettingKind::TwistInterpolation, DeformFieldSettingFlags::ChannelBoxInput, 0, 0.0,
      kDeformFieldSettingNoLimit, false, kDeformFieldSettingNoLimit, kDeformFieldSettingNoLimit,
-     DeformFieldSettingWork::None, true, kDeformFieldSettingNoLimit, nullptr, nullptr},
+     kDeformFieldSettingUnranked, DeformFieldSettingWork::None, true, kDeformFieldSettingNoLimit, nullptr, nullptr},
 };
 
 // The row of a setting.
 constexpr const DeformFieldSettingRow& deformFieldSetting(DeformFieldSettingId id) { return kDeformFieldSettings[id]; }
+
+// The setting the deform-field node creates at `place` (0 for its first) among its settings.
+constexpr const DeformFieldSettingRow& deformFieldSettingAtFieldPlace(int place)
+{
+    for (const DeformFieldSettingRow& row : kDeformFieldSettings)
+        if (row.fieldPlace == place) return row;
+    return kDeformFieldSettings[place];  // not reached: every place is held (checked below)
+}
 
 namespace deform_field_settings_detail {
 constexpr bool rowsInOrder(int i = 0)
 {
     return i == DEFORM_FIELD_SETTING_COUNT || (kDeformFieldSettings[i].id == i && rowsInOrder(i + 1));
 }
+
+// Whether the places 0 .. count - 1 of the column `rank` are each held by one row, and every
+// other row is unranked.
+constexpr bool ranksArePlaces(int DeformFieldSettingRow::*rank, int count)
+{
+    for (int place = 0; place < count; ++place) {
+        int holders = 0;
+        for (const DeformFieldSettingRow& row : kDeformFieldSettings) holders += row.*rank == place;
+        if (holders != 1) return false;
+    }
+    for (const DeformFieldSettingRow& row : kDeformFieldSettings)
+        if (row.*rank != kDeformFieldSettingUnranked && (row.*rank < 0 || row.*rank >= count)) return false;
+    return true;
+}
+
+// Whether exactly the settings with a work maximum are ranked for refusal, and how many they are.
+constexpr bool refusalRanksFollowMaximums()
+{
+    for (const DeformFieldSettingRow& row : kDeformFieldSettings)
+        if ((row.workMaximum != kDeformFieldSettingNoLimit) != (row.refusalRank != kDeformFieldSettingUnranked))
+            return false;
+    return true;
+}
+constexpr int settingsWithWorkMaximum()
+{
+    int count = 0;
+    for (const DeformFieldSettingRow& row : kDeformFieldSettings)
+        count += row.workMaximum != kDeformFieldSettingNoLimit;
+    return count;
+}
 }  // namespace deform_field_settings_detail
 static_assert(deform_field_settings_detail::rowsInOrder(), "each row of the table sits at its id");
+static_assert(deform_field_settings_detail::ranksArePlaces(&DeformFieldSettingRow::fieldPlace,
+                                                           DEFORM_FIELD_SETTING_COUNT),
+              "the deform-field node creates each setting at a place of its own");
+static_assert(deform_field_settings_detail::refusalRanksFollowMaximums() &&
+                  deform_field_settings_detail::ranksArePlaces(&DeformFieldSettingRow::refusalRank,
+                                                               deform_field_settings_detail::settingsWithWorkMaximum()),
+              "every setting with a work maximum has a refusal rank of its own, and no other setting has one");
 
 // The row whose long name is `name`; null when no setting is called so.
 inline const DeformFieldSettingRow* deformFieldSettingNamed(const char* name)

@@ -250,7 +250,8 @@ TEST_F(DeformerNodeTest, FailingInfluencesShowTheirMessage)
     const Case cases[] = {
         {"bind field with other cross sections",
          [&] {
-             MStatus s = MPlug(otherBind, TendrixDeformField::longitudinalDensityFactor).setValue(2.0);
+             MStatus s =
+                 MPlug(otherBind, TendrixDeformField::settings[DEFORM_FIELD_SETTING_DENSITY_FACTOR]).setValue(2.0);
              return s ? replaceSource(otherOutput, bindInput) : s;
          },
          [&] { return replaceSource(bindOutput, bindInput); },
@@ -258,8 +259,10 @@ TEST_F(DeformerNodeTest, FailingInfluencesShowTheirMessage)
          "corresponding bind deform field."},
         {"bind field with other radial lines",
          [&] {
-             MStatus s = MPlug(otherBind, TendrixDeformField::longitudinalDensityFactor).setValue(1.0);
-             if (s) s = MPlug(otherBind, TendrixDeformField::radialSamples).setValue(10);
+             MStatus s =
+                 MPlug(otherBind, TendrixDeformField::settings[DEFORM_FIELD_SETTING_DENSITY_FACTOR]).setValue(1.0);
+             if (s)
+                 s = MPlug(otherBind, TendrixDeformField::settings[DEFORM_FIELD_SETTING_RADIAL_SAMPLES]).setValue(10);
              return s ? replaceSource(otherOutput, bindInput) : s;
          },
          [&] { return replaceSource(bindOutput, bindInput); },

@@ -238,7 +238,9 @@ TEST_F(RoadTest, WithoutABindFieldTheDeformerReportsAndLeavesTheMeshAsInput)
     MObject driver = MFnDagNode().create("transform", "radiusDriver", MObject::kNullObj);
     const MPlug driverX = MFnDependencyNode(driver).findPlug("translateX");
     ASSERT_EQ(MPlug(driverX).setValue(1.0), MS::kSuccess);
-    ASSERT_EQ(road::connect(driverX, MPlug(scene_.bindField, TendrixDeformField::radius)), MS::kSuccess);
+    ASSERT_EQ(
+        road::connect(driverX, MPlug(scene_.bindField, TendrixDeformField::settings[DEFORM_FIELD_SETTING_RADIUS])),
+        MS::kSuccess);
     EXPECT_LT(largestDistance(scene_.points(), bent), 1e-9);
     ASSERT_EQ(MPlug(driverX).setValue(0.0), MS::kSuccess);
     EXPECT_LT(largestDistance(scene_.points(), input_), 1e-12);

@@ -210,7 +210,7 @@ TEST_F(DeformFieldNodeTest, BendRebuildsAndTwistFollowsTheJoints)
 // Sets an input that every output depends on to a new value, so the next read computes again.
 void touch(const MObject& field)
 {
-    MPlug spread(field, TendrixDeformField::spread);
+    MPlug spread(field, TendrixDeformField::settings[DEFORM_FIELD_SETTING_SPREAD]);
     ASSERT_EQ(spread.setValue(spread.asInt() + 1), MS::kSuccess);
 }
 
@@ -236,7 +236,7 @@ TEST_F(DeformFieldNodeTest, InvalidFieldIsWrittenWhetherTheMessageShowsOrNot)
     const MObject driver = create(TendrixSpline::typeName, "radiusDriver");
     const MPlug driverRadius = cvPlug(driver, 0, TendrixSpline::cvRadius);
     ASSERT_EQ(MPlug(driverRadius).setValue(0.8), MS::kSuccess);
-    connect(driverRadius, MPlug(currentField_, TendrixDeformField::radius));
+    connect(driverRadius, MPlug(currentField_, TendrixDeformField::settings[DEFORM_FIELD_SETTING_RADIUS]));
     const FieldValue good = fieldValue(currentField_);
     ASSERT_NE(good.data, nullptr);
     EXPECT_EQ(good.data->invalid, 0);
@@ -267,7 +267,9 @@ TEST_F(DeformFieldNodeTest, InvalidFieldIsWrittenWhetherTheMessageShowsOrNot)
 
     // Disconnected, the radius keeps its zero and the node names itself.
     MDGModifier modifier;
-    ASSERT_EQ(modifier.disconnect(driverRadius, MPlug(currentField_, TendrixDeformField::radius)), MS::kSuccess);
+    ASSERT_EQ(modifier.disconnect(driverRadius,
+                                  MPlug(currentField_, TendrixDeformField::settings[DEFORM_FIELD_SETTING_RADIUS])),
+              MS::kSuccess);
     ASSERT_EQ(modifier.doIt(), MS::kSuccess);
     advanceMessageClock(MessageThrottle::kQuietMilliseconds + 1);
     touch(currentField_);
@@ -282,7 +284,7 @@ TEST_F(DeformFieldNodeTest, NonFiniteRadiiAreRefusedLikeZero)
     createRig();
     const MObject driver = create(TendrixSpline::typeName, "radiusDriver");
     const MPlug driverRadius = cvPlug(driver, 0, TendrixSpline::cvRadius);
-    connect(driverRadius, MPlug(currentField_, TendrixDeformField::radius));
+    connect(driverRadius, MPlug(currentField_, TendrixDeformField::settings[DEFORM_FIELD_SETTING_RADIUS]));
     for (const double radius : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
         host::clearMessageLog();
         advanceMessageClock(MessageThrottle::kQuietMilliseconds + 1);
@@ -303,7 +305,7 @@ TEST_F(DeformFieldNodeTest, RepeatedFailuresAreThrottled)
     const MObject driver = create(TendrixSpline::typeName, "radiusDriver");
     const MPlug driverRadius = cvPlug(driver, 0, TendrixSpline::cvRadius);
     ASSERT_EQ(MPlug(driverRadius).setValue(1.0), MS::kSuccess);
-    connect(driverRadius, MPlug(field, TendrixDeformField::radius));
+    connect(driverRadius, MPlug(field, TendrixDeformField::settings[DEFORM_FIELD_SETTING_RADIUS]));
 
     struct Step {
         const char* what;
@@ -357,7 +359,9 @@ TEST_F(DeformFieldNodeTest, CurrentCrossSectionsComeFromTheBindData)
         for (int i = 0; i < c.count; ++i) values[i] = c.last * i / (c.count - 1);
         ASSERT_EQ(MPlug(field, TendrixDeformField::bindData).setValue(MFnDoubleArrayData().create(values)),
                   MS::kSuccess);
-        ASSERT_EQ(MPlug(field, TendrixDeformField::deformFieldSubdivisions).setValue(c.subdivisions), MS::kSuccess);
+        ASSERT_EQ(
+            MPlug(field, TendrixDeformField::settings[DEFORM_FIELD_SETTING_SUBDIVISIONS]).setValue(c.subdivisions),
+            MS::kSuccess);
         host::clearMessageLog();
         advanceMessageClock(MessageThrottle::kQuietMilliseconds + 1);  // each failure shows
         const FieldValue value = fieldValue(field);
@@ -387,10 +391,11 @@ TEST_F(DeformFieldNodeTest, CountsBelowTheirLimitsThroughConnectionsAreRaised)
 {
     createRig();
     const MObject driver = create(TendrixDeformField::typeName, "countDriver");
-    MPlug zero(driver, TendrixDeformField::spread);
+    MPlug zero(driver, TendrixDeformField::settings[DEFORM_FIELD_SETTING_SPREAD]);
     ASSERT_EQ(zero.setValue(0), MS::kSuccess);
-    for (const MObject* count : {&TendrixDeformField::radialSamples, &TendrixDeformField::deformFieldSubdivisions,
-                                 &TendrixDeformField::volumeGainThresholdSpread})
+    for (const MObject* count : {&TendrixDeformField::settings[DEFORM_FIELD_SETTING_RADIAL_SAMPLES],
+                                 &TendrixDeformField::settings[DEFORM_FIELD_SETTING_SUBDIVISIONS],
+                                 &TendrixDeformField::settings[DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD]})
         connect(zero, MPlug(currentField_, *count));
     const FieldValue value = fieldValue(currentField_);
     ASSERT_NE(value.data, nullptr);
@@ -415,26 +420,32 @@ TEST_F(DeformFieldNodeTest, SettingsAboveTheirWorkMaximumsAreRefusedWithAnInvali
     const std::string prefix = "Cannot compute bindField: ";
     const std::string suffix = ".";
     const Case cases[] = {
-        {&TendrixDeformField::spread, 2147483647, "spread is 2147483647, above its maximum of 1000"},
-        {&TendrixDeformField::volumeGain, 2147483647, "volumeGain is 2147483647, above its maximum of 1000"},
-        {&TendrixDeformField::volumeGainSpread, 1e6, "volumeGainSpread is 1000000, above its maximum of 1000"},
-        {&TendrixDeformField::volumeGainThresholdSpread, 101,
+        {&TendrixDeformField::settings[DEFORM_FIELD_SETTING_SPREAD], 2147483647,
+         "spread is 2147483647, above its maximum of 1000"},
+        {&TendrixDeformField::settings[DEFORM_FIELD_SETTING_VOLUME_GAIN], 2147483647,
+         "volumeGain is 2147483647, above its maximum of 1000"},
+        {&TendrixDeformField::settings[DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD], 1e6,
+         "volumeGainSpread is 1000000, above its maximum of 1000"},
+        {&TendrixDeformField::settings[DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD], 101,
          "volumeGainThresholdSpread is 101, above its maximum of 100"},
-        {&TendrixDeformField::radialSamples, 100000, "radialSamples is 100000, above its maximum of 256"},
-        {&TendrixDeformField::radialSamples, 838861, "radialSamples is 838861, above its maximum of 256"},
-        {&TendrixDeformField::deformFieldSubdivisions, 89478486,
+        {&TendrixDeformField::settings[DEFORM_FIELD_SETTING_RADIAL_SAMPLES], 100000,
+         "radialSamples is 100000, above its maximum of 256"},
+        {&TendrixDeformField::settings[DEFORM_FIELD_SETTING_RADIAL_SAMPLES], 838861,
+         "radialSamples is 838861, above its maximum of 256"},
+        {&TendrixDeformField::settings[DEFORM_FIELD_SETTING_SUBDIVISIONS], 89478486,
          "deformFieldSubdivisions is 89478486, above its maximum of 64"},
-        {&TendrixDeformField::longitudinalDensityFactor, 1e9,
+        {&TendrixDeformField::settings[DEFORM_FIELD_SETTING_DENSITY_FACTOR], 1e9,
          "longitudinalDensityFactor is 1000000000, above its maximum of 100"},
-        {&TendrixDeformField::longitudinalDensityFactor, 100.5,
+        {&TendrixDeformField::settings[DEFORM_FIELD_SETTING_DENSITY_FACTOR], 100.5,
          "longitudinalDensityFactor is 100.5, above its maximum of 100"},
         // Numbers read as they were typed: neither the digits of a binary value nor a fixed
         // count of decimals.
-        {&TendrixDeformField::longitudinalDensityFactor, 1e30,
+        {&TendrixDeformField::settings[DEFORM_FIELD_SETTING_DENSITY_FACTOR], 1e30,
          "longitudinalDensityFactor is 1e+30, above its maximum of 100"},
-        {&TendrixDeformField::longitudinalDensityFactor, 100.1,
+        {&TendrixDeformField::settings[DEFORM_FIELD_SETTING_DENSITY_FACTOR], 100.1,
          "longitudinalDensityFactor is 100.1, above its maximum of 100"},
-        {&TendrixDeformField::radialSamples, 2147483647, "radialSamples is 2147483647, above its maximum of 256"},
+        {&TendrixDeformField::settings[DEFORM_FIELD_SETTING_RADIAL_SAMPLES], 2147483647,
+         "radialSamples is 2147483647, above its maximum of 256"},
     };
     for (const Case& c : cases) {
         MPlug plug(bindField_, *c.attribute);
@@ -476,13 +487,13 @@ TEST_F(DeformFieldNodeTest, SettingsOverTheWorkBudgetTogetherAreRefusedWithAnInv
         std::vector<Setting> settings;
         const char* named;  // the settings the message names, as it names them
     };
-    const MObject& radial = TendrixDeformField::radialSamples;
-    const MObject& density = TendrixDeformField::longitudinalDensityFactor;
-    const MObject& spread = TendrixDeformField::spread;
-    const MObject& gain = TendrixDeformField::volumeGain;
-    const MObject& gainSpread = TendrixDeformField::volumeGainSpread;
-    const MObject& thresholdSpread = TendrixDeformField::volumeGainThresholdSpread;
-    const MObject& subdivisions = TendrixDeformField::deformFieldSubdivisions;
+    const MObject& radial = TendrixDeformField::settings[DEFORM_FIELD_SETTING_RADIAL_SAMPLES];
+    const MObject& density = TendrixDeformField::settings[DEFORM_FIELD_SETTING_DENSITY_FACTOR];
+    const MObject& spread = TendrixDeformField::settings[DEFORM_FIELD_SETTING_SPREAD];
+    const MObject& gain = TendrixDeformField::settings[DEFORM_FIELD_SETTING_VOLUME_GAIN];
+    const MObject& gainSpread = TendrixDeformField::settings[DEFORM_FIELD_SETTING_VOLUME_GAIN_SPREAD];
+    const MObject& thresholdSpread = TendrixDeformField::settings[DEFORM_FIELD_SETTING_VOLUME_GAIN_THRESHOLD_SPREAD];
+    const MObject& subdivisions = TendrixDeformField::settings[DEFORM_FIELD_SETTING_SUBDIVISIONS];
     const Case cases[] = {
         // The worst combination: every setting at its maximum.
         {&bindField_,
@@ -559,18 +570,9 @@ TEST_F(DeformFieldNodeTest, SettingsOverTheWorkBudgetTogetherAreRefusedWithAnInv
 // at most the budget, whatever the cross sections; and it grows with each count.
 TEST(DeformFieldWorkBudget, TheWorstCombinationIsRefusedAndTheEstimateGrowsWithEachSetting)
 {
-    const DeformFieldSettings worst = {kDeformFieldMaxVolumeGain,
-                                       kDeformFieldMaxVolumeGainSpread,
-                                       kDeformFieldMaxVolumeGainThresholdSpread,
-                                       kDeformFieldMaxRadialSamples,
-                                       kDeformFieldMaxSpread,
-                                       kDeformFieldMaxSubdivisions,
-                                       1.0,
-                                       kDeformFieldMaxDensityFactor,
-                                       1.0,
-                                       12.0,
-                                       true,
-                                       0};
+    DeformFieldSettings worst = {0, 0, 0, 0, 0, 0, 1.0, 1.0, 1.0, 12.0, true, 0};
+    for (const DeformFieldSettingRow& row : kDeformFieldSettings)
+        if (row.workMaximum != kDeformFieldSettingNoLimit) setDeformFieldSettingValue(&worst, row, row.workMaximum);
     DeformFieldRefusedSetting refused;
     for (int sections : {kMinFieldCrossSections, 49, kMaxBindCrossSections}) {
         ASSERT_TRUE(deformFieldSettingRefused(worst, sections, &refused)) << sections;
@@ -605,8 +607,8 @@ TEST(DeformFieldWorkBudget, TheWorstCombinationIsRefusedAndTheEstimateGrowsWithE
 
     // The sliders' tops fit on a limb ten times as long as its radius (500 cross sections).
     DeformFieldSettings tops = usual;
-    tops.radialSamples = kDeformFieldSoftMaxRadialSamples;
-    tops.longitudinalDensityFactor = kDeformFieldSoftMaxDensityFactor;
+    for (DeformFieldSettingId id : {DEFORM_FIELD_SETTING_RADIAL_SAMPLES, DEFORM_FIELD_SETTING_DENSITY_FACTOR})
+        setDeformFieldSettingValue(&tops, deformFieldSetting(id), deformFieldSetting(id).fieldSoftMaximum);
     EXPECT_EQ(bindModeSampleCount(10.0, tops.longitudinalDensityFactor, 1.0), 500);
     EXPECT_FALSE(deformFieldSettingRefused(tops, 500, &refused));
 }

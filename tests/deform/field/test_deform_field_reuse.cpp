@@ -125,13 +125,13 @@ TEST_F(DeformFieldReuseTest, AFieldBuiltWithOtherSubdivisionsIsNotReused)
     for (int i = 0; i < count; ++i) values[i] = 2.0 * i / (count - 1);
     ASSERT_EQ(MPlug(field, TendrixDeformField::bindData).setValue(MFnDoubleArrayData().create(values)), MS::kSuccess);
 
-    ASSERT_EQ(MPlug(field, TendrixDeformField::deformFieldSubdivisions).setValue(8), MS::kSuccess);
+    ASSERT_EQ(MPlug(field, TendrixDeformField::settings[DEFORM_FIELD_SETTING_SUBDIVISIONS]).setValue(8), MS::kSuccess);
     const FieldValue eighths = fieldValue(field);
     ASSERT_NE(eighths.data, nullptr);
     ASSERT_EQ(eighths.data->invalid, 0);
     EXPECT_EQ(eighths.data->field->cross_sections, 8 * 7 + 1);
 
-    ASSERT_EQ(MPlug(field, TendrixDeformField::deformFieldSubdivisions).setValue(9), MS::kSuccess);
+    ASSERT_EQ(MPlug(field, TendrixDeformField::settings[DEFORM_FIELD_SETTING_SUBDIVISIONS]).setValue(9), MS::kSuccess);
     const FieldValue ninths = fieldValue(field);
     ASSERT_NE(ninths.data, nullptr);
     ASSERT_EQ(ninths.data->invalid, 0);
@@ -142,7 +142,7 @@ TEST_F(DeformFieldReuseTest, AFieldBuiltWithOtherSubdivisionsIsNotReused)
     const MObject fresh = create(TendrixDeformField::typeName, "freshField");
     connect(MPlug(currentChain_, TendrixSpline::splineOut), MPlug(fresh, TendrixDeformField::splineIn));
     ASSERT_EQ(MPlug(fresh, TendrixDeformField::bindData).setValue(MFnDoubleArrayData().create(values)), MS::kSuccess);
-    ASSERT_EQ(MPlug(fresh, TendrixDeformField::deformFieldSubdivisions).setValue(9), MS::kSuccess);
+    ASSERT_EQ(MPlug(fresh, TendrixDeformField::settings[DEFORM_FIELD_SETTING_SUBDIVISIONS]).setValue(9), MS::kSuccess);
     EXPECT_LT(largestDifference(field, fresh), kFreshBuildBound);
 }
 
@@ -169,7 +169,8 @@ MPointArray roadAfterAnEditAndAMove(bool edit, bool readBetween, int* rebuilt)
     EXPECT_EQ(scene.pose(1, 0.8), MS::kSuccess);
     scene.points();
     if (edit) {
-        EXPECT_EQ(MPlug(scene.currentField, TendrixDeformField::volumeGain).setValue(0), MS::kSuccess);
+        EXPECT_EQ(MPlug(scene.currentField, TendrixDeformField::settings[DEFORM_FIELD_SETTING_VOLUME_GAIN]).setValue(0),
+                  MS::kSuccess);
     }
     if (readBetween) readField();
     MFnTransform socket(scene.socket);
