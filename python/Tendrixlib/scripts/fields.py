@@ -81,12 +81,22 @@ def checkBindSplineWrites(bindSpline):
 
 
 def _setPlugValue(plug, value):
-    """Sets a plug to a value as getAttr gave it: a matrix as its 16 numbers, anything else as
-    it came."""
-    if isinstance(value, (list, tuple)) and len(value) == 16:
-        cmds.setAttr(plug, *value, type="matrix")
-    else:
+    """Sets a plug to a value as getAttr gave it. A list is set as the attribute's type takes
+    it: a matrix's 16 numbers with the matrix type, a double array's numbers after their count,
+    a numeric compound's one tuple as its children's values. A single value is set as it came.
+
+    Only a list asks for the type, since asking brings a missing element into being outside the
+    undo queue."""
+    if not isinstance(value, (list, tuple)):
         cmds.setAttr(plug, value)
+        return
+    attributeType = cmds.getAttr(plug, type=True)
+    if attributeType == "matrix":
+        cmds.setAttr(plug, *value, type="matrix")
+    elif attributeType == "doubleArray":
+        cmds.setAttr(plug, len(value), *value, type="doubleArray")
+    else:
+        cmds.setAttr(plug, *value)
 
 
 def copyCurrentPoseToBindSpline(socket, bindSpline=None):
