@@ -104,6 +104,7 @@ TEST_F(DeformFieldSettingsTest, TheFieldAndTheSocketMakeTheirSettingsFromTheTabl
     for (const DeformFieldSettingRow& row : kDeformFieldSettings) {
         const std::string name = row.longName;
         expectMadeFrom(field, row, row.fieldMinimum, "field." + name);
+        EXPECT_TRUE(TendrixDeformField::settings[row.id] == MFnDependencyNode(field).attribute(row.longName)) << name;
         EXPECT_EQ(socketFn.hasAttribute(row.longName), row.onSocket) << "socket." << name;
         if (row.onSocket) {
             expectMadeFrom(socket, row, row.socketMinimum, "socket." + name);
@@ -147,18 +148,22 @@ const struct MadeSetting {
 
 // The attributes of each node in the order they are created, from the first one listed.
 const std::vector<std::string> kFieldAttributeOrder = {
-    "splineIn",         "twistInterpolationType",    "spread",
-    "radius",           "longitudinalDensityFactor", "radialSamples",
-    "volumeGain",       "volumeGainSpread",          "volumeGainThresholdSpread",
-    "lowerVolumeGainThreshold", "upperVolumeGainThreshold", "deformFieldSubdivisions",
-    "isBind",           "bindData",                  "deformFieldOut",
-    "bindDataOut",      "jointTwistAdjustments",     "jointRMFs",
+    "splineIn", "twistInterpolationType", "spread", "radius", "longitudinalDensityFactor", "radialSamples",
+    "volumeGain", "volumeGainSpread", "volumeGainThresholdSpread", "lowerVolumeGainThreshold",
+    "upperVolumeGainThreshold", "deformFieldSubdivisions", "isBind", "bindData", "deformFieldOut", "bindDataOut",
+    "jointTwistAdjustments", "jointRMFs",
 };
 const std::vector<std::string> kSocketAttributeOrder = {
-    "boneAxis",   "spread",           "radius",
-    "longitudinalDensityFactor",      "radialSamples",
-    "volumeGain", "volumeGainSpread", "deformFieldSubdivisions",
-    "twistInterpolationType",
+    "boneAxis", "spread", "radius", "longitudinalDensityFactor", "radialSamples", "volumeGain", "volumeGainSpread",
+    "deformFieldSubdivisions", "twistInterpolationType",
+};
+
+// The attributes of the table a field's compute reads them through, in its order.
+const std::vector<std::string> kComputeAttributeOrder = {
+    "volumeGain", "volumeGainSpread", "volumeGainThresholdSpread", "radius", "longitudinalDensityFactor",
+    "radialSamples", "lowerVolumeGainThreshold", "upperVolumeGainThreshold", "isBind", "spread",
+    "jointTwistAdjustments", "twistInterpolationType", "deformFieldSubdivisions", "bindData", "deformFieldOut",
+    "bindDataOut", "jointRMFs", "splineIn",
 };
 
 // The node's attribute names in creation order, from `first` on, at most `count` of them.
@@ -181,6 +186,10 @@ TEST_F(DeformFieldSettingsTest, SettingsKeepTheirNamesDefaultsLimitsAndCreationO
     EXPECT_EQ(attributesFrom(field, kFieldAttributeOrder.front(), kFieldAttributeOrder.size()), kFieldAttributeOrder);
     EXPECT_EQ(attributesFrom(socket, kSocketAttributeOrder.front(), kSocketAttributeOrder.size()),
               kSocketAttributeOrder);
+    std::vector<std::string> computeOrder;
+    for (const MObject* attribute : TendrixDeformField::deformFieldAttributeTable)
+        computeOrder.push_back(MFnAttribute(*attribute).name().asChar());
+    EXPECT_EQ(computeOrder, kComputeAttributeOrder);
     ASSERT_EQ(sizeof kMadeSettings / sizeof kMadeSettings[0], static_cast<size_t>(DEFORM_FIELD_SETTING_COUNT));
     for (const MadeSetting& made : kMadeSettings) {
         const std::string name = made.longName;
