@@ -1,6 +1,7 @@
 #pragma once
 // The deform-field settings: the one table of the inputs a deform field is built from beside
-// its spline, its bind data and its bind flag, with their names, kinds, defaults and limits.
+// its spline, its bind data and its bind flag, with their names, kinds, defaults and limits,
+// where the deform-field node creates each, and which of several is refused first.
 //
 // A deform-field node creates its settings from it. A joint socket carries the settings marked
 // for it under the same names and feeds them to its chain's fields (Tendrixlib.scripts.fields
@@ -175,7 +176,7 @@ constexpr bool ranksArePlaces(int DeformFieldSettingRow::*rank, int count)
     return true;
 }
 
-// Whether exactly the settings with a work maximum are ranked for refusal, and how many they are.
+// Whether exactly the settings with a work maximum are ranked for refusal.
 constexpr bool refusalRanksFollowMaximums()
 {
     for (const DeformFieldSettingRow& row : kDeformFieldSettings)
@@ -183,6 +184,8 @@ constexpr bool refusalRanksFollowMaximums()
             return false;
     return true;
 }
+
+// How many settings have a work maximum.
 constexpr int settingsWithWorkMaximum()
 {
     int count = 0;
