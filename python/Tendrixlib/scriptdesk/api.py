@@ -314,8 +314,12 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
 
 
 def deleteJointInChain(joint):
-    """Deletes a joint, its distal bone and that bone's bone CVs, keeping the joints and bones
-    after it where they are.
+    """Deletes a joint, its distal bone and that bone's bone CVs, and nothing else, keeping the
+    joints and bones after it where they are. Whatever else hangs below what goes (a locator, a
+    second chain's joint socket) keeps its world matrix and moves to where the next joint goes:
+    below the bone before the joint, below the joint socket when the first joint goes, or below
+    the joint before when the last joint goes (its bone before goes with it). A second chain
+    kept so stays bound as it was.
 
     On a chain that a deformer or deform-field constraint is bound to, the chain's pose after
     the edit becomes its bind pose (as resetBind makes it), in the same undo step, so what is
@@ -338,7 +342,9 @@ def deleteJointInChain(joint):
             influence or that a spline or deform-field constraint rides, or the chain's
             boneAxis is none of its six values.
         TendrixLockedPlugError: the length or next-joint orient of the bone before the joint,
-            or a plug of the chain's spline, bind spline or bone shapes, is locked.
+            a plug of the chain's spline, bind spline or bone shapes, or a channel (translate,
+            rotate, scale, shear, joint orient) of a node that would move below another
+            parent, is locked.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
     Nothing changes when a call is refused, and the call leaves no undo step.
     """
