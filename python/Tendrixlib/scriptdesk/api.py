@@ -22,7 +22,7 @@ from Tendrixlib.scripts.nodes import createJoint, createBone, createJointSocket
 import Tendrixlib.scripts.connections as conn
 from Tendrixlib.pxlib.miscutils import getEnumFromAxisString, isTransform
 import Tendrixlib.scripts.mirror as mirror
-from Tendrixlib.nodes.nodeIds import isJointSocket, isJoint, isTendrixSpline
+from Tendrixlib.nodes.nodeIds import isJointSocket, isJoint, isTendrixSpline, isBoneCV
 import Tendrixlib.scripts.userRebind as userRebind
 from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
 from Tendrixlib.scripts.exceptions import (
@@ -364,7 +364,14 @@ def deleteJointInChain(joint):
 
 
 def createBoneCV(jointOrBoneCV):
-    """Creates a bone CV after a joint or a bone CV. Runs without the plug-in-loaded check.
+    """Creates a bone CV after a joint or a bone CV, halfway to the next CV of the bone. Runs
+    without the plug-in-loaded check.
+
+    On a chain that a deformer or deform-field constraint is bound to, the chain's pose after
+    the edit becomes its bind pose (as resetBind makes it), in the same undo step, as it does
+    for the other chain edits: a mesh bound to the chain in its bind pose stays where it was,
+    while one bound to a posed chain comes back to its bind shape, so edit a bound chain in its
+    bind pose.
 
     Args:
         jointOrBoneCV: a TendrixJoint or TendrixBoneCV, as a name, a PyNode, or an MObject.
@@ -373,18 +380,30 @@ def createBoneCV(jointOrBoneCV):
         The new TendrixBoneCV as a PyNode.
 
     Raises:
-        TendrixBadArgumentsError: the node is neither a Tendrix joint nor a bone CV.
+        TendrixBadArgumentsError: the node is neither a Tendrix joint nor a bone CV, or it is
+            the last joint of its chain.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
-        TendrixLockedPlugError: a plug of the chain's spline or bone shapes that the
-            edit rewires is locked. Nothing is made then.
+        TendrixLockedPlugError: a plug of the chain's spline, bind spline or bone shapes that
+            the edit rewires is locked. Nothing is made then.
     """
     node = _ensurePyNode(jointOrBoneCV)
+    # Any other node is refused by the edit itself, before it makes anything.
+    if isJoint(node) or isBoneCV(node):
+        userRebind.checkEditedChainRebind(node)
     with pa.UndoChunk():
-        return conn.insertBoneCVFromJointOrBoneCV(node)
+        boneCV = conn.insertBoneCVFromJointOrBoneCV(node)
+        userRebind.rebindEditedChain(boneCV)
+        return boneCV
 
 
 def deleteBoneCV(boneCV):
     """Deletes a bone CV. Runs without the plug-in-loaded check.
+
+    On a chain that a deformer or deform-field constraint is bound to, the chain's pose after
+    the edit becomes its bind pose (as resetBind makes it), in the same undo step, as it does
+    for the other chain edits: a mesh bound to the chain in its bind pose stays where it was,
+    while one bound to a posed chain comes back to its bind shape, so edit a bound chain in its
+    bind pose.
 
     Args:
         boneCV: the TendrixBoneCV, as a name, a PyNode, or an MObject.
@@ -395,12 +414,18 @@ def deleteBoneCV(boneCV):
     Raises:
         TendrixBadArgumentsError: the node is not a bone CV.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
-        TendrixLockedPlugError: a plug of the chain's spline or bone shapes that the
-            edit rewires is locked. Nothing changes then.
+        TendrixLockedPlugError: a plug of the chain's spline, bind spline or bone shapes that
+            the edit rewires is locked. Nothing changes then.
     """
     node = _ensurePyNode(boneCV)
+    if isBoneCV(node):
+        userRebind.checkEditedChainRebind(node)
     with pa.UndoChunk():
+        # The joint the bone CV's bone leaves, read while the bone CV is there to lead to it.
+        cvSocket = node.getParent() if isBoneCV(node) else None
+        joint = cvSocket.getParent() if cvSocket is not None else None
         conn.deleteBoneCV(node)
+        userRebind.rebindEditedChain(joint)
     return None
 
 
