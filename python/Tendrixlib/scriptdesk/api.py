@@ -456,7 +456,9 @@ def duplicateJointChain(jointSocket):
 
 
 def createDeformFieldConstraint(jointSocket, transform):
-    """Constrains a transform to the deform field of a joint socket's chain.
+    """Constrains a transform to the deform field of a joint socket's chain. The transform is
+    bound where it stands and keeps its world matrix, whatever its rotate pivot, rotate axis or
+    joint orient: its rotate pivot rides the field and it turns about it.
 
     Args:
         jointSocket: the TendrixJointSocket of the chain, as a name, a PyNode, or an MObject.
@@ -467,7 +469,8 @@ def createDeformFieldConstraint(jointSocket, transform):
 
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
-        TendrixBadArgumentsError: a node of the wrong kind.
+        TendrixBadArgumentsError: a node of the wrong kind, or a transform that is the joint
+            socket or above it (its chain would move it as it rides the chain).
         TendrixLockedPlugError: the transform's translate or rotate is locked. Nothing is
             made then.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
@@ -483,7 +486,10 @@ def createDeformFieldConstraint(jointSocket, transform):
 
 
 def createSplineConstraint(jointSocket, transform):
-    """Constrains a transform to the spline of a joint socket's chain.
+    """Constrains a transform to the spline of a joint socket's chain, at the spline point
+    nearest to its rotate pivot. The pivot sits on the spline point and the transform's axes
+    follow the spline's frame there (X along the tangent, turned by the chain's twist), whatever
+    its rotate axis or joint orient.
 
     Args:
         jointSocket: the TendrixJointSocket of the chain, as a name, a PyNode, or an MObject.
@@ -494,7 +500,8 @@ def createSplineConstraint(jointSocket, transform):
 
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
-        TendrixBadArgumentsError: a node of the wrong kind.
+        TendrixBadArgumentsError: a node of the wrong kind, or a transform that is the joint
+            socket or above it (its chain would move it as it rides the chain).
         TendrixLockedPlugError: the transform's translate or rotate is locked. Nothing is
             made then.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
