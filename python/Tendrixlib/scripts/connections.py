@@ -581,21 +581,27 @@ def deleteJointInChain(joint):
     # The bone before takes over the deleted bone's length and orient.
     extra = [] if distal is None or index == 0 else [proximal.length, proximal.nextJointOrient]
     checkChainWrites(socket, spline, extra=extra + _passengerPlugs(passengers))
+    # The rest of what goes hangs below these.
+    doomed = [node for node in going if node.getParent() not in going]
     with pm.UndoChunk():
         if distal is None:
             if passengers:
                 pm.parent(*(passengers + [previousJoint]))
+            pm.delete(*doomed)
         elif index == 0:
             # The next joint stays where it is: its channels take up the first joint and bone.
             pm.parent(*([nextJoint] + passengers + [socket]))
+            pm.delete(*doomed)
         else:
             # Out of the bone's reach while it changes, then below it: both moves keep their
-            # world places.
+            # world places. The joint goes before the bone grows, so that nothing evaluated on
+            # the way (a rider's constraint), nor the undo, sees it on the next joint's place.
+            length = proximal.length.get() + distal.length.get()
+            orient = _addEulers(proximal.nextJointOrient.get(), distal.nextJointOrient.get())
             moving = [nextJoint] + passengers
             pm.parent(*(moving + [previousJoint]))
-            proximal.length.set(proximal.length.get() + distal.length.get())
-            proximal.nextJointOrient.set(_addEulers(proximal.nextJointOrient.get(), distal.nextJointOrient.get()))
+            pm.delete(*doomed)
+            proximal.length.set(length)
+            proximal.nextJointOrient.set(orient)
             pm.parent(*(moving + [proximal]))
-        # The rest of what goes hangs below these.
-        pm.delete(*[node for node in going if node.getParent() not in going])
         refreshChain(socket)

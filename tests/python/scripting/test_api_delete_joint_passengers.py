@@ -128,3 +128,22 @@ def test_a_locked_passenger_is_refused_before_anything_changes(scene):
     assert str(caught.value) == "onJoint.translate is locked"
     _assertState(_state(cmds, ["thumb", "onJoint", "onBone"] + [str(j) for j in joints]), before)
     assert _host.undo_queue_length() == queued
+
+
+@pytest.mark.parametrize("function", ["createSplineConstraint", "createDeformFieldConstraint"])
+def test_a_rider_below_the_deleted_joint_never_sees_a_chain_halfway(scene, function):
+    # The rider's constraint evaluates the chain while the call (and its undo) moves it: no
+    # state on the way puts two joints on one place.
+    from maya import _host
+    import Tendrixlib.scriptdesk.api as api
+
+    cmds = scene
+    joints, _ = _handRig(cmds, 2)
+    getattr(api, function)(joints[0].getParent(), "onJoint")
+    before = _worldMatrix("onJoint")
+    _host.clear_message_log()
+    api.deleteJointInChain(joints[2])
+    _worldMatrix("onJoint")
+    cmds.undo()
+    assert _farthest([_worldMatrix("onJoint")], [before]) < TOLERANCE
+    assert [text for kind, text in _host.message_log() if kind == "error"] == []
