@@ -96,3 +96,28 @@ def test_bone_cv_edits_on_a_bound_chain_keep_the_mesh_at_its_bind_shape(scene, s
         cmds.undo()
         assert _farthest(_points(), points) < TOLERANCE
         assert _cvCounts(arm) == counts
+
+
+# The call, after what is made first, with the bind spline's CV list locked.
+LOCKED = [
+    ("create", None, lambda api, arm: api.createBoneCV(arm.shoulder)),
+    ("delete", _createAfterJoint, lambda api, arm: api.deleteBoneCV(arm.cvs[0])),
+]
+
+
+@pytest.mark.parametrize("prepare, call", [c[1:] for c in LOCKED], ids=[c[0] for c in LOCKED])
+def test_a_locked_bind_spline_is_refused_before_the_edit(scene, prepare, call):
+    from maya import _host
+    import Tendrixlib.scriptdesk.api as api
+    from Tendrixlib.scripts.exceptions import TendrixLockedPlugError
+
+    cmds = scene
+    arm = BoundArm(cmds)
+    if prepare is not None:
+        prepare(arm)
+    cmds.setAttr("armBindSpline.cvs", lock=True)
+    before = sorted(cmds.ls()), _points(), _cvCounts(arm), _host.undo_queue_length()
+    with pytest.raises(TendrixLockedPlugError) as caught:
+        call(api, arm)
+    assert str(caught.value) == "armBindSpline.cvs is locked"
+    assert (sorted(cmds.ls()), _points(), _cvCounts(arm), _host.undo_queue_length()) == before
