@@ -28,9 +28,13 @@ def _chain():
 
 
 def _rider(nodeType, values, order):
-    """A rider beside the chain's first bone, turned, with the given attribute values."""
+    """A rider beside the chain's first bone, turned, below a turned and moved "holder", with
+    the given attribute values."""
     from maya import cmds
-    node = cmds.createNode(nodeType, name="rider")
+    cmds.createNode("transform", name="holder")
+    cmds.setAttr("holder.translate", -0.5, 0.25, 1)
+    cmds.setAttr("holder.rotate", 20, 0, -10)
+    node = cmds.createNode(nodeType, name="rider", parent="holder")
     cmds.setAttr(node + ".translate", 2.5, 0.4, 0.3)
     cmds.setAttr(node + ".rotate", 10, -20, 35)
     cmds.setAttr(node + ".rotateOrder", order)
