@@ -23,8 +23,9 @@ def createConstraintFromJointSocketAndTransform(socket, transform):
     tangent), whatever its rotate axis or joint orient.
 
     Raises TendrixBadArgumentsError for a node of the wrong kind, a transform that is the
-    socket or above it, or a transform whose translate or rotate is already driven, TendrixNoSplineError for a chain of one joint,
-    TendrixDegenerateSplineError when the chain's spline node gives no valid spline."""
+    socket or above it, or a transform whose translate or rotate is already driven,
+    TendrixNoSplineError for a chain of one joint, TendrixDegenerateSplineError when the
+    chain's spline node gives no valid spline."""
     checkSocketAndTransform(socket, transform)
     if len(connections.chainJoints(socket)) < 2:
         raise TendrixNoSplineError("The chain of %s has only one joint" % (socket,))
