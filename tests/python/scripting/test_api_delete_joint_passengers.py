@@ -26,8 +26,8 @@ def _farthest(a, b):
 def _handRig(cmds, deleted):
     """A five-joint chain "arm" along +X (bones of 4), a bone CV on each bone, and below joint
     `deleted` a chain "thumb" of two joints turned up, a locator "onJoint" and, below the bone
-    that goes with it (the bone before, for the last joint), a locator "onBone"; a cylinder
-    "hand" around both chains bound to them. Returns (the arm's joints, the arm's bones)."""
+    that goes with it (the bone before, for the last joint) and that bone's CV, the locators
+    "onBone" and "onBoneCV"; a cylinder "hand" around both chains bound to them. Returns (the arm's joints, the arm's bones)."""
     import Tendrixlib.scriptdesk.api as api
 
     socket, joint = api.createJointSocketAndJoint(jointSocketName="arm")
@@ -36,8 +36,7 @@ def _handRig(cmds, deleted):
         joint, bone = api.createJointInChain(joints[-1], 4, jointOrient=(0, 0, 5 * (k - 1)))
         joints.append(joint)
         bones.append(bone)
-    for joint in joints[:-1]:
-        api.createBoneCV(joint)
+    cvs = [api.createBoneCV(joint) for joint in joints[:-1]]
     target = joints[deleted]
     thumb, thumbRoot = api.createJointSocketAndJoint(parent=target, translation=(0.5, 0.2, 0), rotation=(0, 0, 90),
                                                      jointSocketName="thumb", jointName="thumbRoot")
@@ -50,6 +49,9 @@ def _handRig(cmds, deleted):
     goingBone = bones[deleted] if deleted < len(bones) else bones[-1]
     cmds.parent(onBone, str(goingBone), relative=True)
     cmds.setAttr(onBone + ".translate", 1.5, 0.5, -0.2)
+    onBoneCV = cmds.spaceLocator(name="onBoneCV")[0]
+    cmds.parent(onBoneCV, str(cvs[deleted] if deleted < len(cvs) else cvs[-1]), relative=True)
+    cmds.setAttr(onBoneCV + ".translate", 0, 0.7, 0)
     cmds.polyCylinder(name="hand", radius=0.8, height=18, subdivisionsX=8, subdivisionsY=18, axis=(1, 0, 0))
     cmds.setAttr("hand.translate", 8, 0.3, 0)
     api.bindMeshToDeformer("hand", [socket, thumb])
@@ -88,7 +90,7 @@ def test_what_hangs_below_a_deleted_joint_stays_where_it_is(scene, deleted, newP
     cmds = scene
     joints, bones = _handRig(cmds, deleted)
     parent = newParent(joints, bones)
-    passengers = ["thumb", "onJoint", "onBone"]
+    passengers = ["thumb", "onJoint", "onBone", "onBoneCV"]
     kept = passengers + [str(j) for k, j in enumerate(joints) if k != deleted] + ["thumbRoot", "thumbTip"]
     before = _state(cmds, kept + [str(joints[deleted])])
     deformer = TendrixScriptUtils.meshDeformer(TendrixScriptUtils.getMeshFromShapeOrTransform("hand"))
