@@ -34,6 +34,10 @@ MObject TendrixDeformFieldConstraint::constraintJointOrient;
 MObject TendrixDeformFieldConstraint::constraintJointOrientX;
 MObject TendrixDeformFieldConstraint::constraintJointOrientY;
 MObject TendrixDeformFieldConstraint::constraintJointOrientZ;
+MObject TendrixDeformFieldConstraint::constraintRotateAxis;
+MObject TendrixDeformFieldConstraint::constraintRotateAxisX;
+MObject TendrixDeformFieldConstraint::constraintRotateAxisY;
+MObject TendrixDeformFieldConstraint::constraintRotateAxisZ;
 MObject TendrixDeformFieldConstraint::constraintRotateOrder;
 MObject TendrixDeformFieldConstraint::constraintTranslate;
 MObject TendrixDeformFieldConstraint::constraintTranslateX;
@@ -97,12 +101,38 @@ MMatrix linearPart(const MMatrix& m)
     return out;
 }
 
-void writeOutputs(MDataBlock& block, const MVector& translation, const MQuaternion& rotation, short order)
+// How the rider's own values place it below its parent: what its translate and rotate must
+// take up around the pose the field gives it.
+struct RiderSetup {
+    MMatrix parentInverse;
+    MVector pivot;
+    MVector pivotTranslate;
+    MMatrix rotateAxis;
+    MMatrix jointOrient;
+    short order = 0;
+};
+
+// The matrix of three angles read as an XYZ Euler rotation.
+MMatrix eulerMatrix(MDataBlock& block, const MObject& attribute)
 {
+    return MEulerRotation(block.inputValue(attribute).asVector(), MEulerRotation::kXYZ).asMatrix();
+}
+
+// Writes the translate and rotate that put the rider's rotate pivot at `anchor` and turn its
+// axes to `worldRotation` (both in world space). The rider turns by its rotate axis, then its
+// rotate, then its joint orient, about its pivot: its rotate is what is left of the rotation
+// once the other two are taken off, and its translate what is left of the pivot's place once
+// the pivot and its translation are.
+void writeOutputs(MDataBlock& block, const RiderSetup& rider, const MPoint& anchor, const MMatrix& worldRotation)
+{
+    const MPoint placed = anchor * rider.parentInverse;
+    const MVector translation = MVector(placed.x, placed.y, placed.z) - rider.pivot - rider.pivotTranslate;
+    const MMatrix turned =
+        rider.rotateAxis.inverse() * worldRotation * rider.parentInverse * rider.jointOrient.inverse();
+    const MEulerRotation euler = MTransformationMatrix(turned).rotation().asEulerRotation().reorder(
+        static_cast<MEulerRotation::RotationOrder>(rider.order));
     MDataHandle translate = block.outputValue(TendrixDeformFieldConstraint::constraintTranslate);
     translate.set3Double(translation.x, translation.y, translation.z);
-    const MEulerRotation euler =
-        rotation.asEulerRotation().reorder(static_cast<MEulerRotation::RotationOrder>(order));
     MDataHandle rotate = block.outputValue(TendrixDeformFieldConstraint::constraintRotate);
     rotate.set3Double(euler.x, euler.y, euler.z);
     translate.setClean();
@@ -142,6 +172,8 @@ MStatus TendrixDeformFieldConstraint::initialize()
                                                   add, "constraintRotatePivotTranslate", "crt", input));
     TENDRIX_CHECK_STATUS(createAngle3Attribute(constraintJointOrient, constraintJointOrientX, constraintJointOrientY,
                                                constraintJointOrientZ, add, "constraintJointOrient", "cjo", input));
+    TENDRIX_CHECK_STATUS(createAngle3Attribute(constraintRotateAxis, constraintRotateAxisX, constraintRotateAxisY,
+                                               constraintRotateAxisZ, add, "constraintRotateAxis", "cra", input));
     TENDRIX_CHECK_STATUS(
         createRotateOrderEnumAttribute(constraintRotateOrder, add, "constraintRotateOrder", "cro", 0, input));
     TENDRIX_CHECK_STATUS(createDistance3Attribute(constraintTranslate, constraintTranslateX, constraintTranslateY,
@@ -151,7 +183,7 @@ MStatus TendrixDeformFieldConstraint::initialize()
 
     for (const MObject* in : {&constraintParentInverseMatrix, &initialWorldMatrix, &deformField, &bindDeformField,
                               &constraintRotatePivot, &constraintRotatePivotTranslate, &constraintJointOrient,
-                              &constraintRotateOrder})
+                              &constraintRotateAxis, &constraintRotateOrder})
         for (const MObject* out : {&constraintTranslate, &constraintRotate})
             TENDRIX_CHECK_STATUS(attributeAffects(*in, *out));
     return MS::kSuccess;
@@ -221,16 +253,19 @@ MStatus TendrixDeformFieldConstraint::compute(const MPlug& plug, MDataBlock& blo
                             plug == constraintRotateZ;
     if (!translatePlug && !rotatePlug) return MS::kUnknownParameter;
 
-    const MMatrix parentInverse = block.inputValue(constraintParentInverseMatrix).asMatrix();
+    RiderSetup rider;
+    rider.parentInverse = block.inputValue(constraintParentInverseMatrix).asMatrix();
+    rider.pivot = block.inputValue(constraintRotatePivot).asVector();
+    rider.pivotTranslate = block.inputValue(constraintRotatePivotTranslate).asVector();
+    rider.jointOrient = eulerMatrix(block, constraintJointOrient);
+    rider.rotateAxis = eulerMatrix(block, constraintRotateAxis);
+    rider.order = block.inputValue(constraintRotateOrder).asShort();
     const MMatrix initial = block.inputValue(initialWorldMatrix).asMatrix();
-    const MVector pivot = block.inputValue(constraintRotatePivot).asVector();
-    const MVector pivotTranslate = block.inputValue(constraintRotatePivotTranslate).asVector();
-    const MEulerRotation jointOrient(block.inputValue(constraintJointOrient).asVector(), MEulerRotation::kXYZ);
-    const short order = block.inputValue(constraintRotateOrder).asShort();
 
-    const MTransformationMatrix initialTransformation(initial);
-    const MPoint translation = initialTransformation.getTranslation(MSpace::kTransform);
-    const MQuaternion rotation = initialTransformation.rotation();
+    // What rides the field is the rider's rotate pivot, as it stood: its pivot stays where it
+    // was in the bind pose, and the rider turns about it.
+    const MPoint anchor = MPoint(rider.pivot) * initial;
+    const MQuaternion rotation = MTransformationMatrix(initial).rotation();
 
     FieldRecord current, bindRecord;
     const bool usable = readField(&current, block, deformField) && readField(&bindRecord, block, bindDeformField);
@@ -239,22 +274,17 @@ MStatus TendrixDeformFieldConstraint::compute(const MPlug& plug, MDataBlock& blo
                               " can not compute as one or more of its deform field influences failed to propagate "
                               "its data.");
     if (!usable || getRebindMode()) {
-        const MTransformationMatrix pose(initial * parentInverse);
-        writeOutputs(block, pose.getTranslation(MSpace::kTransform), pose.rotation(), order);
+        writeOutputs(block, rider, anchor, rotation.asMatrix());
         return MS::kSuccess;
     }
 
-    if (!bound_ || translation != bindTranslation_ || rotation != bindRotation_ ||
+    if (!bound_ || anchor != bindTranslation_ || rotation != bindRotation_ ||
         bindRecord.field.get() != bindField_.field.get())
-        bind(bindRecord, translation, rotation);
+        bind(bindRecord, anchor, rotation);
 
     MPoint position;
     MMatrix frame;
     fieldPose(current, &position, &frame);
-    const MMatrix turned =
-        rotation.asMatrix() * bindFrame_.inverse() * frame * parentInverse * jointOrient.asMatrix().inverse();
-    const MPoint placed = position * parentInverse;
-    const MVector offset = MVector(placed.x, placed.y, placed.z) - pivot - pivotTranslate;
-    writeOutputs(block, offset, MTransformationMatrix(turned).rotation(), order);
+    writeOutputs(block, rider, position, rotation.asMatrix() * bindFrame_.inverse() * frame);
     return MS::kSuccess;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // TendrixDeformFieldConstraint: makes a transform ride on a deform field the way a mesh point
-// does under the deformer. The transform's bind position is bound to the bind field together
-// with a second point a little further along the chain; deforming both through the current
-// field gives a position and a frame, and the transform turns with that frame's change from
-// the bind field to the current one. The outputs are the transform's translate and rotate in
-// its parent's space, corrected for its rotate pivot, pivot translation and joint orient.
+// does under the deformer. The transform's rotate pivot, where it stands in the bind pose, is
+// bound to the bind field together with a second point a little further along the chain;
+// deforming both through the current field gives a position and a frame, and the transform
+// turns about its pivot with that frame's change from the bind field to the current one. The
+// outputs are the transform's translate and rotate in its parent's space, corrected for its
+// rotate pivot, pivot translation, rotate axis and joint orient, so that in the bind pose (and
+// in rebind mode, or without usable fields) it keeps the world matrix it was bound with.
 #include "core/bind.h"
 #include "core/records.h"
 #include "deform/field/TendrixDeformFieldData.h"
@@ -36,6 +38,8 @@ public:
     static MObject constraintRotatePivotTranslateX, constraintRotatePivotTranslateY, constraintRotatePivotTranslateZ;
     static MObject constraintJointOrient;
     static MObject constraintJointOrientX, constraintJointOrientY, constraintJointOrientZ;
+    static MObject constraintRotateAxis;
+    static MObject constraintRotateAxisX, constraintRotateAxisY, constraintRotateAxisZ;
     static MObject constraintRotateOrder;
     static MObject constraintTranslate;
     static MObject constraintTranslateX, constraintTranslateY, constraintTranslateZ;
@@ -69,7 +73,7 @@ private:
     FieldRecord bindField_;
     C_POINT_BINDING pointBinding_;
     C_POINT_BINDING directionBinding_;
-    MPoint bindTranslation_;
+    MPoint bindTranslation_;  // where the rotate pivot was bound
     MQuaternion bindRotation_;
     MMatrix bindFrame_;
 };

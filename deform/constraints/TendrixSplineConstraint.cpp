@@ -39,6 +39,10 @@ MObject TendrixSplineConstraint::constraintJointOrient;
 MObject TendrixSplineConstraint::constraintJointOrientX;
 MObject TendrixSplineConstraint::constraintJointOrientY;
 MObject TendrixSplineConstraint::constraintJointOrientZ;
+MObject TendrixSplineConstraint::constraintRotateAxis;
+MObject TendrixSplineConstraint::constraintRotateAxisX;
+MObject TendrixSplineConstraint::constraintRotateAxisY;
+MObject TendrixSplineConstraint::constraintRotateAxisZ;
 MObject TendrixSplineConstraint::constraintRotateOrder;
 MObject TendrixSplineConstraint::constraintTranslate;
 MObject TendrixSplineConstraint::constraintTranslateX;
@@ -116,6 +120,9 @@ MStatus TendrixSplineConstraint::initialize()
                             "constraintRotatePivotTranslate");
     TENDRIX_CHECK_STATUS(createAngle3Attribute(constraintJointOrient, constraintJointOrientX, constraintJointOrientY,
                                                constraintJointOrientZ, add, "constraintJointOrient", "cjo", input));
+    TENDRIX_CHECK_ATTRIBUTE(createAngle3Attribute(constraintRotateAxis, constraintRotateAxisX, constraintRotateAxisY,
+                                                  constraintRotateAxisZ, add, "constraintRotateAxis", "cra", input),
+                            "constraintRotateAxis");
     TENDRIX_CHECK_ATTRIBUTE(
         createRotateOrderEnumAttribute(constraintRotateOrder, add, "constraintRotateOrder", "cro", 0, input),
         "constraintRotateOrder");
@@ -128,7 +135,7 @@ MStatus TendrixSplineConstraint::initialize()
 
     for (const MObject* in : {&splineIn, &twistInterpolationType, &parameter, &constraintParentInverseMatrix,
                               &constraintRotatePivot, &constraintRotatePivotTranslate, &constraintRotateOrder,
-                              &constraintJointOrient})
+                              &constraintJointOrient, &constraintRotateAxis})
         for (const MObject* out : {&constraintTranslate, &constraintRotate})
             TENDRIX_CHECK_STATUS(attributeAffects(*in, *out));
     return MS::kSuccess;
@@ -169,6 +176,7 @@ int TendrixSplineConstraint::place(MDataBlock& block) const
     const MVector pivot = block.inputValue(constraintRotatePivot).asVector();
     const MVector pivotTranslate = block.inputValue(constraintRotatePivotTranslate).asVector();
     const MEulerRotation jointOrient(block.inputValue(constraintJointOrient).asVector(), MEulerRotation::kXYZ);
+    const MEulerRotation rotateAxis(block.inputValue(constraintRotateAxis).asVector(), MEulerRotation::kXYZ);
 
     // Below the start (or not a number) is the start; beyond the last bone is the end.
     const double lastBone = spline->num_bones > 0 ? spline->num_bones : 0.0;
@@ -194,7 +202,10 @@ int TendrixSplineConstraint::place(MDataBlock& block) const
 
     const MVector translation =
         MTransformationMatrix(placed).getTranslation(MSpace::kTransform) - pivot - pivotTranslate;
-    const MEulerRotation rotation = MTransformationMatrix(placed * jointOrient.asMatrix().inverse())
+    // The transform turns by its rotate axis, then its rotate, then its joint orient: its rotate
+    // is what is left of the frame once the other two are taken off.
+    const MEulerRotation rotation = MTransformationMatrix(rotateAxis.asMatrix().inverse() * placed *
+                                                          jointOrient.asMatrix().inverse())
                                         .rotation()
                                         .asEulerRotation()
                                         .reorder(static_cast<MEulerRotation::RotationOrder>(order));

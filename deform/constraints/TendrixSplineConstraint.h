@@ -3,8 +3,8 @@
 // transform's rotate pivot sits on the spline point and its X, Y and Z axes follow the spline
 // frame's tangent, normal and binormal there, turned about the tangent by the chain's twist.
 // The outputs are the transform's translate and rotate in its parent's space, corrected for
-// its rotate pivot, pivot translation and joint orient. The node keeps the host's default
-// scheduling.
+// its rotate pivot, pivot translation, rotate axis and joint orient, so that its pivot and axes,
+// not its rotate values, follow the spline. The node keeps the host's default scheduling.
 #include <maya/MDataBlock.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
@@ -28,6 +28,8 @@ public:
     static MObject constraintRotatePivotTranslateX, constraintRotatePivotTranslateY, constraintRotatePivotTranslateZ;
     static MObject constraintJointOrient;
     static MObject constraintJointOrientX, constraintJointOrientY, constraintJointOrientZ;
+    static MObject constraintRotateAxis;
+    static MObject constraintRotateAxisX, constraintRotateAxisY, constraintRotateAxisZ;
     static MObject constraintRotateOrder;
     static MObject constraintTranslate;
     static MObject constraintTranslateX, constraintTranslateY, constraintTranslateZ;

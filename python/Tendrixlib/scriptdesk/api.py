@@ -22,7 +22,7 @@ from Tendrixlib.scripts.nodes import createJoint, createBone, createJointSocket
 import Tendrixlib.scripts.connections as conn
 from Tendrixlib.pxlib.miscutils import getEnumFromAxisString, isTransform
 import Tendrixlib.scripts.mirror as mirror
-from Tendrixlib.nodes.nodeIds import isJointSocket, isJoint, isTendrixSpline
+from Tendrixlib.nodes.nodeIds import isJointSocket, isJoint, isTendrixSpline, isBoneCV
 import Tendrixlib.scripts.userRebind as userRebind
 from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
 from Tendrixlib.scripts.exceptions import (
@@ -314,8 +314,12 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
 
 
 def deleteJointInChain(joint):
-    """Deletes a joint, its distal bone and that bone's bone CVs, keeping the joints and bones
-    after it where they are.
+    """Deletes a joint, its distal bone and that bone's bone CVs, and nothing else, keeping the
+    joints and bones after it where they are. Whatever else hangs below what goes (a locator, a
+    second chain's joint socket) keeps its world matrix and moves to where the next joint goes:
+    below the bone before the joint, below the joint socket when the first joint goes, or below
+    the joint before when the last joint goes (its bone before goes with it). A second chain
+    kept so stays bound as it was.
 
     On a chain that a deformer or deform-field constraint is bound to, the chain's pose after
     the edit becomes its bind pose (as resetBind makes it), in the same undo step, so what is
@@ -338,7 +342,9 @@ def deleteJointInChain(joint):
             influence or that a spline or deform-field constraint rides, or the chain's
             boneAxis is none of its six values.
         TendrixLockedPlugError: the length or next-joint orient of the bone before the joint,
-            or a plug of the chain's spline, bind spline or bone shapes, is locked.
+            a plug of the chain's spline, bind spline or bone shapes, or a channel (translate,
+            rotate, scale, shear, joint orient) of a node that would move below another
+            parent, is locked.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
     Nothing changes when a call is refused, and the call leaves no undo step.
     """
@@ -358,7 +364,14 @@ def deleteJointInChain(joint):
 
 
 def createBoneCV(jointOrBoneCV):
-    """Creates a bone CV after a joint or a bone CV. Runs without the plug-in-loaded check.
+    """Creates a bone CV after a joint or a bone CV, halfway to the next CV of the bone. Runs
+    without the plug-in-loaded check.
+
+    On a chain that a deformer or deform-field constraint is bound to, the chain's pose after
+    the edit becomes its bind pose (as resetBind makes it), in the same undo step, as it does
+    for the other chain edits: a mesh bound to the chain in its bind pose stays where it was,
+    while one bound to a posed chain comes back to its bind shape, so edit a bound chain in its
+    bind pose.
 
     Args:
         jointOrBoneCV: a TendrixJoint or TendrixBoneCV, as a name, a PyNode, or an MObject.
@@ -367,18 +380,30 @@ def createBoneCV(jointOrBoneCV):
         The new TendrixBoneCV as a PyNode.
 
     Raises:
-        TendrixBadArgumentsError: the node is neither a Tendrix joint nor a bone CV.
+        TendrixBadArgumentsError: the node is neither a Tendrix joint nor a bone CV, or it is
+            the last joint of its chain.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
-        TendrixLockedPlugError: a plug of the chain's spline or bone shapes that the
-            edit rewires is locked. Nothing is made then.
+        TendrixLockedPlugError: a plug of the chain's spline, bind spline or bone shapes that
+            the edit rewires is locked. Nothing is made then.
     """
     node = _ensurePyNode(jointOrBoneCV)
+    # Any other node is refused by the edit itself, before it makes anything.
+    if isJoint(node) or isBoneCV(node):
+        userRebind.checkEditedChainRebind(node)
     with pa.UndoChunk():
-        return conn.insertBoneCVFromJointOrBoneCV(node)
+        boneCV = conn.insertBoneCVFromJointOrBoneCV(node)
+        userRebind.rebindEditedChain(boneCV)
+        return boneCV
 
 
 def deleteBoneCV(boneCV):
     """Deletes a bone CV. Runs without the plug-in-loaded check.
+
+    On a chain that a deformer or deform-field constraint is bound to, the chain's pose after
+    the edit becomes its bind pose (as resetBind makes it), in the same undo step, as it does
+    for the other chain edits: a mesh bound to the chain in its bind pose stays where it was,
+    while one bound to a posed chain comes back to its bind shape, so edit a bound chain in its
+    bind pose.
 
     Args:
         boneCV: the TendrixBoneCV, as a name, a PyNode, or an MObject.
@@ -389,12 +414,18 @@ def deleteBoneCV(boneCV):
     Raises:
         TendrixBadArgumentsError: the node is not a bone CV.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
-        TendrixLockedPlugError: a plug of the chain's spline or bone shapes that the
-            edit rewires is locked. Nothing changes then.
+        TendrixLockedPlugError: a plug of the chain's spline, bind spline or bone shapes that
+            the edit rewires is locked. Nothing changes then.
     """
     node = _ensurePyNode(boneCV)
+    if isBoneCV(node):
+        userRebind.checkEditedChainRebind(node)
     with pa.UndoChunk():
+        # The joint the bone CV's bone leaves, read while the bone CV is there to lead to it.
+        cvSocket = node.getParent() if isBoneCV(node) else None
+        joint = cvSocket.getParent() if cvSocket is not None else None
         conn.deleteBoneCV(node)
+        userRebind.rebindEditedChain(joint)
     return None
 
 
@@ -425,7 +456,9 @@ def duplicateJointChain(jointSocket):
 
 
 def createDeformFieldConstraint(jointSocket, transform):
-    """Constrains a transform to the deform field of a joint socket's chain.
+    """Constrains a transform to the deform field of a joint socket's chain. The transform is
+    bound where it stands and keeps its world matrix, whatever its rotate pivot, rotate axis or
+    joint orient: its rotate pivot rides the field and it turns about it.
 
     Args:
         jointSocket: the TendrixJointSocket of the chain, as a name, a PyNode, or an MObject.
@@ -436,7 +469,8 @@ def createDeformFieldConstraint(jointSocket, transform):
 
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
-        TendrixBadArgumentsError: a node of the wrong kind.
+        TendrixBadArgumentsError: a node of the wrong kind, or a transform that is the joint
+            socket or above it (its chain would move it as it rides the chain).
         TendrixLockedPlugError: the transform's translate or rotate is locked. Nothing is
             made then.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
@@ -452,7 +486,10 @@ def createDeformFieldConstraint(jointSocket, transform):
 
 
 def createSplineConstraint(jointSocket, transform):
-    """Constrains a transform to the spline of a joint socket's chain.
+    """Constrains a transform to the spline of a joint socket's chain, at the spline point
+    nearest to its rotate pivot. The pivot sits on the spline point and the transform's axes
+    follow the spline's frame there (X along the tangent, turned by the chain's twist), whatever
+    its rotate axis or joint orient.
 
     Args:
         jointSocket: the TendrixJointSocket of the chain, as a name, a PyNode, or an MObject.
@@ -463,7 +500,8 @@ def createSplineConstraint(jointSocket, transform):
 
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
-        TendrixBadArgumentsError: a node of the wrong kind.
+        TendrixBadArgumentsError: a node of the wrong kind, or a transform that is the joint
+            socket or above it (its chain would move it as it rides the chain).
         TendrixLockedPlugError: the transform's translate or rotate is locked. Nothing is
             made then.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.

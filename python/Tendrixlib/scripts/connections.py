@@ -14,6 +14,7 @@ from maya import cmds
 import pymel.core as pm
 
 from Tendrixlib.nodes import nodeIds
+from Tendrixlib.pxlib.miscutils import isTransform
 from Tendrixlib.scripts import nodes, plugs
 from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError, TendrixDegenerateSceneGraphError
 
@@ -511,17 +512,53 @@ def _checkKeepsTwoJoints(joint, socket, spline):
                                        "joint" % (joint, socket, " and ".join(riders)))
 
 
+def _goingNodes(joint, distal, previousJoint, proximal):
+    """The chain's nodes that deleting the joint takes away: the joint, its distal bone and that
+    bone's bone CV sockets and bone CVs; for the last joint (no distal bone), the bone before it
+    and the bone CVs on that bone instead of the distal bone's."""
+    if distal is None:
+        going, cvJoint = [proximal, joint], previousJoint
+    else:
+        going, cvJoint = [joint, distal], joint
+    for cvSocket in _childrenOfType(cvJoint, nodeIds.BONE_CV_SOCKET):
+        going.append(cvSocket)
+        going.extend(_childrenOfType(cvSocket, nodeIds.BONE_CV))
+    return going
+
+
+def _passengers(going, kept):
+    """The transforms directly below the going nodes that are neither going nor in `kept` (the
+    next joint, which the chain places itself): a locator, a second chain's socket, anything the
+    rigger hung there. Shapes go with their transforms."""
+    found = []
+    for node in going:
+        for child in node.getChildren() or []:
+            if child not in going and child not in kept and child not in found and isTransform(child):
+                found.append(child)
+    return found
+
+
+def _passengerPlugs(passengers):
+    """The channels that moving the passengers under another parent solves again."""
+    channels = ("translate", "rotate", "scale", "shear", "jointOrient")
+    return [p.attr(c) for p in passengers for c in channels if p.hasAttr(c)]
+
+
 def deleteJointInChain(joint):
-    """Deletes the joint with its distal bone and that bone's bone CVs. The bone before the
-    joint takes over: it grows by the deleted bone's length and turns by its next-joint orient
-    as well, and the next joint moves below it keeping its world place, its channels taking up
-    whatever the longer bone does not reach (nothing when the bones were in line), so every
-    joint after it stays where it is. Deleting the last joint takes the bone before it along;
-    deleting the first makes the next joint the first, where it was. A chain's only joint is
-    refused, and so is either of the last two joints of a chain that a TendrixDeformer takes as
-    an influence or that a spline or deform-field constraint rides: a chain of one joint has no
-    spline, so it cannot carry a deform field (binding and constraining refuse such a chain for
-    the same reason)."""
+    """Deletes the joint with its distal bone and that bone's bone CVs, and nothing else. The bone
+    before the joint takes over: it grows by the deleted bone's length and turns by its
+    next-joint orient as well, and the next joint moves below it keeping its world place, its
+    channels taking up whatever the longer bone does not reach (nothing when the bones were in
+    line), so every joint after it stays where it is. Deleting the last joint takes the bone
+    before it along; deleting the first makes the next joint the first, where it was. Whatever
+    else hangs below the nodes that go (a locator, a second chain's socket) keeps its world
+    place and moves to where the next joint goes: below the bone before (the socket for the
+    first joint; the joint before for the last joint, whose bone before goes too). A chain's
+    only joint is refused, and so is either of the last two joints of a chain that a
+    TendrixDeformer takes as an influence or that a spline or deform-field constraint rides: a
+    chain of one joint has no spline, so it cannot carry a deform field (binding and
+    constraining refuse such a chain for the same reason). So is a locked channel of something
+    that would move (TendrixLockedPlugError)."""
     if not nodeIds.isJoint(joint):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint" % (joint,))
     socket = jointSocketOf(joint)
@@ -537,27 +574,34 @@ def deleteJointInChain(joint):
     if len(joints) == 2:
         _checkKeepsTwoJoints(joint, socket, spline)
     distal = joints[index][1]
+    previousJoint, proximal = joints[index - 1] if index > 0 else (None, None)
+    nextJoint = joints[index + 1][0] if distal is not None else None
+    going = _goingNodes(joint, distal, previousJoint, proximal)
+    passengers = _passengers(going, [nextJoint])
     # The bone before takes over the deleted bone's length and orient.
-    extra = [] if distal is None or index == 0 else [joints[index - 1][1].length, joints[index - 1][1].nextJointOrient]
-    checkChainWrites(socket, spline, extra=extra)
+    extra = [] if distal is None or index == 0 else [proximal.length, proximal.nextJointOrient]
+    checkChainWrites(socket, spline, extra=extra + _passengerPlugs(passengers))
+    # The rest of what goes hangs below these.
+    doomed = [node for node in going if node.getParent() not in going]
     with pm.UndoChunk():
         if distal is None:
-            previousJoint, proximal = joints[index - 1]
-            doomed = [proximal] + _childrenOfType(previousJoint, nodeIds.BONE_CV_SOCKET)
+            if passengers:
+                pm.parent(*(passengers + [previousJoint]))
+            pm.delete(*doomed)
+        elif index == 0:
+            # The next joint stays where it is: its channels take up the first joint and bone.
+            pm.parent(*([nextJoint] + passengers + [socket]))
+            pm.delete(*doomed)
         else:
-            nextJoint = joints[index + 1][0]
-            if index == 0:
-                # The next joint stays where it is: its channels take up the first joint and bone.
-                pm.parent(nextJoint, socket)
-            else:
-                previousJoint, proximal = joints[index - 1]
-                # Out of the bone's reach while it changes, then below it: both moves keep the
-                # next joint's world place.
-                pm.parent(nextJoint, previousJoint)
-                proximal.length.set(proximal.length.get() + distal.length.get())
-                proximal.nextJointOrient.set(_addEulers(proximal.nextJointOrient.get(),
-                                                        distal.nextJointOrient.get()))
-                pm.parent(nextJoint, proximal)
-            doomed = [joint]
-        pm.delete(*doomed)
+            # Out of the bone's reach while it changes, then below it: both moves keep their
+            # world places. The joint goes before the bone grows, so that nothing evaluated on
+            # the way (a rider's constraint), nor the undo, sees it on the next joint's place.
+            length = proximal.length.get() + distal.length.get()
+            orient = _addEulers(proximal.nextJointOrient.get(), distal.nextJointOrient.get())
+            moving = [nextJoint] + passengers
+            pm.parent(*(moving + [previousJoint]))
+            pm.delete(*doomed)
+            proximal.length.set(length)
+            proximal.nextJointOrient.set(orient)
+            pm.parent(*(moving + [proximal]))
         refreshChain(socket)

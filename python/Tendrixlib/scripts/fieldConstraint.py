@@ -10,11 +10,13 @@ from Tendrixlib.scripts.exceptions import TendrixUnbindableInfluenceError
 
 def createConstraintFromJointSocketAndTransform(socket, transform):
     """Constrains the transform to the deform field of the socket's chain, bound where the
-    transform is now, and returns the new TendrixDeformFieldConstraint. The chain's bind spline
-    and fields are made when missing.
+    transform is now, and returns the new TendrixDeformFieldConstraint. The transform keeps its
+    world matrix, whatever its rotate pivot, rotate axis or joint orient: its pivot rides the
+    field and it turns about it. The chain's bind spline and fields are made when missing.
 
-    Raises TendrixBadArgumentsError for a node of the wrong kind or a transform whose translate
-    or rotate is already driven, TendrixUnbindableInfluenceError for a chain of one joint."""
+    Raises TendrixBadArgumentsError for a node of the wrong kind, a transform that is the
+    socket or above it, or a transform whose translate or rotate is already driven,
+    TendrixUnbindableInfluenceError for a chain of one joint."""
     checkSocketAndTransform(socket, transform)
     if len(connections.chainJoints(socket)) < 2:
         raise TendrixUnbindableInfluenceError("The chain of %s has only one joint" % (socket,))

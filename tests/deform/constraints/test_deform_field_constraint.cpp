@@ -163,26 +163,39 @@ TEST_F(DeformFieldConstraintTest, AtTheBindPoseEveryRiderKeepsItsPose)
     EXPECT_EQ(errorCount(), 0);
 }
 
-TEST_F(DeformFieldConstraintTest, PivotsAndJointOrientCorrectTheOutputs)
+TEST_F(DeformFieldConstraintTest, PivotsRotateAxisAndJointOrientCorrectTheOutputs)
 {
+    // The rotate pivot rides the field from where it stood, and the rotate takes up what the
+    // rotate axis and the joint orient do not turn: in the bind pose a rider with those values
+    // gets back the pose it was bound with.
     const MMatrix pose = at(MEulerRotation(0.1, 0.2, 0.3).asMatrix(), MVector(7.5, 0.4, 0.2));
     rider("pivoted", pose);
-    const MVector pivot(0.1, -0.2, 0.3), pivotTranslate(1, 2, -3), orient(0.5, -0.25, 0.75);
-    MPlug(constraint_, Constraint::constraintRotatePivotX).setValue(pivot.x);
-    MPlug(constraint_, Constraint::constraintRotatePivotY).setValue(pivot.y);
-    MPlug(constraint_, Constraint::constraintRotatePivotZ).setValue(pivot.z);
-    MPlug(constraint_, Constraint::constraintRotatePivotTranslateX).setValue(pivotTranslate.x);
-    MPlug(constraint_, Constraint::constraintRotatePivotTranslateY).setValue(pivotTranslate.y);
-    MPlug(constraint_, Constraint::constraintRotatePivotTranslateZ).setValue(pivotTranslate.z);
-    MPlug(constraint_, Constraint::constraintJointOrientX).setValue(orient.x);
-    MPlug(constraint_, Constraint::constraintJointOrientY).setValue(orient.y);
-    MPlug(constraint_, Constraint::constraintJointOrientZ).setValue(orient.z);
+    const MVector pivot(0.1, -0.2, 0.3), pivotTranslate(1, 2, -3), orient(0.5, -0.25, 0.75), axis(-0.4, 0.3, 0.2);
+    const MObject inputs[][3] = {
+        {Constraint::constraintRotatePivotX, Constraint::constraintRotatePivotY, Constraint::constraintRotatePivotZ},
+        {Constraint::constraintRotatePivotTranslateX, Constraint::constraintRotatePivotTranslateY,
+         Constraint::constraintRotatePivotTranslateZ},
+        {Constraint::constraintJointOrientX, Constraint::constraintJointOrientY, Constraint::constraintJointOrientZ},
+        {Constraint::constraintRotateAxisX, Constraint::constraintRotateAxisY, Constraint::constraintRotateAxisZ}};
+    const MVector values[] = {pivot, pivotTranslate, orient, axis};
+    for (unsigned int k = 0; k < 4; ++k)
+        for (unsigned int i = 0; i < 3; ++i)
+            ASSERT_EQ(MPlug(constraint_, inputs[k][i]).setValue(values[k][i]), MS::kSuccess);
 
     const MVector t = output(constraint_, Constraint::constraintTranslate);
-    EXPECT_TRUE(t.isEquivalent(MVector(origin(pose)) - pivot - pivotTranslate, 1e-6)) << t;
+    const MPoint anchor = MPoint(pivot) * pose;
+    EXPECT_TRUE(t.isEquivalent(MVector(anchor) - pivot - pivotTranslate, 1e-9)) << t;
     const MMatrix r = MEulerRotation(output(constraint_, Constraint::constraintRotate)).asMatrix();
-    const MMatrix expected = rotationOf(pose) * MEulerRotation(orient).asMatrix().inverse();
-    EXPECT_TRUE(r.isEquivalent(expected, 1e-6)) << r;
+    const MMatrix expected =
+        MEulerRotation(axis).asMatrix().inverse() * rotationOf(pose) * MEulerRotation(orient).asMatrix().inverse();
+    EXPECT_TRUE(r.isEquivalent(expected, 1e-9)) << r;
+
+    // Rebind mode shows the same pose (read again in another rotate order).
+    setRebindMode(true);
+    ASSERT_EQ(MPlug(constraint_, Constraint::constraintRotateOrder).setValue(MEulerRotation::kXZY), MS::kSuccess);
+    EXPECT_TRUE(output(constraint_, Constraint::constraintTranslate).isEquivalent(t, 1e-9));
+    const MEulerRotation inRebindMode(output(constraint_, Constraint::constraintRotate), MEulerRotation::kXZY);
+    EXPECT_TRUE(inRebindMode.asMatrix().isEquivalent(expected, 1e-9));
 }
 
 TEST_F(DeformFieldConstraintTest, EveryRotateOrderDescribesTheSameRotation)

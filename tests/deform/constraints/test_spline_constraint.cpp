@@ -171,13 +171,13 @@ TEST_F(SplineConstraintTest, TwistTurnsTheFrameAboutTheTangent)
     EXPECT_TRUE(host::messageLog().empty());
 }
 
-TEST_F(SplineConstraintTest, PivotsJointOrientAndRotateOrderCorrectTheOutputs)
+TEST_F(SplineConstraintTest, PivotsRotateAxisJointOrientAndRotateOrderCorrectTheOutputs)
 {
     ASSERT_EQ(scene_.pose(1, 0.6), MS::kSuccess);
     setParameter(1.7);
     const MMatrix placed = riderWorld();
 
-    const MVector pivot(0.1, -0.2, 0.3), pivotTranslate(1, 2, -3), orient(0.5, -0.25, 0.75);
+    const MVector pivot(0.1, -0.2, 0.3), pivotTranslate(1, 2, -3), orient(0.5, -0.25, 0.75), axis(-0.4, 0.3, 0.2);
     const MObject pivots[] = {Constraint::constraintRotatePivotX, Constraint::constraintRotatePivotY,
                               Constraint::constraintRotatePivotZ};
     const MObject pivotTranslates[] = {Constraint::constraintRotatePivotTranslateX,
@@ -185,14 +185,20 @@ TEST_F(SplineConstraintTest, PivotsJointOrientAndRotateOrderCorrectTheOutputs)
                                        Constraint::constraintRotatePivotTranslateZ};
     const MObject orients[] = {Constraint::constraintJointOrientX, Constraint::constraintJointOrientY,
                                Constraint::constraintJointOrientZ};
+    const MObject axes[] = {Constraint::constraintRotateAxisX, Constraint::constraintRotateAxisY,
+                            Constraint::constraintRotateAxisZ};
     for (unsigned int i = 0; i < 3; ++i) {
+        ASSERT_EQ(MPlug(constraint_, axes[i]).setValue(axis[i]), MS::kSuccess);
         ASSERT_EQ(MPlug(constraint_, pivots[i]).setValue(pivot[i]), MS::kSuccess);
         ASSERT_EQ(MPlug(constraint_, pivotTranslates[i]).setValue(pivotTranslate[i]), MS::kSuccess);
         ASSERT_EQ(MPlug(constraint_, orients[i]).setValue(orient[i]), MS::kSuccess);
     }
     const MVector t = output(Constraint::constraintTranslate);
     EXPECT_TRUE(t.isEquivalent(MVector(origin(placed)) - pivot - pivotTranslate, 1e-9)) << t;
-    const MMatrix expected = MTransformationMatrix(placed).rotation().asMatrix() *
+    // The rider's axes are the frame's: its rotate takes up what its rotate axis and joint orient
+    // do not turn.
+    const MMatrix expected = MEulerRotation(axis).asMatrix().inverse() *
+                             MTransformationMatrix(placed).rotation().asMatrix() *
                              MEulerRotation(orient).asMatrix().inverse();
     const MVector xyz = output(Constraint::constraintRotate);
     EXPECT_TRUE(MEulerRotation(xyz).asMatrix().isEquivalent(expected, 1e-9));
