@@ -53,7 +53,7 @@ struct PoseSpaceCache {
     void resizePoses(size_t count);
 
     MString poseSpaceName;
-    MString nodeName;  // the pose space node, as its data gives it
+    MString nodeName;  // the pose space node that feeds the deformer
     int deltaType = -1;
     double falloff = 0.0;
     int radialBasisFunction = -1;

@@ -11,10 +11,12 @@
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataBlock.h>
 #include <maya/MFnCompoundAttribute.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MGlobal.h>
 #include <maya/MItGeometry.h>
 #include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
 
 #include <cmath>
 
@@ -144,7 +146,9 @@ bool TendrixPSDeformer::updatePoseSpaceCache(PoseSpaceCache& cache, MDataHandle&
         dynamic_cast<const TendrixPoseSpaceData*>(element.child(poseSpacesData).asPluginData());
     if (data != nullptr) {
         cache.poseSpaceName = data->poseSpaceName;
-        cache.nodeName = data->nodeName;
+        // The node that feeds the element now: a renamed pose space node publishes no new data.
+        const MString source = poseSpaceSourceName(position);
+        cache.nodeName = source.length() > 0 ? source : data->nodeName;
     }
     if (cache.currentPoseValues.length() == 0) {
         reportPoseSpaceError("poseValues attribute is empty for pose space: " + poseSpaceLabel(cache));
@@ -201,6 +205,14 @@ bool TendrixPSDeformer::updatePoseSpaceCache(PoseSpaceCache& cache, MDataHandle&
     if (!cache.hasRbfWeights() && cache.poses.size() >= 2)
         return solvePoseSpaceWeights(cache, mesh_.poseComponentCount);
     return true;
+}
+
+MString TendrixPSDeformer::poseSpaceSourceName(unsigned int position) const
+{
+    MPlug element = MPlug(thisMObject(), poseSpaces).elementByPhysicalIndex(position);
+    MPlugArray sources;
+    if (!element.child(poseSpacesData).connectedTo(sources, true, false) || sources.length() == 0) return MString();
+    return MFnDependencyNode(sources[0].node()).name();
 }
 
 bool TendrixPSDeformer::updatePoses(PoseSpaceCache& cache, const std::vector<PoseRecord>& poses)

@@ -471,6 +471,12 @@ TEST_F(PSDeformerNodeTest, PoseSpaceNodeFailuresNameTheNodeAndMoveNoPoint)
              ASSERT_TRUE(host::runCommand("connectAttr source.translateX space.poseValues[0]"));
          },
          poseValue},
+        {"NaN in a renamed pose space",
+         [&] {
+             ASSERT_TRUE(host::runCommand("rename space elbowSpace"));
+             setDouble("elbowSpace.poseValues[0]", nan);
+         },
+         "Cannot compute psd. Pose value 0 of pose space elbowSpace is not a finite number."},
         {"NaN pose value", [&] { setDouble("bent.pose[0]", nan); },
          "Cannot compute psd. Pose value 0 of pose bent in pose space space is not a finite number."},
         {"NaN falloff", [&] { setDouble("space.falloff", nan); },
