@@ -928,6 +928,18 @@ def _influenceIndexForName(deformer, name, indexByNode):
     return indexByNode[matches[0]]
 
 
+# An index list of a weight query as a list, taken once (a one-shot iterator would otherwise be
+# used up by the validation); text given alone is one item, refused whole rather than letter by
+# letter, and what is not iterable is left for the validation to refuse.
+def _indexList(indices):
+    if isinstance(indices, tuple(tendrixsix.string_types) + (bytes,)):
+        return [indices]
+    try:
+        return list(indices)
+    except TypeError:
+        return indices
+
+
 def _influenceIndexByNode(deformer):
     return dict((node, i) for i, node in TendrixScriptUtils.connectedInfluences(deformer).items())
 
@@ -956,18 +968,12 @@ def getWeightsUsingInfluenceIndices(meshOrDeformer, vertexIndices=None, influenc
         vertexIndices = range(TendrixScriptUtils.deformerVertexCount(deformer))
     else:
         # Taken once: a one-shot iterator would otherwise be used up by the validation.
-        try:
-            vertexIndices = list(vertexIndices)
-        except TypeError:
-            pass
+        vertexIndices = _indexList(vertexIndices)
         _validateDeformerVertexIndices(deformer, vertexIndices)
     if influenceIndices is None:
         influenceIndices = range(deformer.influences.evaluateNumElements())
     else:
-        try:
-            influenceIndices = list(influenceIndices)
-        except TypeError:
-            pass
+        influenceIndices = _indexList(influenceIndices)
         _validateDeformerInfluenceIndices(deformer, influenceIndices)
     return dict((v, dict((i, weightStore.getWeight(v, i)) for i in influenceIndices))
                 for v in vertexIndices)
@@ -981,8 +987,8 @@ def getWeightsUsingInfluenceNames(meshOrDeformer, vertexIndices=None, influenceN
         meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
             a PyNode, or an MObject.
         vertexIndices: an iterable of vertex indices, or None for every vertex.
-        influenceNames: an iterable of influence node names, or None for every influence; one
-            name given alone stands for a list of one.
+        influenceNames: an iterable of influence node names (or PyNodes), or None for every
+            influence; one name or PyNode given alone stands for a list of one.
 
     Returns:
         A dictionary from vertex index to a dictionary from influence name to weight; the names
@@ -1004,16 +1010,13 @@ def getWeightsUsingInfluenceNames(meshOrDeformer, vertexIndices=None, influenceN
     if vertexIndices is None:
         vertexIndices = range(TendrixScriptUtils.deformerVertexCount(deformer))
     else:
-        try:
-            vertexIndices = list(vertexIndices)
-        except TypeError:
-            pass
+        vertexIndices = _indexList(vertexIndices)
         _validateDeformerVertexIndices(deformer, vertexIndices)
     if influenceNames is None:
         influenceIndices = sorted(allInfluenceNames)
     else:
-        if isinstance(influenceNames, tendrixsix.string_types):
-            # One name, never its letters.
+        if isinstance(influenceNames, tuple(tendrixsix.string_types) + (pa.PyNode,)):
+            # One name (or node), never its letters.
             influenceNames = [influenceNames]
         indexByNode = _influenceIndexByNode(deformer)
         influenceIndices = [_influenceIndexForName(deformer, name, indexByNode) for name in influenceNames]

@@ -44,7 +44,8 @@ def test_one_index_alone_is_removed(rig):
 
 def test_one_influence_name_alone_is_read_as_one_name(scene):
     """Influences "ab", "a" and "b": the name "ab" alone reads the weights of "ab", not those of
-    "a" and "b"."""
+    "a" and "b"; so does the node alone."""
+    import pymel.core as pm
     import Tendrixlib.scriptdesk.api as api
 
     scene.polyCylinder(n="pole", r=0.5, h=6, ax=(1, 0, 0))
@@ -54,6 +55,7 @@ def test_one_influence_name_alone_is_read_as_one_name(scene):
     api.bindMeshToDeformer("pole", ["ab", "a", "b"])
     api.setWeights("pole", {0: {"ab": 0.5, "a": 0.25, "b": 0.25}})
     assert api.getWeightsUsingInfluenceNames("pole", [0], "ab") == {0: {"ab": 0.5}}
+    assert api.getWeightsUsingInfluenceNames("pole", [0], pm.PyNode("ab")) == {0: {"ab": 0.5}}
 
 
 def state(cmds):
