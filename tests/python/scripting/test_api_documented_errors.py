@@ -5,7 +5,19 @@ scene (nodes, connections, world matrices, weights) as it was and no undo step."
 import pytest
 
 from api_scene import arm, bound, scene  # noqa: F401 (fixtures)
-from test_api_undo_steps import rig, sceneState  # noqa: F401 (the fixture and the scene's state)
+from test_api_undo_steps import rig  # noqa: F401 (the fixture)
+from test_api_undo_steps import sceneState as _nodesAndWeights
+
+
+def sceneState():
+    """The nodes, connections, world matrices, override blends and weights, and every mesh's
+    world points."""
+    import pymel.core as pm
+    from Tendrixlib.scripts import TendrixScriptUtils
+
+    points = dict((m.name(), [tuple(round(c, 6) for c in p) for p in TendrixScriptUtils.meshWorldPoints(m)])
+                  for m in pm.ls(type="mesh"))
+    return _nodesAndWeights(), points
 
 
 def _quaternion(kind):
@@ -118,3 +130,14 @@ def test_every_call_that_takes_a_node_is_in_the_table():
     import Tendrixlib.scriptdesk as package
     public = set(n for n in dir(package) if not n.startswith("_") and callable(getattr(package, n)))
     assert set(name for name, _ in UNKNOWN) == public
+
+
+@pytest.mark.parametrize("order", ["XYZ", "YZX", "ZXY", "XZY", "YXZ", "ZYX"])
+def test_an_euler_rotation_in_any_rotate_order_is_taken_as_a_joint_orient(rig, scene, order):
+    """The refusal of quaternions takes no Euler rotation along: each order is set as given."""
+    import pymel.core as pm
+    import Tendrixlib.scriptdesk.api as api
+
+    orient = pm.dt.EulerRotation(10, 20, 30, unit="degrees", order=order)
+    _, bone = api.createJointInChain("t2", 4, orient)
+    assert list(bone.nextJointOrient.get()) == pytest.approx([10, 20, 30])
