@@ -386,18 +386,21 @@ def writeVertexRows(deformer, rows, previous=None):
     name = deformer.name()
     # Every lock is found before the first row is written: a lock on one row would otherwise
     # stop the call with the rows before it written.
-    written = dict((v, _changedRange(row, None if previous is None else previous[v])) for v, row in rows.items())
-    plugs.checkUnlockedRows(name + ".artWeightList", dict((v, span) for v, span in written.items() if span))
+    spans = dict((v, _changedRange(row, None if previous is None else previous[v])) for v, row in rows.items())
+    spans = dict((v, span) for v, span in spans.items() if span)
+    plugs.checkUnlockedRows(name + ".artWeightList", spans)
     with pm.UndoChunk():
-        for v, row in rows.items():
-            _writeRow(name, v, row, None if previous is None else previous[v])
+        for v, span in spans.items():
+            _writeRow(name, v, rows[v], span)
         keepUndoStep(deformer)
 
 
 def writeVertexRow(deformer, vertex, row, previous=None):
     """Writes a vertex's weights through the deformer's plugs in one command: the run of
     influences from the first value that changes to the last."""
-    _writeRow(deformer.name(), vertex, row, previous)
+    span = _changedRange(row, previous)
+    if span:
+        _writeRow(deformer.name(), vertex, row, span)
 
 
 def _changedRange(row, previous):
@@ -407,10 +410,7 @@ def _changedRange(row, previous):
     return range(changed[0], changed[-1] + 1) if changed else range(0)
 
 
-def _writeRow(name, vertex, row, previous):
-    span = _changedRange(row, previous)
-    if not span:
-        return
+def _writeRow(name, vertex, row, span):
     first, last = span[0], span[-1]
     if first == last:
         cmds.setAttr("%s.artWeightList[%d].artWeights[%d]" % (name, vertex, first), row[first])
