@@ -233,7 +233,8 @@ bool computePoseDeltas(PoseSpaceMesh& mesh, C_DELTA_SET* set, const PoseRecord& 
     }
     const int n = static_cast<int>(base.length());
     if (mesh.largestVertexIndex >= n) {
-        reportPoseSpaceError("Geometry for pose " + poseLabel(pose) + " has less components than the deformed geometry.");
+        reportPoseSpaceError("Geometry for pose " + poseLabel(pose) +
+                             " has less components than the deformed geometry.");
         return false;
     }
     if (mesh.poseComponentCount == -1) {

@@ -409,12 +409,12 @@ def deleteBoneCV(boneCV):
 def duplicateJointChain(jointSocket):
     """Duplicates a joint socket with its chain and every chain below it, with their splines.
 
-    Args:
-        jointSocket: the TendrixJointSocket, as a name, a PyNode, or an MObject.
-
     The copy takes no IK system, aim handle, orient or constraint along: a chain driven by one
     is copied in its own pose (its joints' and bones' own values), not in the driven pose the
     original shows, and its override blends that nothing drives any more are turned off.
+
+    Args:
+        jointSocket: the TendrixJointSocket, as a name, a PyNode, or an MObject.
 
     Returns:
         The root joint socket of the copy, or None when the copy has no top-level socket.
