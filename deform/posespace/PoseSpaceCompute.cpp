@@ -8,6 +8,7 @@
 #include <maya/MItGeometry.h>
 #include <maya/MPointArray.h>
 
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -68,6 +69,17 @@ bool rotateDeltas(C_DELTA_SET* set, const MMatrix& matrix)
     return true;
 }
 
+// Whether every listed delta is finite: a pose geometry or a weight out of range must move no
+// point to NaN or infinity.
+bool listedDeltasFinite(const C_DELTA_SET* set)
+{
+    for (int i = 0; i < set->count; ++i) {
+        const C_VECTOR& d = set->deltas[set->indices[i]];
+        if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z)) return false;
+    }
+    return true;
+}
+
 // Allocates set for n vertices and adds the given sets into it.
 bool sumInto(C_DELTA_SET* set, const C_DELTA_SET* sets, int count, int n)
 {
@@ -89,6 +101,7 @@ PoseSpaceCache::~PoseSpaceCache() { release(); }
 
 PoseSpaceCache::PoseSpaceCache(PoseSpaceCache&& other) noexcept
     : poseSpaceName(other.poseSpaceName),
+      nodeName(other.nodeName),
       deltaType(other.deltaType),
       falloff(other.falloff),
       radialBasisFunction(other.radialBasisFunction),
@@ -107,6 +120,7 @@ PoseSpaceCache& PoseSpaceCache::operator=(PoseSpaceCache&& other) noexcept
     if (this == &other) return *this;
     release();
     poseSpaceName = other.poseSpaceName;
+    nodeName = other.nodeName;
     deltaType = other.deltaType;
     falloff = other.falloff;
     radialBasisFunction = other.radialBasisFunction;
@@ -181,6 +195,20 @@ void reportPoseSpaceError(const MString& text)
     MGlobal::displayError(text);
 }
 
+MString poseSpaceLabel(const PoseSpaceCache& cache)
+{
+    return cache.nodeName.length() > 0 ? cache.nodeName : cache.poseSpaceName;
+}
+
+MString poseLabel(const PoseRecord& pose) { return pose.nodeName.length() > 0 ? pose.nodeName : pose.poseName; }
+
+int firstNonFiniteValue(const MDoubleArray& values, unsigned int length)
+{
+    for (unsigned int k = 0; k < length && k < values.length(); ++k)
+        if (!std::isfinite(values[k])) return static_cast<int>(k);
+    return -1;
+}
+
 bool computePoseDeltas(PoseSpaceMesh& mesh, C_DELTA_SET* set, const PoseRecord& pose, int deltaType)
 {
     free_delta_set(set);
@@ -188,30 +216,31 @@ bool computePoseDeltas(PoseSpaceMesh& mesh, C_DELTA_SET* set, const PoseRecord& 
     MPointArray base, sculpted;
     MStatus status = getGeometryPoints(base, pose.baseGeometry, MSpace::kObject);
     if (!status) {
-        reportPoseSpaceError("Base geometry data is invalid for pose " + pose.poseName +
+        reportPoseSpaceError("Base geometry data is invalid for pose " + poseLabel(pose) +
                              ". Maya error message: " + status.errorString());
         return false;
     }
     status = getGeometryPoints(sculpted, pose.sculptedGeometry, MSpace::kObject);
     if (!status) {
-        reportPoseSpaceError("Sculpted geometry data is invalid for pose " + pose.poseName +
+        reportPoseSpaceError("Sculpted geometry data is invalid for pose " + poseLabel(pose) +
                              ". Maya error message: " + status.errorString());
         return false;
     }
     if (base.length() != sculpted.length()) {
         reportPoseSpaceError(
-            "Base geometry and sculpted geometry do not have identical component count for pose " + pose.poseName);
+            "Base geometry and sculpted geometry do not have identical component count for pose " + poseLabel(pose));
         return false;
     }
     const int n = static_cast<int>(base.length());
     if (mesh.largestVertexIndex >= n) {
-        reportPoseSpaceError("Geometry for pose " + pose.poseName + " has less components than the deformed geometry.");
+        reportPoseSpaceError("Geometry for pose " + poseLabel(pose) +
+                             " has less components than the deformed geometry.");
         return false;
     }
     if (mesh.poseComponentCount == -1) {
         mesh.poseComponentCount = n;
     } else if (mesh.poseComponentCount != n) {
-        reportPoseSpaceError("Geometry for pose " + pose.poseName +
+        reportPoseSpaceError("Geometry for pose " + poseLabel(pose) +
                              " must have the same number of components as every other pose.");
         return false;
     }
@@ -266,9 +295,9 @@ bool solvePoseSpaceWeights(PoseSpaceCache& cache, int poseComponentCount)
     case MEMORY_ALLOCATION_ERROR: reportPoseSpaceError(kAllocationFailed); return false;
     case LAPACK_SOLVE_ERROR:
         reportPoseSpaceError("A lapack error occurred during weight calculation for pose space " +
-                             cache.poseSpaceName);
+                             poseSpaceLabel(cache));
         return false;
-    default: reportPoseSpaceError("Weight calculation failed for pose space " + cache.poseSpaceName); return false;
+    default: reportPoseSpaceError("Weight calculation failed for pose space " + poseSpaceLabel(cache)); return false;
     }
 }
 
@@ -363,6 +392,10 @@ bool applyPoseSpaceDeltas(const PoseSpaceMesh& mesh, const DeltaSetList& tangent
     if (!combinePoseSpaceDeltas(result, &combined.set, &tangentSum.set, &rigFrameSum.set, tangent, rigFrame,
                                 pointArrayData(input), mesh))
         return true;
+    if (!listedDeltasFinite(result)) {
+        reportPoseSpaceError(mesh.nodeName + " failed to calculate. A pose-space delta is not a finite number");
+        return true;
+    }
 
     add_delta_set_to_points(pointArrayData(output), pointArrayData(input), result, mesh.vertexOrderMap.data(),
                             static_cast<int>(mesh.vertexOrderMap.size()));

@@ -53,6 +53,7 @@ struct PoseSpaceCache {
     void resizePoses(size_t count);
 
     MString poseSpaceName;
+    MString nodeName;  // the pose space node that feeds the deformer
     int deltaType = -1;
     double falloff = 0.0;
     int radialBasisFunction = -1;
@@ -81,6 +82,14 @@ struct DeltaSetList {
 
 // Prints "Tendrix Error: <text>", flushes standard output and shows the text as an error.
 void reportPoseSpaceError(const MString& text);
+
+// How messages name a pose space or a pose: by the node that published it, or by its own name
+// when its data was made without a node.
+MString poseSpaceLabel(const PoseSpaceCache& cache);
+MString poseLabel(const PoseRecord& pose);
+
+// The index of the first value that is not a finite number among the first `length`, or -1.
+int firstNonFiniteValue(const MDoubleArray& values, unsigned int length);
 
 // The deltas of one pose, sculpted minus base, in the space of the delta type (tangent space
 // at the base points, or rotated by the pose's frame inverse); any other type gives an

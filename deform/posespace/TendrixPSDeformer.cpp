@@ -11,10 +11,14 @@
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataBlock.h>
 #include <maya/MFnCompoundAttribute.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MGlobal.h>
 #include <maya/MItGeometry.h>
 #include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+
+#include <cmath>
 
 const MTypeId TendrixPSDeformer::id(0x111B88, 1);
 const MString TendrixPSDeformer::typeName("TendrixPSDeformer");
@@ -136,20 +140,38 @@ bool TendrixPSDeformer::updatePoseSpaceCache(PoseSpaceCache& cache, MDataHandle&
 {
     cache.rigFrameWorldMatrix = element.child(poseSpacesRigFrameWorldMatrix).asMatrix();
     cache.currentPoseValues = doubleArrayValue(element.child(poseSpacesPoseValues));
-    if (cache.currentPoseValues.length() == 0) {
-        reportPoseSpaceError("poseValues attribute is empty for pose space: " + cache.poseSpaceName);
-        return false;
-    }
-
-    // Without its data a pose space has no settings or poses to refresh from.
+    // Without its data a pose space has no settings or poses to refresh from; with it, every
+    // message names the pose space.
     const TendrixPoseSpaceData* data =
         dynamic_cast<const TendrixPoseSpaceData*>(element.child(poseSpacesData).asPluginData());
+    if (data != nullptr) {
+        cache.poseSpaceName = data->poseSpaceName;
+        // The node that feeds the element now: a renamed pose space node publishes no new data.
+        const MString source = poseSpaceSourceName(position);
+        cache.nodeName = source.length() > 0 ? source : data->nodeName;
+    }
+    if (cache.currentPoseValues.length() == 0) {
+        reportPoseSpaceError("poseValues attribute is empty for pose space: " + poseSpaceLabel(cache));
+        return false;
+    }
     if (data == nullptr) {
         MGlobal::displayError(mesh_.nodeName + " has no pose space data in pose space " +
                               numberText(position) + ".");
         return false;
     }
-    cache.poseSpaceName = data->poseSpaceName;
+    // setAttr refuses what is not a number, but a connection or the API can bring one: it
+    // would turn the kernel, and with it the mesh, to NaN.
+    const int nonFinite = firstNonFiniteValue(cache.currentPoseValues, cache.currentPoseValues.length());
+    if (nonFinite >= 0) {
+        reportPoseSpaceError("Cannot compute " + mesh_.nodeName + ". Pose value " + numberText(nonFinite) +
+                             " of pose space " + poseSpaceLabel(cache) + " is not a finite number.");
+        return false;
+    }
+    if (!(std::isfinite(data->falloff) && data->falloff > 0.0)) {
+        reportPoseSpaceError("Cannot compute " + mesh_.nodeName + ". The falloff of pose space " +
+                             poseSpaceLabel(cache) + " is not a finite number above 0.");
+        return false;
+    }
 
     if (data->deltaType != cache.deltaType) {
         cache.deltaType = data->deltaType;
@@ -185,16 +207,33 @@ bool TendrixPSDeformer::updatePoseSpaceCache(PoseSpaceCache& cache, MDataHandle&
     return true;
 }
 
+MString TendrixPSDeformer::poseSpaceSourceName(unsigned int position) const
+{
+    MPlug element = MPlug(thisMObject(), poseSpaces).elementByPhysicalIndex(position);
+    MPlugArray sources;
+    if (!element.child(poseSpacesData).connectedTo(sources, true, false) || sources.length() == 0) return MString();
+    return MFnDependencyNode(sources[0].node()).name();
+}
+
 bool TendrixPSDeformer::updatePoses(PoseSpaceCache& cache, const std::vector<PoseRecord>& poses)
 {
     const unsigned int length = cache.currentPoseValues.length();
     for (size_t i = 0; i < poses.size(); ++i) {
         PoseRecord pose = paddedPose(poses[i], length);
+        const int nonFinite = firstNonFiniteValue(pose.poseValues, length);
+        if (nonFinite >= 0) {
+            reportPoseSpaceError("Cannot compute " + mesh_.nodeName + ". Pose value " + numberText(nonFinite) +
+                                 " of pose " + poseLabel(pose) + " in pose space " + poseSpaceLabel(cache) +
+                                 " is not a finite number.");
+            return false;
+        }
         if (!samePose(pose, cache.poses[i])) {
             cache.poses[i] = pose;
             cache.discardPoseDeltas(i);
             cache.discardWeights();
         }
+        // The node's name changes no delta.
+        cache.poses[i].nodeName = pose.nodeName;
         if (!cache.hasPoseDeltas(i) &&
             !computePoseDeltas(mesh_, &cache.poseDeltas[i], cache.poses[i], cache.deltaType))
             return false;

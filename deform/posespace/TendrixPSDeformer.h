@@ -46,6 +46,8 @@ public:
 private:
     bool updatePoseSpaceCache(PoseSpaceCache& cache, MDataHandle& element, unsigned int position,
                               MDataBlock& block);
+    // The name of the node whose data feeds poseSpaces at a physical position; empty when none.
+    MString poseSpaceSourceName(unsigned int position) const;
     bool updatePoses(PoseSpaceCache& cache, const std::vector<PoseRecord>& poses);
     bool loadTriangleMeshData(MDataBlock& block);
     void clearTriangleMeshData();

@@ -64,6 +64,7 @@ MStatus TendrixPose::compute(const MPlug& plug, MDataBlock& block)
     if (data == nullptr) return MS::kFailure;
 
     data->poseName = block.inputValue(poseName).asString();
+    data->nodeName = name();
     data->baseGeometry = block.inputValue(baseGeometry).data();
     data->sculptedGeometry = block.inputValue(sculptedGeometry).data();
     MArrayDataHandle values = block.inputArrayValue(pose);

@@ -19,6 +19,7 @@ void TendrixPoseData::copy(const MPxData& other)
 {
     const TendrixPoseData& source = static_cast<const TendrixPoseData&>(other);
     poseName = source.poseName;
+    nodeName = source.nodeName;
     baseGeometry = source.baseGeometry;
     sculptedGeometry = source.sculptedGeometry;
     poseValues = source.poseValues;

@@ -34,6 +34,8 @@ public:
     MString name() const override;
 
     MString poseName;
+    // The pose node that published the data, for messages; empty for data made otherwise.
+    MString nodeName;
     MObject baseGeometry;
     MObject sculptedGeometry;
     // Element i is the value at logical index i of the pose node's pose attribute.

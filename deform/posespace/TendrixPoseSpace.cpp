@@ -103,6 +103,7 @@ MStatus TendrixPoseSpace::computePoseSpaceData(MDataBlock& block)
     if (data == nullptr) return MS::kFailure;
 
     data->poseSpaceName = block.inputValue(poseSpaceName).asString();
+    data->nodeName = name();
     data->deltaType = block.inputValue(deltaType).asInt();
     data->falloff = block.inputValue(falloff).asDouble();
     data->radialBasisFunction = block.inputValue(radialBasisFunction).asShort();

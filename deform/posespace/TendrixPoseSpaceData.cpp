@@ -8,6 +8,7 @@ const MString TendrixPoseSpaceData::typeName("TendrixPoseSpaceData");
 
 PoseRecord::PoseRecord(const TendrixPoseData& pose)
     : poseName(pose.poseName),
+      nodeName(pose.nodeName),
       baseGeometry(pose.baseGeometry),
       sculptedGeometry(pose.sculptedGeometry),
       poseValues(pose.poseValues),
@@ -29,6 +30,7 @@ void TendrixPoseSpaceData::copy(const MPxData& other)
 {
     const TendrixPoseSpaceData& source = static_cast<const TendrixPoseSpaceData&>(other);
     poseSpaceName = source.poseSpaceName;
+    nodeName = source.nodeName;
     deltaType = source.deltaType;
     falloff = source.falloff;
     radialBasisFunction = source.radialBasisFunction;

@@ -21,6 +21,7 @@ struct PoseRecord {
     explicit PoseRecord(const TendrixPoseData& pose);
 
     MString poseName;
+    MString nodeName;  // the pose node that published it; empty when it was made otherwise
     MObject baseGeometry;
     MObject sculptedGeometry;
     MDoubleArray poseValues;
@@ -58,6 +59,8 @@ public:
     MString name() const override;
 
     MString poseSpaceName;
+    // The pose space node that published the data, for messages; empty for data made otherwise.
+    MString nodeName;
     int32_t deltaType = -1;
     double falloff = 0.0;
     int32_t radialBasisFunction = kGaussian;

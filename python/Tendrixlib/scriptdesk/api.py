@@ -148,8 +148,11 @@ def _finiteNumber(value):
 
 # The three numbers of a vector or Euler rotation value (an object with x, y and z, or a
 # sequence, nested or flat, of three numbers), or None when it is not one or a number is not
-# finite.
-def _threeFiniteNumbers(value):
+# finite. With angles, an object with a w as well (a quaternion of either API or PyMEL) is not
+# one: its x, y and z are no angles.
+def _threeFiniteNumbers(value, angles=False):
+    if angles and hasattr(value, "w"):
+        return None
     if hasattr(value, "x") and hasattr(value, "y") and hasattr(value, "z"):
         parts = [value.x, value.y, value.z]
     elif isinstance(value, (list, tuple)):
@@ -194,6 +197,7 @@ def createJointSocketAndJoint(translation=pa.dt.Vector(0, 0, 0), rotation=pa.dt.
         TendrixBadArgumentsError: a parent that is not a transform, a bad bone axis, a name
             the host refuses, or a translation or rotation that is not three finite numbers.
             Nothing is made then, and the call leaves no undo step.
+        pymel.core.MayaNodeError: parent is a name that matches no node.
     """
 
     def _createJointSocketAndJoint(translation, rotation, parent, jointSocketName, jointName, boneAxis):
@@ -213,7 +217,7 @@ def createJointSocketAndJoint(translation=pa.dt.Vector(0, 0, 0), rotation=pa.dt.
             euler = rotation.asEulerRotation() if isinstance(rotation, pa.dt.Quaternion) else rotation
         except Exception:
             euler = None
-        if _threeFiniteNumbers(euler) is None:
+        if _threeFiniteNumbers(euler, angles=True) is None:
             raise TendrixBadArgumentsError("Could not set joint socket rotation to: %s (%s)"
                                            % (rotation, "expected three finite angles or a quaternion"))
         with pa.UndoChunk():
@@ -257,7 +261,7 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
         boneLength: the new bone's length; None keeps the default. A length of 0 lands on the
             attribute's minimum.
         jointOrient: the new joint's orientation relative to the bone: a PyMEL Euler rotation or
-            a 3-tuple; None keeps the default.
+            a 3-tuple of angles; None keeps the default. A quaternion is refused.
         jointName: the new joint's name; None lets the API choose one.
         boneName: the new bone's name; None lets the API choose one.
 
@@ -277,6 +281,7 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
         TendrixLockedPlugError: a plug of the chain's spline, bind spline or bone shapes that
             the edit rewires is locked.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+        pymel.core.MayaNodeError: previousJoint is a name that matches no node.
     Nothing is made when a call is refused, and the call leaves no undo step.
     """
 
@@ -288,7 +293,7 @@ def createJointInChain(previousJoint, boneLength=5.0, jointOrient=pa.dt.EulerRot
         _checkNodeName(jointName)
         if boneLength is not None and _finiteNumber(boneLength) is None:
             raise TendrixBadArgumentsError("%s is not a valid bone length" % (boneLength,))
-        if jointOrient is not None and _threeFiniteNumbers(jointOrient) is None:
+        if jointOrient is not None and _threeFiniteNumbers(jointOrient, angles=True) is None:
             raise TendrixBadArgumentsError("%s is not a valid joint orient" % (jointOrient,))
         userRebind.checkEditedChainRebind(previousJointNode)
         with pa.UndoChunk():
@@ -346,6 +351,7 @@ def deleteJointInChain(joint):
             rotate, scale, shear, joint orient) of a node that would move below another
             parent, is locked.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+        pymel.core.MayaNodeError: joint is a name that matches no node.
     Nothing changes when a call is refused, and the call leaves no undo step.
     """
 
@@ -385,6 +391,7 @@ def createBoneCV(jointOrBoneCV):
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
         TendrixLockedPlugError: a plug of the chain's spline, bind spline or bone shapes that
             the edit rewires is locked. Nothing is made then.
+        pymel.core.MayaNodeError: jointOrBoneCV is a name that matches no node.
     """
     node = _ensurePyNode(jointOrBoneCV)
     # Any other node is refused by the edit itself, before it makes anything.
@@ -416,6 +423,7 @@ def deleteBoneCV(boneCV):
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
         TendrixLockedPlugError: a plug of the chain's spline, bind spline or bone shapes that
             the edit rewires is locked. Nothing changes then.
+        pymel.core.MayaNodeError: boneCV is a name that matches no node.
     """
     node = _ensurePyNode(boneCV)
     if isBoneCV(node):
@@ -432,6 +440,10 @@ def deleteBoneCV(boneCV):
 def duplicateJointChain(jointSocket):
     """Duplicates a joint socket with its chain and every chain below it, with their splines.
 
+    The copy takes no IK system, aim handle, orient or constraint along: a chain driven by one
+    is copied in its own pose (its joints' and bones' own values), not in the driven pose the
+    original shows, and its override blends that nothing drives any more are turned off.
+
     Args:
         jointSocket: the TendrixJointSocket, as a name, a PyNode, or an MObject.
 
@@ -442,6 +454,7 @@ def duplicateJointChain(jointSocket):
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: the node is not a joint socket.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+        pymel.core.MayaNodeError: jointSocket is a name that matches no node.
     """
 
     def _duplicateJointChain(jointSocket):
@@ -475,6 +488,7 @@ def createDeformFieldConstraint(jointSocket, transform):
             made then.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
         TendrixUnbindableInfluenceError: the chain has only one joint.
+        pymel.core.MayaNodeError: a name that matches no node.
     """
     def _createDeformFieldConstraint(jointSocket, transform):
         jointSocketNode = _ensurePyNode(jointSocket)
@@ -507,6 +521,7 @@ def createSplineConstraint(jointSocket, transform):
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
         TendrixNoSplineError: the chain has only one joint.
         TendrixDegenerateSplineError: the chain's spline node outputs no valid spline.
+        pymel.core.MayaNodeError: a name that matches no node.
     """
     def _createSplineConstraint(jointSocket, transform):
         jointSocketNode = _ensurePyNode(jointSocket)
@@ -558,6 +573,7 @@ def createIKSystem(firstTransform, secondTransform, thirdTransform, ikHandle=Non
         TendrixIKHierarchyError: the transforms are not nested first, second, third, or the
             handle or pole vector is below the first.
         TendrixIKCollinearityError: the three transforms are on one line.
+        pymel.core.MayaNodeError: a name that matches no node.
     """
     def _createIKSystem(firstTransform, secondTransform, thirdTransform, ikHandle, poleVector,
                         useOverride, createConstraint, allowUnstretchableTransforms):
@@ -592,6 +608,7 @@ def deleteIKSystem(IKHandleOrSolver):
         TendrixBadArgumentsError: the node is neither an IK handle nor a solver.
         TendrixLockedPlugError: an override blend the call would hand back is locked.
             Nothing changes then.
+        pymel.core.MayaNodeError: IKHandleOrSolver is a name that matches no node.
     """
     def _deleteIKSystem(IKHandleOrSolver):
         node = _ensurePyNode(IKHandleOrSolver)
@@ -620,6 +637,8 @@ def createAimHandle(joint, upVector=False):
             Nothing is made then.
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixMayaPluginNotFoundError: the host plug-in "matrixNodes" cannot be loaded.
+        pymel.core.MayaNodeError: joint is a name that matches no node (reported before the plug-in
+            check).
     """
     jointNode = _ensurePyNode(joint)
 
@@ -645,6 +664,8 @@ def deleteAimHandle(handle):
         TendrixLockedPlugError: the aiming joint's override rotation or blend is locked.
             Nothing changes then.
         TendrixPluginNotLoadedError: the plug-in is not loaded.
+        pymel.core.MayaNodeError: handle is a name that matches no node (reported before the plug-in
+            check).
     """
     handleNode = _ensurePyNode(handle)
 
@@ -673,6 +694,7 @@ def createOrient(driver, targetJoint):
             is made then.
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixMayaPluginNotFoundError: the host plug-in "matrixNodes" cannot be loaded.
+        pymel.core.MayaNodeError: a name that matches no node (reported before the plug-in check).
     """
     driverNode = _ensurePyNode(driver)
     targetJointNode = _ensurePyNode(targetJoint)
@@ -699,6 +721,8 @@ def deleteOrient(joint):
         TendrixLockedPlugError: the joint's override rotation or blend is locked. Nothing
             changes then.
         TendrixPluginNotLoadedError: the plug-in is not loaded.
+        pymel.core.MayaNodeError: joint is a name that matches no node (reported before the plug-in
+            check).
     """
     jointNode = _ensurePyNode(joint)
 
@@ -762,6 +786,7 @@ def resetBind(influenceOrSpline):
         TendrixLockedPlugError: a bind matrix the call would set, or a plug of the chain's
             bind spline, is locked. Nothing is written then.
         TendrixDegenerateSceneGraphError: the chain is not correctly connected.
+        pymel.core.MayaNodeError: influenceOrSpline is a name that matches no node.
     """
     def _resetBind(influenceOrSpline):
         def resetBindForSpline(spline):
@@ -941,6 +966,18 @@ def _influenceIndexForName(deformer, name, indexByNode):
     return indexByNode[matches[0]]
 
 
+# An index list of a weight query as a list, taken once (a one-shot iterator would otherwise be
+# used up by the validation); text given alone is one item, refused whole rather than letter by
+# letter, and what is not iterable is left for the validation to refuse.
+def _indexList(indices):
+    if isinstance(indices, tuple(tendrixsix.string_types) + (bytes,)):
+        return [indices]
+    try:
+        return list(indices)
+    except TypeError:
+        return indices
+
+
 def _influenceIndexByNode(deformer):
     return dict((node, i) for i, node in TendrixScriptUtils.connectedInfluences(deformer).items())
 
@@ -969,18 +1006,12 @@ def getWeightsUsingInfluenceIndices(meshOrDeformer, vertexIndices=None, influenc
         vertexIndices = range(TendrixScriptUtils.deformerVertexCount(deformer))
     else:
         # Taken once: a one-shot iterator would otherwise be used up by the validation.
-        try:
-            vertexIndices = list(vertexIndices)
-        except TypeError:
-            pass
+        vertexIndices = _indexList(vertexIndices)
         _validateDeformerVertexIndices(deformer, vertexIndices)
     if influenceIndices is None:
         influenceIndices = range(deformer.influences.evaluateNumElements())
     else:
-        try:
-            influenceIndices = list(influenceIndices)
-        except TypeError:
-            pass
+        influenceIndices = _indexList(influenceIndices)
         _validateDeformerInfluenceIndices(deformer, influenceIndices)
     return dict((v, dict((i, weightStore.getWeight(v, i)) for i in influenceIndices))
                 for v in vertexIndices)
@@ -994,7 +1025,8 @@ def getWeightsUsingInfluenceNames(meshOrDeformer, vertexIndices=None, influenceN
         meshOrDeformer: a TendrixDeformer, a mesh, or the transform of a single mesh, as a name,
             a PyNode, or an MObject.
         vertexIndices: an iterable of vertex indices, or None for every vertex.
-        influenceNames: an iterable of influence node names, or None for every influence.
+        influenceNames: an iterable of influence node names (or PyNodes), or None for every
+            influence; one name or PyNode given alone stands for a list of one.
 
     Returns:
         A dictionary from vertex index to a dictionary from influence name to weight; the names
@@ -1016,14 +1048,14 @@ def getWeightsUsingInfluenceNames(meshOrDeformer, vertexIndices=None, influenceN
     if vertexIndices is None:
         vertexIndices = range(TendrixScriptUtils.deformerVertexCount(deformer))
     else:
-        try:
-            vertexIndices = list(vertexIndices)
-        except TypeError:
-            pass
+        vertexIndices = _indexList(vertexIndices)
         _validateDeformerVertexIndices(deformer, vertexIndices)
     if influenceNames is None:
         influenceIndices = sorted(allInfluenceNames)
     else:
+        if isinstance(influenceNames, tuple(tendrixsix.string_types) + (pa.PyNode,)):
+            # One name (or node), never its letters.
+            influenceNames = [influenceNames]
         indexByNode = _influenceIndexByNode(deformer)
         influenceIndices = [_influenceIndexForName(deformer, name, indexByNode) for name in influenceNames]
     return dict((v, dict((allInfluenceNames[i], weightStore.getWeight(v, i)) for i in influenceIndices))
@@ -1053,7 +1085,9 @@ def setWeights(meshOrDeformer, weights, normalize=True):
             invalid influence keys, or a weight that is not finite. Nothing is written then.
         TendrixAmbiguousNameError: an influence name that several nodes share. Nothing is
             written then.
-        TendrixLockedPlugError: the deformer's weight list is locked. Nothing is written then.
+        TendrixLockedPlugError: the deformer's weight list, or a row or weight of it that
+            the call would write, is locked; the error names the plug. Nothing is written
+            then, and the call leaves no undo step.
         TypeError: a weight is not a number. Nothing is written then.
         pymel.core.MayaNodeError: meshOrDeformer is a name that matches no node.
     """
@@ -1076,6 +1110,9 @@ def setWeights(meshOrDeformer, weights, normalize=True):
                 # Values are checked with the keys, so a bad weight anywhere writes nothing.
                 for i, w in weightDict.items():
                     try:
+                        # Text would convert, but a weight is a number.
+                        if isinstance(w, tuple(tendrixsix.string_types) + (bytes, bytearray)):
+                            raise TypeError
                         value = float(w)
                     except (TypeError, ValueError):
                         raise TypeError("The weight of vertex %s for influence %s is not a number: %r"
@@ -1144,7 +1181,8 @@ def copyWeights(sourceMeshOrDeformer, targetMeshOrDeformer, association="closest
         association: "closest_influence" pairs each source influence with the target influence
             closest to it in world space; "same_influence" pairs each influence with itself.
         destVertices: None for every target vertex, or an iterable of vertex indices or PyMEL
-            mesh vertices of the target mesh.
+            mesh vertices of the target mesh. Text is refused whole (it names no vertex
+            here), never read letter by letter.
 
     Returns:
         None.
@@ -1153,8 +1191,9 @@ def copyWeights(sourceMeshOrDeformer, targetMeshOrDeformer, association="closest
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node that names no deformed mesh, an unknown association, or
             bad destination vertices.
-        TendrixLockedPlugError: the deformer's weight list is locked. Nothing is written
-            then.
+        TendrixLockedPlugError: the deformer's weight list, or a row or weight of it that
+            the call would write, is locked; the error names the plug. Nothing is written
+            then, and the call leaves no undo step.
         TendrixNoCorrespondingInfluenceError: an influence without a partner.
         pymel.core.MayaNodeError: a name that matches no node.
         TypeError: destVertices is neither None nor iterable.
@@ -1197,7 +1236,8 @@ def mirrorWeights(meshOrDeformer, axis="x", negativeToPositive=False, associatio
             mirrored position; "equivalent_name" pairs left and right influences by name
             ("left_"/"right_", "left"/"right", "l_"/"r_" prefixes).
         destVertices: None for every vertex, or an iterable of vertex indices or PyMEL mesh
-            vertices of the mesh.
+            vertices of the mesh. Text is refused whole (it names no vertex here), never read
+            letter by letter.
 
     Returns:
         None.
@@ -1206,8 +1246,9 @@ def mirrorWeights(meshOrDeformer, axis="x", negativeToPositive=False, associatio
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node that names no deformed mesh, an unknown association or
             axis, or bad destination vertices.
-        TendrixLockedPlugError: the deformer's weight list is locked. Nothing is written
-            then.
+        TendrixLockedPlugError: the deformer's weight list, or a row or weight of it that
+            the call would write, is locked; the error names the plug. Nothing is written
+            then, and the call leaves no undo step.
         TendrixNoCorrespondingInfluenceError: the deformer has no influences.
         TendrixAmbiguousNameAssociationError: an influence name pairs with more than one other.
         pymel.core.MayaNodeError: a name that matches no node.
@@ -1247,8 +1288,9 @@ def pruneSmallWeights(meshOrDeformer, threshold=0.01):
     Raises:
         TendrixPluginNotLoadedError: the plug-in is not loaded.
         TendrixBadArgumentsError: a node that names no deformed mesh.
-        TendrixLockedPlugError: the deformer's weight list is locked. Nothing is written
-            then.
+        TendrixLockedPlugError: the deformer's weight list, or a row or weight of it that
+            the call would write, is locked; the error names the plug. Nothing is written
+            then, and the call leaves no undo step.
         pymel.core.MayaNodeError: a name that matches no node.
     """
     def _pruneSmallWeights(meshOrDeformer, threshold):
@@ -1284,8 +1326,9 @@ def weightHammer(meshOrDeformer, vertices):
         TendrixBadArgumentsError: a node that names no deformed mesh, or vertices that are not
             indices or vertices of that mesh (a vertex named by text, such as
             "bodyShape.vtx[0]", given alone or in the iterable, is refused naming it).
-        TendrixLockedPlugError: the deformer's weight list is locked. Nothing is written
-            then.
+        TendrixLockedPlugError: the deformer's weight list, or a row or weight of it that
+            the call would write, is locked; the error names the plug. Nothing is written
+            then, and the call leaves no undo step.
         pymel.core.MayaNodeError: a name that matches no node.
         TypeError: vertices is not iterable (None included). Nothing is written then, and the
             call leaves no undo step.

@@ -315,6 +315,9 @@ def heldInfluences(deformer, influenceCount):
 
 def _checkedWeight(vertex, influence, weight):
     try:
+        # Text would convert, but a weight is a number.
+        if isinstance(weight, tuple(tendrixsix.string_types) + (bytes, bytearray)):
+            raise TypeError
         value = float(weight)
     except (TypeError, ValueError):
         raise TypeError("The weight of vertex %s for influence %s is not a number: %r" % (vertex, influence, weight))
@@ -381,24 +384,34 @@ def writeVertexRows(deformer, rows, previous=None):
     """Writes many vertices' rows (a dictionary from vertex to row, in its order) as
     writeVertexRow does, each only where it changes, as one undo step even when none does."""
     name = deformer.name()
-    plugs.checkUnlocked([], outer=[name + ".artWeightList"])
+    # Every lock is found before the first row is written: a lock on one row would otherwise
+    # stop the call with the rows before it written.
+    spans = dict((v, _changedRange(row, None if previous is None else previous[v])) for v, row in rows.items())
+    spans = dict((v, span) for v, span in spans.items() if span)
+    plugs.checkUnlockedRows(name + ".artWeightList", spans)
     with pm.UndoChunk():
-        for v, row in rows.items():
-            _writeRow(name, v, row, None if previous is None else previous[v])
+        for v, span in spans.items():
+            _writeRow(name, v, rows[v], span)
         keepUndoStep(deformer)
 
 
 def writeVertexRow(deformer, vertex, row, previous=None):
     """Writes a vertex's weights through the deformer's plugs in one command: the run of
     influences from the first value that changes to the last."""
-    _writeRow(deformer.name(), vertex, row, previous)
+    span = _changedRange(row, previous)
+    if span:
+        _writeRow(deformer.name(), vertex, row, span)
 
 
-def _writeRow(name, vertex, row, previous):
+def _changedRange(row, previous):
+    """The influence indices one command writes for the row: the run from the first value that
+    changes to the last, or none."""
     changed = [i for i, weight in enumerate(row) if previous is None or previous[i] != weight]
-    if not changed:
-        return
-    first, last = changed[0], changed[-1]
+    return range(changed[0], changed[-1] + 1) if changed else range(0)
+
+
+def _writeRow(name, vertex, row, span):
+    first, last = span[0], span[-1]
     if first == last:
         cmds.setAttr("%s.artWeightList[%d].artWeights[%d]" % (name, vertex, first), row[first])
     else:

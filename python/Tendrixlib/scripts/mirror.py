@@ -10,7 +10,10 @@ from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
 def duplicateHierarchyAndSetUpSplines(socket):
     """Duplicates the joint socket with its chain and every chain below it, wires each copied
     chain and gives it its own spline. Returns the new joint sockets, the copy of `socket`
-    first."""
+    first.
+
+    No IK system, aim, orient or constraint comes along (see _dropCopiedSystems): a chain one of
+    them drives is copied in its own pose, not in the driven pose the original shows."""
     if not nodeIds.isJointSocket(socket):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint socket" % (socket,))
     # Refuse a badly connected chain, or one whose bone axis is none of its six values, before

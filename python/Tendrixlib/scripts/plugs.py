@@ -81,3 +81,19 @@ def checkUnlocked(plugs, error=TendrixLockedPlugError, outer=()):
         locked = lockedPlug(plug, inside)
         if locked is not None:
             raise error("%s is locked" % (locked,))
+
+
+def checkUnlockedRows(arrayPlug, rows, error=TendrixLockedPlugError):
+    """Refuses with `error` ("<plug> is locked") a write of rows of an array of compounds whose
+    first child is an array (a deformer's artWeightList[v].artWeights[i]): a lock on the array
+    or above it, on a row written, on its child array or on an element written. `rows` maps
+    each row's logical index to the logical indices written in it. Walks only what is written,
+    so a call writing a few rows of a large list stays cheap."""
+    checkUnlocked([], error, outer=[arrayPlug])
+    array = _plug(arrayPlug)
+    for row, elements in rows.items():
+        rowPlug = array.elementByLogicalIndex(row)
+        values = rowPlug.child(0)
+        for plug in [rowPlug, values] + [values.elementByLogicalIndex(i) for i in elements]:
+            if plug.isLocked:
+                raise error("%s is locked" % (_name(plug),))

@@ -7,6 +7,7 @@ nothing changes."""
 import math
 import re
 
+from Tendrixlib import tendrixsix
 from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
 from Tendrixlib.scripts import TendrixScriptUtils as utils
 from Tendrixlib.scripts.exceptions import (TendrixAmbiguousNameAssociationError, TendrixBadArgumentsError,
@@ -38,6 +39,9 @@ def _state(mesh):
 
 
 def _vertexIndices(mesh, vertices):
+    # Text given alone is one item, refused as what it is, never read letter by letter.
+    if isinstance(vertices, tuple(tendrixsix.string_types) + (bytes,)):
+        vertices = [vertices]
     return utils.meshVertexIndices(mesh, vertices)
 
 

@@ -86,6 +86,7 @@ TEST_F(PoseDataTest, PoseCopySharesTheGeometryAndCopiesTheRest)
     const PoseRecord tagged = taggedRecord(2);
     auto source = newData<TendrixPoseData>();
     source->poseName = tagged.poseName;
+    source->nodeName = "bentPose";
     source->baseGeometry = tagged.baseGeometry;
     source->sculptedGeometry = tagged.sculptedGeometry;
     source->poseValues = tagged.poseValues;
@@ -94,6 +95,7 @@ TEST_F(PoseDataTest, PoseCopySharesTheGeometryAndCopiesTheRest)
     auto copy = newData<TendrixPoseData>();
     copy->copy(*source);
     EXPECT_EQ(copy->poseName, "pose2");
+    EXPECT_EQ(copy->nodeName, "bentPose");
     EXPECT_EQ(copy->baseGeometry, tagged.baseGeometry);
     EXPECT_EQ(copy->sculptedGeometry, tagged.sculptedGeometry);
     EXPECT_EQ(values(copy->poseValues), values(tagged.poseValues));
@@ -112,6 +114,7 @@ TEST_F(PoseDataTest, PoseCopySharesTheGeometryAndCopiesTheRest)
     // A record made from pose data takes the same fields.
     const PoseRecord record(*copy);
     EXPECT_EQ(record.poseName, "pose2");
+    EXPECT_EQ(record.nodeName, "bentPose");
     EXPECT_EQ(record.baseGeometry, tagged.baseGeometry);
     EXPECT_EQ(record.sculptedGeometry, tagged.sculptedGeometry);
     EXPECT_EQ(values(record.poseValues), values(tagged.poseValues));
@@ -122,6 +125,7 @@ TEST_F(PoseDataTest, PoseSpaceCopyReplacesThePosesInOrder)
 {
     auto source = newData<TendrixPoseSpaceData>();
     source->poseSpaceName = "arm";
+    source->nodeName = "armSpace";
     source->deltaType = 1;
     source->falloff = 0.25;
     source->radialBasisFunction = TendrixPoseSpaceData::kThinPlateSpline;
@@ -132,6 +136,7 @@ TEST_F(PoseDataTest, PoseSpaceCopyReplacesThePosesInOrder)
     target->copy(*source);
 
     EXPECT_EQ(target->poseSpaceName, "arm");
+    EXPECT_EQ(target->nodeName, "armSpace");
     EXPECT_EQ(target->deltaType, 1);
     EXPECT_EQ(target->falloff, 0.25);
     EXPECT_EQ(target->radialBasisFunction, 3);

@@ -63,6 +63,7 @@ TEST_F(PoseNodeTest, PacksTheInputsIntoPoseData)
     const TendrixPoseData* pose = published();
     ASSERT_NE(pose, nullptr);
     EXPECT_EQ(pose->poseName, "wide smile");
+    EXPECT_EQ(pose->nodeName, "smile");
     // The geometry the plug holds, not a copy of it; an unconnected input gives no object.
     EXPECT_EQ(pose->baseGeometry, MPlug(node_, TendrixPose::baseGeometry).asMObject());
     EXPECT_EQ(pose->baseGeometry.apiType(), MFn::kMeshData);

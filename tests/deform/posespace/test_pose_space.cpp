@@ -82,6 +82,7 @@ TEST_F(PoseSpaceTest, SettingsAndNoPoses)
     const TendrixPoseSpaceData* space = published();
     ASSERT_NE(space, nullptr);
     EXPECT_EQ(space->poseSpaceName, "");
+    EXPECT_EQ(space->nodeName, "face");  // for messages, whatever poseSpaceName says
     EXPECT_EQ(space->deltaType, 0);
     EXPECT_EQ(space->falloff, 0.5);
     EXPECT_EQ(space->radialBasisFunction, TendrixPoseSpaceData::kGaussian);

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -287,7 +288,7 @@ TEST_F(PSDeformerNodeTest, RefusalsWriteNoPointAndRepeatAtEveryDeform)
         std::string message;
     };
     const Case cases[] = {
-        {"no values", kRigFrameDeltas, "", false, true, true, "poseValues attribute is empty for pose space: "},
+        {"no values", kRigFrameDeltas, "", false, true, true, "poseValues attribute is empty for pose space: space0"},
         {"no data", kRigFrameDeltas, "", true, false, false, "psd has no pose space data in pose space 0."},
         {"empty text", kTangentSpaceDeltas, "", true, true, false,
          "Failed to parse triangle mesh data. Json parsing error:1"},
@@ -388,7 +389,9 @@ TEST_F(PSDeformerNodeTest, OnlyTheFirstShapeIsDeformed)
     EXPECT_EQ(errors(), std::vector<std::string>{"psd2 cannot deform components of more than one shape."});
 }
 
-TEST_F(PSDeformerNodeTest, ACorrectiveSculptTravelsFromPoseNodesToTheMesh)
+// Pose nodes "bent" (value 1, sculpt A) and "rest" (value 0) in the rig-frame pose space node
+// "space", whose data and values feed psd at position 0; the current value is 1.
+void buildPoseNodes()
 {
     MFnPlugin plugin(host::pluginObject("posenodes"));
     ASSERT_TRUE(plugin.registerData(TendrixPoseData::typeName, TendrixPoseData::id, TendrixPoseData::creator));
@@ -409,15 +412,105 @@ TEST_F(PSDeformerNodeTest, ACorrectiveSculptTravelsFromPoseNodesToTheMesh)
         "setAttr space.deltaType 1; setAttr space.poseValues[0] 1; "
         "connectAttr space.outPoseSpaceData psd.poseSpaces[0].poseSpacesData; "
         "connectAttr space.outPoseValues psd.poseSpaces[0].poseSpacesPoseValues"));
+}
+
+MObject sculptShape()
+{
+    MSelectionList list;
+    MObject found;
+    list.add("bent");
+    list.getDependNode(0, found);
+    return MPlug(found, TendrixPose::sculptedGeometry).source().node();
+}
+
+TEST_F(PSDeformerNodeTest, ACorrectiveSculptTravelsFromPoseNodesToTheMesh)
+{
+    buildPoseNodes();
     expectPoints(points(), sculpted(kSculptA), "at the bent pose");
     ASSERT_TRUE(host::runCommand("setAttr space.poseValues[0] 0"));
     expectPoints(points(), gridPoints(), "at rest");
 
     // A new sculpt reaches the mesh through the pose's geometry.
-    ASSERT_TRUE(MFnMesh(sculpt).setPoints(sculpted(kSculptB)));
+    ASSERT_TRUE(MFnMesh(sculptShape()).setPoints(sculpted(kSculptB)));
     ASSERT_TRUE(host::runCommand("setAttr space.poseValues[0] 1"));
     expectPoints(points(), sculpted(kSculptB), "sculpted again");
     EXPECT_TRUE(errors().empty()) << errors()[0];
+}
+
+// What setAttr refuses, the API or a connection can still bring: each case is reported naming
+// the pose space node (and the pose), and the mesh keeps its input points, no NaN among them.
+TEST_F(PSDeformerNodeTest, PoseSpaceNodeFailuresNameTheNodeAndMoveNoPoint)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string message;
+    };
+    const auto setDouble = [](const char* plugName, double value) {
+        MSelectionList list;
+        MPlug plug;
+        ASSERT_TRUE(list.add(plugName) && list.getPlug(0, plug)) << plugName;
+        ASSERT_TRUE(plug.setDouble(value)) << plugName;
+    };
+    const std::string lapack = "A lapack error occurred during weight calculation for pose space space";
+    const std::string poseValue = "Cannot compute psd. Pose value 0 of pose space space is not a finite number.";
+    const Case cases[] = {
+        {"poses at the same values", [] { ASSERT_TRUE(host::runCommand("setAttr bent.pose[0] 0")); }, lapack},
+        {"named poses at the same values",
+         [] { ASSERT_TRUE(host::runCommand("setAttr -type \"string\" space.poseSpaceName \"elbow\"; "
+                                           "setAttr bent.pose[0] 0")); },
+         lapack},
+        {"NaN current value", [&] { setDouble("space.poseValues[0]", nan); }, poseValue},
+        {"infinite current value", [&] { setDouble("space.poseValues[0]", -inf); }, poseValue},
+        {"NaN through a connection",
+         [&] {
+             ASSERT_TRUE(host::runCommand("createNode transform -n source"));
+             setDouble("source.translateX", nan);
+             ASSERT_TRUE(host::runCommand("connectAttr source.translateX space.poseValues[0]"));
+         },
+         poseValue},
+        {"NaN in a renamed pose space",
+         [&] {
+             ASSERT_TRUE(host::runCommand("rename space elbowSpace"));
+             setDouble("elbowSpace.poseValues[0]", nan);
+         },
+         "Cannot compute psd. Pose value 0 of pose space elbowSpace is not a finite number."},
+        {"NaN pose value", [&] { setDouble("bent.pose[0]", nan); },
+         "Cannot compute psd. Pose value 0 of pose bent in pose space space is not a finite number."},
+        {"NaN falloff", [&] { setDouble("space.falloff", nan); },
+         "Cannot compute psd. The falloff of pose space space is not a finite number above 0."},
+    };
+    for (const Case& c : cases) {
+        stop();
+        start();
+        buildPoseNodes();
+        expectPoints(points(), sculpted(kSculptA), c.what);
+        host::clearMessageLog();
+        testing::internal::CaptureStdout();
+        c.change();
+        expectPoints(points(), gridPoints(), c.what);
+        testing::internal::GetCapturedStdout();
+        const std::vector<std::string> reported = errors();
+        ASSERT_FALSE(reported.empty()) << c.what;
+        EXPECT_EQ(reported.back(), c.message) << c.what;
+    }
+}
+
+// Finite values can still overflow the kernel: a multiquadric at a current value far from every
+// pose weighs the deltas by infinity. The deform writes no point then.
+TEST_F(PSDeformerNodeTest, DeltasThatAreNotFiniteMoveNoPoint)
+{
+    buildPoseNodes();
+    ASSERT_TRUE(host::runCommand("setAttr space.radialBasisFunction 1"));
+    expectPoints(points(), sculpted(kSculptA), "multiquadric");
+    host::clearMessageLog();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(host::runCommand("setAttr space.poseValues[0] 1e160"));
+    expectPoints(points(), gridPoints(), "overflowing value");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(errors(), std::vector<std::string>{"psd failed to calculate. A pose-space delta is not a finite number"});
 }
 
 }  // namespace

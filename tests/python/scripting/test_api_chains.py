@@ -303,6 +303,29 @@ def test_a_socket_call_stopped_halfway_leaves_no_socket(scene, monkeypatch, kwar
     assert sceneNodes() == before
 
 
+def _aimed(arm):
+    handle, _ = api().createAimHandle(arm.j1)
+    handle.translate.set((5, 5, 0))
+
+
+def _oriented(arm):
+    import pymel.core as pm
+    driver = pm.createNode("transform", name="driver")
+    api().createOrient(driver, arm.j1)
+    driver.rotate.set((0, 0, 90))
+
+
+@pytest.mark.parametrize("drive", [_aimed, _oriented], ids=["aim", "orient"])
+def test_a_copy_of_a_chain_an_aim_or_orient_drives_holds_its_own_pose(arm, drive):
+    """As under IK: the copy is in the chain's own pose, not the driven one it shows."""
+    from Tendrixlib.scripts.connections import chainJoints
+    rest = arm.positions()
+    drive(arm)
+    assert arm.positions() != rest
+    copy = api().duplicateJointChain(arm.socket)
+    assert [worldPosition(j) for j, _ in chainJoints(copy)] == rest
+
+
 def test_a_copy_takes_no_ik_system_or_constraint_along(arm):
     """The copy of a chain under IK is a chain in its own pose: no frozen overrides, no
     constraint that lost its targets; children of the user's own come along."""

@@ -42,6 +42,22 @@ def test_one_index_alone_is_removed(rig):
     assert influenceNames("limb") == ["handle"]
 
 
+def test_one_influence_name_alone_is_read_as_one_name(scene):
+    """Influences "ab", "a" and "b": the name "ab" alone reads the weights of "ab", not those of
+    "a" and "b"; so does the node alone."""
+    import pymel.core as pm
+    import Tendrixlib.scriptdesk.api as api
+
+    scene.polyCylinder(n="pole", r=0.5, h=6, ax=(1, 0, 0))
+    for name, x in (("ab", -2.0), ("a", 0.0), ("b", 2.0)):
+        scene.createNode("transform", n=name)
+        scene.setAttr(name + ".translateX", x)
+    api.bindMeshToDeformer("pole", ["ab", "a", "b"])
+    api.setWeights("pole", {0: {"ab": 0.5, "a": 0.25, "b": 0.25}})
+    assert api.getWeightsUsingInfluenceNames("pole", [0], "ab") == {0: {"ab": 0.5}}
+    assert api.getWeightsUsingInfluenceNames("pole", [0], pm.PyNode("ab")) == {0: {"ab": 0.5}}
+
+
 def state(cmds):
     import pymel.core as pm
     import Tendrixlib.scriptdesk.api as api

@@ -36,6 +36,18 @@ def _orient(rig):
     api.createOrient("ctl", rig.wrist)
 
 
+def _uneven(rig):
+    """Vertex 1 half on the handle, so smoothing its neighbours (0 and 9 among them) changes
+    their rows."""
+    import Tendrixlib.scriptdesk.api as api
+    api.setWeights("limb", {1: {0: 0.5, 1: 0.5}})
+
+
+def _setMany(api, r):
+    """Rows 0 to 19, vertex 0 first, each half on the handle."""
+    api.setWeights("limb", dict((v, {0: 0.5, 1: 0.5}) for v in range(20)))
+
+
 def _ik(rig):
     import Tendrixlib.scriptdesk.api as api
     rig.ikHandle, _, _ = api.createIKSystem(rig.shoulder, rig.elbow, rig.wrist)
@@ -77,6 +89,16 @@ CASES = [
     ("setWeights", None, "{r.deformer}.artWeightList",
      lambda api, r: api.setWeights("limb", {0: {0: 0.25}})),
     ("mirrorWeights", None, "{r.deformer}.artWeightList", lambda api, r: api.mirrorWeights("limb", "y")),
+    # One row, its weight array or one weight of it locked among the rows a call writes: found
+    # before the rows ahead of it are written.
+    ("setWeightsRow", None, "{r.deformer}.artWeightList[9]", _setMany),
+    ("setWeightsRowArray", None, "{r.deformer}.artWeightList[9].artWeights", _setMany),
+    ("setWeightsOneWeight", None, "{r.deformer}.artWeightList[9].artWeights[1]", _setMany),
+    ("setWeightsByName", None, "{r.deformer}.artWeightList[9]",
+     lambda api, r: api.setWeights("limb", {0: {"handle": 0.5}, 9: {"handle": 0.5}})),
+    ("weightHammerRow", _uneven, "{r.deformer}.artWeightList[9]", lambda api, r: api.weightHammer("limb", [0, 9])),
+    ("weightHammerWeight", _uneven, "{r.deformer}.artWeightList[9].artWeights[0]",
+     lambda api, r: api.weightHammer("limb", [0, 9])),
     # A copy keeps the locks but not the connections: what its wiring sets is refused up front.
     ("duplicateOverrideBlend", _aim, "{r.elbow}.overrideBlend", lambda api, r: api.duplicateJointChain(r.socket)),
     ("duplicateBoneAxis", None, "{r.upperBone}.boneAxis", lambda api, r: api.duplicateJointChain(r.socket)),
