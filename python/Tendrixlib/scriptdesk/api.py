@@ -578,6 +578,7 @@ def createAimHandle(joint, upVector=False):
     Raises:
         TendrixBadArgumentsError: a node that cannot be converted (reported before the plug-in
             check) or that is not a suitable joint.
+        TendrixDegenerateSceneGraphError: the joint's bone is not below a joint.
         TendrixLockedPlugError: the aiming joint's override rotation or blend is locked.
             Nothing is made then.
         TendrixPluginNotLoadedError: the plug-in is not loaded.
