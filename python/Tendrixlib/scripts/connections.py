@@ -232,6 +232,8 @@ def _boneIndexAfter(joint):
     parent = joint.getParent()
     if not nodeIds.isBone(parent):
         return 0
+    if parent.getShape() is None:
+        raise TendrixDegenerateSceneGraphError("%s has no bone shape" % (parent,))
     sources = cmds.listConnections("%s.beziers[0].controlPoint1" % (parent.getShape(),), source=True,
                                    destination=False, plugs=True) or []
     if not sources or ".boneBezierList[" not in sources[0]:
