@@ -274,7 +274,8 @@ def _removeInfluence(storm):
     if deformer is None or not storm.cmds.listConnections(deformer + ".outputGeometry", s=False, d=True):
         return False
     count = storm.cmds.getAttr(deformer + ".influences", size=True)
-    storm.api.removeInfluencesFromDeformer(deformer, [storm.rng.randrange(max(count, 1))])
+    # Mostly one before the last, so that the influences after it move down.
+    storm.api.removeInfluencesFromDeformer(deformer, [storm.rng.randrange(max(count - 1, 1))])
     return True
 
 
@@ -308,7 +309,8 @@ def _resetBind(storm):
 def _deleteRigNode(storm):
     # A chain's current or bind field, its current or bind spline, or a bone's shape, deleted
     # by hand: the rig is left damaged for the calls after it.
-    node = storm.pick(storm.of("TendrixDeformField") + storm.of("TendrixSpline") + storm.of("TendrixBoneShape"))
+    kind = storm.rng.choice(["TendrixDeformField", "TendrixDeformField", "TendrixSpline", "TendrixBoneShape"])
+    node = storm.pick(storm.of(kind))
     if node is None:
         return False
     storm.cmds.delete(node)
