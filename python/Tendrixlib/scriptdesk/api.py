@@ -833,7 +833,8 @@ def removeInfluencesFromDeformer(meshOrDeformer, influences, removeUnconnected=F
 
     Each vertex's weights on the removed influences go to its other influences in proportion
     to their weights (evenly where those have none), so every vertex still sums to 1; the
-    later influences move down so the indices stay 0..n-1. One undo step.
+    later influences move down so the indices stay 0..n-1, each fed as it was (a chain whose
+    field or spline was deleted keeps what is left of it; nothing is made). One undo step.
 
     Returns:
         None.
@@ -1006,6 +1007,10 @@ def setWeights(meshOrDeformer, weights, normalize=True):
             normalize its weight is scaled with the other unheld weights.
         normalize: normalise each written vertex around its held influences. A vertex that
             cannot be normalised is written as given, with a warning.
+
+    Any finite weight is written. A weight so large that it carries a vertex past the range of
+    a point leaves that vertex undeformed, and the deformer names the vertex in an error
+    message; no point the deformer gives is infinite or NaN.
 
     Returns:
         None.
