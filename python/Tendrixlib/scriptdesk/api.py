@@ -772,7 +772,11 @@ def resetBind(influenceOrSpline):
         nodeAsPyNode = _ensurePyNode(influenceOrSpline)
         with pa.UndoChunk():
             if isJointSocket(nodeAsPyNode):
-                resetBindForSpline(jointSocketSpline(nodeAsPyNode))
+                spline = jointSocketSpline(nodeAsPyNode)
+                if spline is None:
+                    from Tendrixlib.scripts.exceptions import TendrixDegenerateSceneGraphError
+                    raise TendrixDegenerateSceneGraphError("The chain of %s has no spline" % (nodeAsPyNode,))
+                resetBindForSpline(spline)
             elif isTendrixSpline(nodeAsPyNode):
                 resetBindForSpline(nodeAsPyNode)
             elif isDeformerRigidInfluence(nodeAsPyNode):

@@ -218,6 +218,12 @@ def _withoutBoneShape(call):
     return setup
 
 
+def _rebindWithoutSpline(cmds, td):
+    socket, _, _, _ = arm(cmds, td, posed=True)
+    cmds.delete("armSpline")
+    return (lambda: td.resetBind(socket)), socket
+
+
 REFUSED = [
     ("joint after the middle joint of a chain moved to the world", _createJointOffSocket("world", "middle")),
     ("joint after the last joint of a chain moved under a locator", _createJointOffSocket("locator", "last")),
@@ -228,6 +234,7 @@ REFUSED = [
     ("joint on a chain without a bone shape", _withoutBoneShape(lambda td, s, j: td.createJointInChain(j, 2.0))),
     ("binding a chain without a bone shape",
      _withoutBoneShape(lambda td, s, j: td.bindMeshToDeformer("limb", s))),
+    ("rebind of a bound chain whose spline was deleted", _rebindWithoutSpline),
 ]
 
 
