@@ -46,7 +46,6 @@ def assertSameScene(expected, actual, when):
 
 
 def points(name):
-    from maya import cmds
     import maya.api.OpenMaya as om2
 
     path = om2.MSelectionList().add(name).getDagPath(0)
