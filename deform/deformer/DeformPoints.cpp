@@ -8,6 +8,7 @@
 #include <maya/MPointArray.h>
 #include <maya/MString.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -55,6 +56,23 @@ int gatherFieldInfluence(GatheredInfluences* out, C_INFLUENCE* record, MDataHand
     return TENDRIX_NO_ERROR;
 }
 
+// Puts every point of `out` that is not finite back where the input has it, so that no such
+// point is published; how many there were, and the index of the first in *first (-1: none).
+int keepNonFinitePointsAtInput(MPointArray& out, const MPointArray& input, int* first)
+{
+    *first = -1;
+    int count = 0;
+    const unsigned int n = out.length() < input.length() ? out.length() : input.length();
+    for (unsigned int i = 0; i < n; ++i) {
+        const MPoint& p = out[i];
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) continue;
+        out[i] = input[i];
+        if (*first < 0) *first = static_cast<int>(i);
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 int gather_deformer_influences(GatheredInfluences* out, MDataBlock& block, const MObject* const* attributes,
@@ -95,9 +113,12 @@ int gather_deformer_influences(GatheredInfluences* out, MDataBlock& block, const
 int deformPointsWithCache(MDataBlock& block, MItGeometry& iter, const MMatrix& worldMatrix,
                           const MObject* const* attributes, int pointCount, int rebindMode, DeformerBindCache* cache,
                           int16_t* rebindFlags, int bindFieldsChanged, int geometryChanged, uint64_t inputGeneration,
-                          const double* denseWeights, int weightColumns, int* bound)
+                          const double* denseWeights, int weightColumns, int* bound, NonFinitePoints* nonFinite)
 {
     *bound = 0;
+    NonFinitePoints none;
+    if (nonFinite == nullptr) nonFinite = &none;
+    *nonFinite = NonFinitePoints();
     const double envelope = static_cast<double>(block.inputValue(*attributes[DEFORMER_ENVELOPE]).asFloat());
     if (!(envelope > 0.0)) return TENDRIX_NO_ERROR;
 
@@ -142,6 +163,9 @@ int deformPointsWithCache(MDataBlock& block, MItGeometry& iter, const MMatrix& w
         giveBackDeformerPointArray(cache, positions);
         return code;
     }
+    // The deformation succeeded; its input now rests in the cache.
+    if (cache->bindPoints)
+        nonFinite->count = keepNonFinitePointsAtInput(out, *cache->bindPoints, &nonFinite->first);
     if (out.length() > 0) iter.setAllPositions(out, MSpace::kObject);
     return TENDRIX_NO_ERROR;
 }
@@ -154,5 +178,5 @@ int deform_points(MDataBlock* block, MItGeometry* iter, const MMatrix* worldMatr
         return MISSING_DATA_ERROR;
     int bound = 0;
     return deformPointsWithCache(*block, *iter, *worldMatrix, attributes, pointCount, rebindMode, cache, rebindFlags,
-                                 bindFieldsChanged, geometryChanged, 0, denseWeights, -1, &bound);
+                                 bindFieldsChanged, geometryChanged, 0, denseWeights, -1, &bound, nullptr);
 }

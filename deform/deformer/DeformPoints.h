@@ -45,17 +45,25 @@ struct GatheredInfluences {
 int gather_deformer_influences(GatheredInfluences* out, MDataBlock& block, const MObject* const* attributes,
                                const DeformerBindCache* cache);
 
+// The points of one deformation that came out not finite (weights too large for the range of
+// a double): each is published where the input has it instead.
+struct NonFinitePoints {
+    int count = 0;
+    int first = -1;  // the point index of the first of them
+};
+
 // The deformation of the iterator's points by the gathered influences, blended by the
 // envelope. The weight table holds pointCount rows of weightColumns weights (negative: one
 // per gathered influence); *bound tells whether bindings were made. inputGeneration names
 // the state of the graph's input geometry (it changes whenever the input is dirtied; 0:
 // unknown): the positions the cache holds from a deform in the same state are used again
 // instead of being read from the geometry. 0 or the code of the failing step; a table of
-// another width than the gathered influences is refused with 3.
+// another width than the gathered influences is refused with 3. A point that comes out not
+// finite is published at its input position and counted in *nonFinite (when given).
 int deformPointsWithCache(MDataBlock& block, MItGeometry& iter, const MMatrix& worldMatrix,
                           const MObject* const* attributes, int pointCount, int rebindMode, DeformerBindCache* cache,
                           int16_t* rebindFlags, int bindFieldsChanged, int geometryChanged, uint64_t inputGeneration,
-                          const double* denseWeights, int weightColumns, int* bound);
+                          const double* denseWeights, int weightColumns, int* bound, NonFinitePoints* nonFinite);
 
 // As deformPointsWithCache, for a weight table with one column per influence, reading the
 // input positions from the geometry every time.

@@ -435,13 +435,15 @@ MStatus TendrixDeformer::deform(MDataBlock& block, MItGeometry& iter, const MMat
         rebuildDenseWeights(iter, count);
 
     int bound = 0;
+    NonFinitePoints nonFinite;
     // Another context's input is read afresh and never taken for the normal one's.
     const uint64_t inputGeneration = block.context().isNormal() ? inputGeneration_ : 0;
     const int code = deformPointsWithCache(block, iter, worldMatrix, attributeTable(), count, getRebindMode() ? 1 : 0,
                                            &bindCache_, rebindFlags_.data(), bindFieldsChanged_ ? 1 : 0,
                                            geometryChanged_ ? 1 : 0, inputGeneration, denseWeights_.data(),
-                                           denseColumns_, &bound);
+                                           denseColumns_, &bound, &nonFinite);
     if (code == TENDRIX_NO_ERROR) {
+        reportNonFinitePoints(nonFinite);
         // An evaluation that made no bindings (envelope 0, rebind mode) leaves the requests
         // for them in place.
         if (bound) {
@@ -456,6 +458,22 @@ MStatus TendrixDeformer::deform(MDataBlock& block, MItGeometry& iter, const MMat
     if (code == MISSING_DATA_ERROR) reportInfluenceGap(block);
     if (throttle_.noteRememberingShown(code)) showFailure(code);
     return MS::kFailure;
+}
+
+void TendrixDeformer::reportNonFinitePoints(const NonFinitePoints& nonFinite)
+{
+    if (nonFinite.count == 0) {
+        nonFiniteThrottle_.noteRememberingShown(TENDRIX_NO_ERROR);
+        return;
+    }
+    if (!nonFiniteThrottle_.noteRememberingShown(PARAMETER_OUT_OF_RANGE_ERROR)) return;
+    const int vertex = nonFinite.first < static_cast<int>(vertexIndices_.size())
+                           ? vertexIndices_[static_cast<size_t>(nonFinite.first)]
+                           : nonFinite.first;
+    MString message = name() + " left vertex " + vertex;
+    if (nonFinite.count > 1) message += MString(" and ") + (nonFinite.count - 1) + " other vertices";
+    message += " undeformed: its weights move it to a point that is not finite.";
+    MGlobal::displayError(message);
 }
 
 void TendrixDeformer::reportInfluenceGap(MDataBlock& block)

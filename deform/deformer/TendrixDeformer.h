@@ -26,6 +26,7 @@
 #include <vector>
 
 class WeightStore;
+struct NonFinitePoints;
 
 class TendrixDeformer : public MPxDeformerNode {
 public:
@@ -99,6 +100,9 @@ private:
     void rebuildDenseWeights(MItGeometry& iter, int pointCount);
     void showFailure(int code);
     void reportInfluenceGap(MDataBlock& block);
+    // Names the first vertex a deform left undeformed because it came out not finite,
+    // throttled as a failure is.
+    void reportNonFinitePoints(const NonFinitePoints& nonFinite);
 
     MCallbackId attributeChangedCallback_ = 0;
     MCallbackId nodeDirtyCallback_ = 0;
@@ -134,4 +138,5 @@ private:
     DeformerBindCache bindCache_;
 
     MessageThrottle throttle_;
+    MessageThrottle nonFiniteThrottle_;
 };

@@ -551,6 +551,14 @@ private:
         return true;
     }
 
+    // Whether a connection drives the plug: into the plug itself, or into a compound or
+    // element above it, which drives each of its children.
+    static bool driven(const NodeImpl& node, const PlugPath& path)
+    {
+        return std::any_of(node.incoming.begin(), node.incoming.end(),
+                           [&path](const auto& connection) { return connection->destinationPath.contains(path); });
+    }
+
     // Adds the setting of one plug to the modifier; reports and returns the failure.
     MStatus queue(const std::string& plugName, const std::string& type, const std::vector<std::string>& values,
                   bool quotedValue)
@@ -573,7 +581,7 @@ private:
             const bool unlocking = lock == path && lockGiven_ && !lock_;
             if (!unlocking && (lock.contains(path) || path.contains(lock))) locked = true;
         }
-        if (!path.attr->writable || locked || host::incomingConnection(*node, path)) {
+        if (!path.attr->writable || locked || driven(*node, path)) {
             error("setAttr", "The attribute '" + plugName + "' is locked or connected and cannot be modified.");
             return MS::kInvalidParameter;
         }

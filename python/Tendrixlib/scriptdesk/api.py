@@ -633,6 +633,7 @@ def createAimHandle(joint, upVector=False):
     Raises:
         TendrixBadArgumentsError: a node that cannot be converted (reported before the plug-in
             check) or that is not a suitable joint.
+        TendrixDegenerateSceneGraphError: the joint's bone is not below a joint.
         TendrixLockedPlugError: the aiming joint's override rotation or blend is locked.
             Nothing is made then.
         TendrixPluginNotLoadedError: the plug-in is not loaded.
@@ -834,7 +835,11 @@ def resetBind(influenceOrSpline):
         nodeAsPyNode = _ensurePyNode(influenceOrSpline)
         with pa.UndoChunk():
             if isJointSocket(nodeAsPyNode):
-                resetBindForSpline(jointSocketSpline(nodeAsPyNode))
+                spline = jointSocketSpline(nodeAsPyNode)
+                if spline is None:
+                    from Tendrixlib.scripts.exceptions import TendrixDegenerateSceneGraphError
+                    raise TendrixDegenerateSceneGraphError("The chain of %s has no spline" % (nodeAsPyNode,))
+                resetBindForSpline(spline)
             elif isTendrixSpline(nodeAsPyNode):
                 resetBindForSpline(nodeAsPyNode)
             elif isDeformerRigidInfluence(nodeAsPyNode):
@@ -895,7 +900,8 @@ def removeInfluencesFromDeformer(meshOrDeformer, influences, removeUnconnected=F
 
     Each vertex's weights on the removed influences go to its other influences in proportion
     to their weights (evenly where those have none), so every vertex still sums to 1; the
-    later influences move down so the indices stay 0..n-1. One undo step.
+    later influences move down so the indices stay 0..n-1, each fed as it was (a chain whose
+    field or spline was deleted keeps what is left of it; nothing is made). One undo step.
 
     Returns:
         None.
@@ -1075,6 +1081,10 @@ def setWeights(meshOrDeformer, weights, normalize=True):
             normalize its weight is scaled with the other unheld weights.
         normalize: normalise each written vertex around its held influences. A vertex that
             cannot be normalised is written as given, with a warning.
+
+    Any finite weight is written. A weight so large that it carries a vertex past the range of
+    a point leaves that vertex undeformed, and the deformer names the vertex in an error
+    message; no point the deformer gives is infinite or NaN.
 
     Returns:
         None.

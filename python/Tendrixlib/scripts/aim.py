@@ -10,10 +10,10 @@ from maya import cmds
 import pymel.core as pm
 
 from Tendrixlib.nodes import nodeIds
-from Tendrixlib.pxlib.miscutils import ensureMayaPlugin
+from Tendrixlib.pxlib.miscutils import ensureMayaPlugin, isTransform
 from Tendrixlib.scripts import connections, plugs
 from Tendrixlib.scripts.autoRig import MATRIX_NODES_PLUGIN
-from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
+from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError, TendrixDegenerateSceneGraphError
 
 _UP_DISTANCE = 5.0
 
@@ -32,13 +32,16 @@ def createTendrixAimFromJoint(joint, upVector=False):
     vector locator when `upVector` is true; returns (aim handle, up vector or None).
 
     Raises TendrixBadArgumentsError for any other node or a joint before whose bone the joint's
-    rotation is already overridden, TendrixLockedPlugError when that joint's override rotation
+    rotation is already overridden, TendrixDegenerateSceneGraphError for a bone that is not
+    below a joint, TendrixLockedPlugError when that joint's override rotation
     or blend is locked, TendrixMayaPluginNotFoundError when the "matrixNodes" plug-in cannot be
     loaded."""
     bone = joint.getParent() if nodeIds.isJoint(joint) else None
     if bone is None or not nodeIds.isBone(bone):
         raise TendrixBadArgumentsError("%s is not a Tendrix joint with a bone above it" % (joint,))
     aiming = bone.getParent()
+    if not nodeIds.isJoint(aiming):
+        raise TendrixDegenerateSceneGraphError("%s is not below a Tendrix joint" % (bone,))
     # The aim drives the override and sets its blend: both must be free.
     for attribute in ("overrideRotation", "overrideBlend"):
         if cmds.listConnections("%s.%s" % (aiming, attribute), source=True, destination=False):
@@ -91,7 +94,7 @@ def deleteTendrixAimHandle(handle):
     stays) and gives the aiming joint its own rotation back; returns None. Raises
     TendrixBadArgumentsError, deleting nothing, when the handle belongs to no such system, and
     TendrixLockedPlugError when the aiming joint's override rotation or blend is locked."""
-    system = _aimSystem(handle) if handle.hasAttr("worldMatrix") else None
+    system = _aimSystem(handle) if isTransform(handle) else None
     if system is None:
         raise TendrixBadArgumentsError("%s is not a Tendrix aim handle" % (handle,))
     constraint, buffer, aiming, up = system

@@ -236,21 +236,37 @@ def _removedIndices(deformer, influences, removeUnconnected):
     return sorted(removed)
 
 
+_INFLUENCE_INPUTS = ("transformInf", "deformFieldInf", "bindDeformFieldInf")
+
+
+def _influenceInputs(deformer, index):
+    """{child name: source plug name} of what drives an influence element's inputs."""
+    element = "%s.influences[%d]" % (deformer.name(), index)
+    found = {}
+    for child in _INFLUENCE_INPUTS:
+        sources = cmds.listConnections("%s.%s" % (element, child), s=True, d=False, plugs=True) or []
+        if sources:
+            found[child] = sources[0]
+    return found
+
+
 def removeInfluencesFromDeformer(deformer, influences, removeUnconnected=False):
     """Removes influences, given as nodes or as indices (an index whose node was deleted is
     named by its index), and with removeUnconnected every index whose node was deleted as
     well. The removed influences' weight goes to the vertex's other influences in proportion
     (evenly where those have none), as normalisation gives it, and the later influences move
-    down so the indices stay 0..n-1. Removing every influence is refused, and so is a locked
-    influence or weight list (TendrixLockedPlugError), before anything changes. One undo step."""
+    down so the indices stay 0..n-1. An influence that moves takes its inputs along as they
+    are, from the same plugs (a chain whose field or spline was deleted keeps what is left of
+    it): nothing is made, so undo gives everything back. Removing every influence is refused,
+    and so is a locked influence or weight list (TendrixLockedPlugError), before anything
+    changes. One undo step."""
     deformer = utils.ensureDeformerGivenMeshOrDeformer(deformer)
     removed = _removedIndices(deformer, influences, removeUnconnected)
     count = deformer.influences.evaluateNumElements()
-    present = utils.connectedInfluences(deformer)
     kept = [i for i in range(count) if i not in removed]
     if not kept:
         raise TendrixBadArgumentsError("%s must keep at least one influence" % deformer)
-    # Every element is rewired and the weight rows rewritten.
+    # Elements are remade and the weight rows rewritten.
     plugs.checkUnlocked(["%s.influences" % (deformer,)], outer=["%s.artWeightList" % (deformer,)])
     vertexCount = utils.deformerVertexCount(deformer)
     store = utils.TendrixDeformer.weightStoreForPyNode(deformer)
@@ -260,37 +276,34 @@ def removeInfluencesFromDeformer(deformer, influences, removeUnconnected=False):
         moved = [row[i] for i in kept]
         total = sum(moved)
         rows.append([w / total for w in moved] if total > 0 else [1.0 / len(kept)] * len(kept))
+    inputs = [_influenceInputs(deformer, i) for i in kept]
     held = [bool(deformer.influences[i].influenceHeld.get()) for i in kept]
     types = [deformer.influences[i].influenceType.get() for i in kept]
     # A rigid influence keeps the bind pose it has, wherever it moves to.
     bindMatrices = [None if types[j] == DEFORM_FIELD else deformer.influences[i].bindTransformInf.get()
                     for j, i in enumerate(kept)]
+    name = deformer.name()
+    first = removed[0]
     with pm.UndoChunk():
-        for i in range(count):
-            element = deformer.influences[i]
-            for child in (element.transformInf, element.deformFieldInf, element.bindDeformFieldInf):
-                for source in child.inputs(plugs=True):
-                    source.disconnect(child)
-        for j, i in enumerate(kept):
-            node = present.get(i)
-            if node is None:
-                # An unconnected influence kept where it is asked for stays unconnected.
-                deformer.influences[j].influenceType.set(types[j])
-                if bindMatrices[j] is not None:
-                    deformer.influences[j].bindTransformInf.set(bindMatrices[j])
-            elif nodeIds.isJointSocket(node):
-                _connectChain(deformer, j, node)
-            else:
-                _connectRigid(deformer, j, node, bindMatrices[j])
-            deformer.influences[j].influenceHeld.set(held[j])
+        # The elements from the first removed one on go whole, connections and values, and are
+        # made again: the undo of their removal gives each back as it was, a value its input
+        # left behind when its node was deleted included, which a rewire could not.
+        for i in range(first, count):
+            cmds.removeMultiInstance("%s.influences[%d]" % (name, i), b=True)
+        for j in range(first, len(kept)):
+            element = deformer.influences[j]
+            for child, source in inputs[j].items():
+                cmds.connectAttr(source, "%s.influences[%d].%s" % (name, j, child))
+            element.influenceType.set(types[j])
+            if bindMatrices[j] is not None:
+                element.bindTransformInf.set(bindMatrices[j])
+            element.influenceHeld.set(held[j])
         for v in range(vertexCount):
             padded = rows[v] + [0.0] * (count - len(kept))
             utils.writeVertexRow(deformer, v, padded, old[v])
         gone = set(range(len(kept), count))
-        for i in sorted(gone):
-            cmds.removeMultiInstance("%s.influences[%d]" % (deformer.name(), i), b=True)
         # The moved-out columns hold zeros now; their elements go too.
         for v in range(vertexCount):
             for i in deformer.artWeightList[v].artWeights.getArrayIndices():
                 if i in gone:
-                    cmds.removeMultiInstance("%s.artWeightList[%d].artWeights[%d]" % (deformer.name(), v, i), b=True)
+                    cmds.removeMultiInstance("%s.artWeightList[%d].artWeights[%d]" % (name, v, i), b=True)

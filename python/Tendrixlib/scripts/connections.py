@@ -43,6 +43,14 @@ def _onlyChildOfType(node, typeName):
     return found[0] if found else None
 
 
+def _distalBone(joint):
+    """The bone that leaves the joint, or None; a bone without its shape is a damaged chain."""
+    bone = _onlyChildOfType(joint, nodeIds.BONE)
+    if bone is not None and bone.getShape() is None:
+        raise TendrixDegenerateSceneGraphError("%s has no bone shape" % (bone,))
+    return bone
+
+
 def jointSocketOf(node):
     """The TendrixJointSocket of the chain that a joint, bone, bone CV socket or bone CV belongs
     to; TendrixDegenerateSceneGraphError when none is above it."""
@@ -84,7 +92,7 @@ def chainJoints(socket):
     joints = []
     joint = _onlyChildOfType(socket, nodeIds.JOINT)
     while joint is not None:
-        bone = _onlyChildOfType(joint, nodeIds.BONE)
+        bone = _distalBone(joint)
         joints.append((joint, bone))
         joint = _onlyChildOfType(bone, nodeIds.JOINT) if bone is not None else None
         if bone is not None and joint is None:
@@ -225,6 +233,8 @@ def _boneIndexAfter(joint):
     parent = joint.getParent()
     if not nodeIds.isBone(parent):
         return 0
+    if parent.getShape() is None:
+        raise TendrixDegenerateSceneGraphError("%s has no bone shape" % (parent,))
     sources = cmds.listConnections("%s.beziers[0].controlPoint1" % (parent.getShape(),), source=True,
                                    destination=False, plugs=True) or []
     if not sources or ".boneBezierList[" not in sources[0]:
@@ -237,7 +247,7 @@ def _runsFrom(joint, axis):
     of its distal bone), and (joint, distal bone, its bone CV count) of each joint with one."""
     runs, bones = [], []
     while joint is not None:
-        bone = _onlyChildOfType(joint, nodeIds.BONE)
+        bone = _distalBone(joint)
         runs.append([joint] + (boneCVsOfJoint(joint, axis) if bone is not None else []))
         if bone is None:
             break
@@ -349,12 +359,18 @@ def createJointInChain(joint):
     boneIndex = _boneIndexAfter(joint) if wired is not None else None
     if boneIndex is None:
         socket = jointSocketOf(joint)
+        if joint not in [j for j, _ in chainJoints(socket)]:
+            raise TendrixDegenerateSceneGraphError("%s is not on the chain of %s" % (joint, socket))
         checkChainWrites(socket, _requireSpline(socket))
     else:
         spline, cvIndex = wired
         socket = inputNode(spline.jointSocketWorldMatrix, nodeIds.JOINT_SOCKET)
         if socket is None:
             raise TendrixDegenerateSceneGraphError("%s follows no joint socket" % (spline,))
+        # A joint moved off the socket still feeds the spline; read from the path, not a walk.
+        if not joint.longName().startswith(socket.longName() + "|"):
+            raise TendrixDegenerateSceneGraphError("%s is not below %s, whose chain it is wired into"
+                                                   % (joint, socket))
         checkChainWrites(socket, spline, cvIndex, joint)
     oldBone = _onlyChildOfType(joint, nodeIds.BONE)
     with pm.UndoChunk():

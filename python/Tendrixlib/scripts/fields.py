@@ -12,7 +12,11 @@ alike. Deformers take the current field as an influence's deform field and the b
 its bind deform field; constraints take the current field.
 
 Each getter below finds the node through these connections and, unless `create` is False,
-makes what is missing (returning None in its place otherwise).
+makes what is missing (returning None in its place otherwise). A current field whose bind
+field, or whose bind field's bind spline, was deleted is left as it is, with what its inputs
+last held: a new bind part wired into it would change what it gives, and undo could not give
+back what the plug held before. Such a chain gets a new current field with its bind part, and
+the getters prefer a current field whose bind part is whole.
 """
 from maya import cmds
 import pymel.core as pm
@@ -50,8 +54,29 @@ def jointSocketOfSpline(spline):
     raise TendrixNoSplineError("%s is not the spline of a joint chain" % (spline,))
 
 
+def _bindPart(field):
+    """(bind field, bind spline) of a current field, None for each that is missing."""
+    bindField = bindFieldOfCurrentField(field)
+    return bindField, connections.inputNode(bindField.splineIn, nodeIds.SPLINE) if bindField is not None else None
+
+
+def _wholeCurrentField(spline):
+    """The first current field fed by the spline whose bind field and bind spline are there, as
+    (field, bind field, bind spline); None when there is none."""
+    for field in connections.outputNodes(spline.splineOut, nodeIds.DEFORM_FIELD, "splineIn"):
+        if not field.isBind.get():
+            bindField, bindSpline = _bindPart(field)
+            if bindSpline is not None:
+                return field, bindField, bindSpline
+    return None
+
+
 def currentFieldOfSpline(spline):
-    """The current deform field fed by the spline, or None."""
+    """The current deform field fed by the spline, or None: one whose bind part is whole, else
+    the first."""
+    whole = _wholeCurrentField(spline)
+    if whole is not None:
+        return whole[0]
     for field in connections.outputNodes(spline.splineOut, nodeIds.DEFORM_FIELD, "splineIn"):
         if not field.isBind.get():
             return field
@@ -65,8 +90,7 @@ def bindFieldOfCurrentField(field):
 def correspondingBindSpline(spline):
     """The bind spline of a chain's current spline, or None when the chain has none yet."""
     field = currentFieldOfSpline(spline)
-    bindField = bindFieldOfCurrentField(field) if field is not None else None
-    return connections.inputNode(bindField.splineIn, nodeIds.SPLINE) if bindField is not None else None
+    return _bindPart(field)[1] if field is not None else None
 
 
 def _connectSettings(socket, field):
@@ -124,28 +148,28 @@ def copyCurrentPoseToBindSpline(socket, bindSpline=None):
 
 
 def ensureChainFields(socket):
-    """The chain's (current spline, bind spline, current field, bind field), making the missing
-    ones. A new bind spline takes the chain's pose as it is now."""
+    """The chain's (current spline, bind spline, current field, bind field). A chain with no
+    current field whose bind part is whole gets the three made anew, wired only to each other
+    and the chain: nothing that existed changes, so undo gives it all back. A new bind spline
+    takes the chain's pose as it is now."""
     spline = currentSpline(socket)
+    whole = _wholeCurrentField(spline)
+    if whole is not None:
+        field, bindField, bindSpline = whole
+        return spline, bindSpline, field, bindField
     with pm.UndoChunk():
-        field = currentFieldOfSpline(spline)
-        if field is None:
-            field = pm.createNode(nodeIds.DEFORM_FIELD, name=socket.nodeName() + "DeformField")
-            spline.splineOut.connect(field.splineIn)
-            _connectSettings(socket, field)
-        bindField = bindFieldOfCurrentField(field)
-        if bindField is None:
-            bindField = pm.createNode(nodeIds.DEFORM_FIELD, name=socket.nodeName() + "BindDeformField")
-            bindField.isBind.set(True)
-            _connectSettings(socket, bindField)
-            bindField.bindDataOut.connect(field.bindData)
-        bindSpline = connections.inputNode(bindField.splineIn, nodeIds.SPLINE)
-        if bindSpline is None:
-            bindSpline = pm.createNode(nodeIds.SPLINE, name=socket.nodeName() + "BindSpline")
-            copyCurrentPoseToBindSpline(socket, bindSpline)
-            # Connected once it holds the pose: undo takes the link away first, while the
-            # spline still has its CVs, so the field never reads a spline without them.
-            bindSpline.splineOut.connect(bindField.splineIn)
+        field = pm.createNode(nodeIds.DEFORM_FIELD, name=socket.nodeName() + "DeformField")
+        spline.splineOut.connect(field.splineIn)
+        _connectSettings(socket, field)
+        bindField = pm.createNode(nodeIds.DEFORM_FIELD, name=socket.nodeName() + "BindDeformField")
+        bindField.isBind.set(True)
+        _connectSettings(socket, bindField)
+        bindField.bindDataOut.connect(field.bindData)
+        bindSpline = pm.createNode(nodeIds.SPLINE, name=socket.nodeName() + "BindSpline")
+        copyCurrentPoseToBindSpline(socket, bindSpline)
+        # Connected once it holds the pose: undo takes the link away first, while the
+        # spline still has its CVs, so the field never reads a spline without them.
+        bindSpline.splineOut.connect(bindField.splineIn)
         return spline, bindSpline, field, bindField
 
 

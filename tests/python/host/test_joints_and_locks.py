@@ -209,6 +209,41 @@ def test_locked_destination_refuses_a_disconnect_and_keeps_the_connection(scene,
     assert not cmds.listConnections(connected[1], s=True, d=False)
 
 
+@pytest.mark.parametrize("connected, written, values", [
+    (("b.rotate", "a.rotate"), "a.ry", (30,)),
+    (("b.rotate", "a.rotate"), "a.rotateY", (30,)),
+    (("b.rotate", "a.rotate"), "a.rotate", (1, 2, 3)),
+    (("b.translate", "a.translate"), "a.tx", (4,)),
+    (("b.translateY", "a.translateY"), "a.ty", (4,)),
+])
+def test_setattr_refuses_a_driven_plug_and_a_child_of_a_driven_compound(scene, connected, written, values):
+    # setAttr documentation: a destination of a connection cannot be set, and a compound drives
+    # each of its children.
+    cmds.createNode("transform", n="a")
+    cmds.createNode("transform", n="b")
+    cmds.setAttr("b.translate", 7, 8, 9)
+    cmds.setAttr("b.rotate", 10, 20, 40)
+    cmds.connectAttr(*connected)
+    before = (cmds.getAttr("a.translate"), cmds.getAttr("a.rotate"))
+    steps = cmds.undoInfo(q=True)
+    with pytest.raises(RuntimeError) as caught:
+        cmds.setAttr(written, *values)
+    assert ("The attribute '%s' is locked or connected and cannot be modified." % written) in str(caught.value)
+    assert (cmds.getAttr("a.translate"), cmds.getAttr("a.rotate")) == before
+    assert cmds.undoInfo(q=True) == steps
+
+
+def test_a_child_of_a_driven_compound_takes_setattr_again_once_the_connection_goes(scene):
+    cmds.createNode("transform", n="a")
+    cmds.createNode("transform", n="b")
+    cmds.connectAttr("b.translate", "a.translate")
+    cmds.disconnectAttr("b.translate", "a.translate")
+    cmds.setAttr("a.ty", 4)
+    assert cmds.getAttr("a.ty") == 4
+    cmds.undo()
+    assert cmds.getAttr("a.ty") == 0
+
+
 def test_duplicate_copies_lock_state_below_the_root_and_undo_redo_keep_it(scene):
     # duplicate documentation: the copy is of the node as it stands, its locked channels included.
     cmds.createNode("transform", n="root")

@@ -49,6 +49,20 @@ class Storm(object):
         return [self.cmds.listRelatives(s, parent=True, fullPath=True)[0] for s in self.of("locator")
                 if self.cmds.nodeType(s) == "locator"]
 
+    def riders(self):
+        """The transforms a constraint drives: nothing of a chain goes below them, since a chain
+        below its own rider is a dependency cycle."""
+        return [t for t in self.locators() if self.cmds.listConnections(t + ".translate", s=True, d=False)]
+
+    def belowRider(self, node):
+        return any(node == r or node.startswith(r + "|") for r in self.riders())
+
+    def holdsChain(self, node):
+        """Whether the node is a socket or joint, or has one below it."""
+        kinds = ["TendrixJointSocket", "TendrixJoint"]
+        return self.cmds.nodeType(node) in kinds or bool(
+            self.cmds.listRelatives(node, allDescendents=True, fullPath=True, type=kinds))
+
     def movable(self):
         """Transforms the storm may move or reparent: locators and joint sockets."""
         return [n for n in self.locators() + self.of("TendrixJointSocket") if not self.fixed(n)]
@@ -106,6 +120,8 @@ def _parent(storm):
     # Under a locator: a socket below a joint or a bone would be a chain edit of its own.
     node, parent = storm.pick(storm.movable()), storm.pick(storm.locators())
     if node is None or parent is None or parent == node or parent.startswith(node + "|"):
+        return False
+    if storm.belowRider(parent) and storm.holdsChain(node):
         return False
     if storm.cmds.listRelatives(node, parent=True, fullPath=True) == [parent]:
         return False
@@ -249,6 +265,73 @@ def _fieldSetting(storm):
     return True
 
 
+def _removeInfluence(storm):
+    # By index, so an influence whose node or fields were deleted is reached too; the last
+    # influence of a deformer is refused.
+    deformers = storm.of("TendrixDeformer")
+    several = [d for d in deformers if storm.cmds.getAttr(d + ".influences", size=True) > 1]
+    deformer = storm.pick(several if several and storm.rng.random() < 0.8 else deformers)
+    if deformer is None or not storm.cmds.listConnections(deformer + ".outputGeometry", s=False, d=True):
+        return False
+    count = storm.cmds.getAttr(deformer + ".influences", size=True)
+    # Mostly one before the last, so that the influences after it move down.
+    storm.api.removeInfluencesFromDeformer(deformer, [storm.rng.randrange(max(count - 1, 1))])
+    return True
+
+
+def _boundSockets(storm):
+    """The sockets of chains that have a bind spline (something is or was bound to them)."""
+    from Tendrixlib.scripts import fields
+
+    return [s for s in storm.of("TendrixJointSocket") if fields.bindSpline(storm.pm.PyNode(s), create=False)]
+
+
+def _fieldConstraint(storm):
+    # Mostly on chains already bound, whose fields the storm may have deleted.
+    bound = _boundSockets(storm)
+    socket = storm.pick(bound if bound and storm.rng.random() < 0.8 else storm.of("TendrixJointSocket"))
+    locator = storm.pick(storm.locators())
+    if socket is None or locator is None or storm.holdsChain(locator):
+        return False
+    storm.api.createDeformFieldConstraint(socket, locator)
+    return True
+
+
+def _resetBind(storm):
+    # Any socket, locator or spline, bound or not: the unbound ones are refused.
+    node = storm.pick(storm.influences() + storm.of("TendrixSpline"))
+    if node is None:
+        return False
+    storm.api.resetBind(node)
+    return True
+
+
+def _deleteRigNode(storm):
+    # A chain's current or bind field, its current or bind spline, or a bone's shape, deleted
+    # by hand: the rig is left damaged for the calls after it.
+    kind = storm.rng.choice(["TendrixDeformField", "TendrixDeformField", "TendrixSpline", "TendrixBoneShape"])
+    node = storm.pick(storm.of(kind))
+    if node is None:
+        return False
+    storm.cmds.delete(node)
+    return True
+
+
+def _jointOffSocket(storm):
+    joints = [j for j in storm.of("TendrixJoint") if not storm.fixed(j)]
+    joint = storm.pick(joints)
+    if joint is None:
+        return False
+    parent = storm.pick([t for t in storm.locators() if not storm.belowRider(t)]) if storm.rng.random() < 0.5 else None
+    if parent is None:
+        if not storm.cmds.listRelatives(joint, parent=True):
+            return False
+        storm.cmds.parent(joint, world=True)
+    else:
+        storm.cmds.parent(joint, parent)
+    return True
+
+
 # (name, weight, operation).
 OPERATIONS = [
     ("chain", 3, _chain),
@@ -269,6 +352,11 @@ OPERATIONS = [
     ("rebind", 3, _rebind),
     ("collapse", 1, _collapse),
     ("field setting", 1, _fieldSetting),
+    ("remove influence", 2, _removeInfluence),
+    ("field constraint", 2, _fieldConstraint),
+    ("reset bind", 1, _resetBind),
+    ("delete rig node", 2, _deleteRigNode),
+    ("joint off socket", 1, _jointOffSocket),
 ]
 
 # What an operation may run into and be refused with, leaving no step.
@@ -298,24 +386,33 @@ def snapshot(cmds):
     return nodes, matrices, points, weights
 
 
-# Points are compared to this distance: a deform field whose spline only moved carries its
-# last field along instead of building it anew, so the same scene reached through other
-# evaluations may differ in the last bits.
+# Points, and the world matrices of the transforms that deform-field constraints place, are
+# compared to this distance: a deform field whose spline only moved carries its last field
+# along instead of building it anew, so the same scene reached through other evaluations may
+# differ in the last bits.
 POINT_TOLERANCE = 1e-9
 
 
-def _samePoints(a, b):
-    return a.keys() == b.keys() and all(
-        len(a[k]) == len(b[k]) and all(abs(x - y) <= POINT_TOLERANCE for p, q in zip(a[k], b[k]) for x, y in zip(p, q))
-        for k in a)
+def _numbers(value):
+    """The numbers of a matrix (16 numbers) or of a mesh's points, flat."""
+    return [c for item in value for c in (item if isinstance(item, tuple) else (item,))]
+
+
+def _close(a, b):
+    x, y = _numbers(a), _numbers(b)
+    return len(x) == len(y) and all(abs(p - q) <= POINT_TOLERANCE for p, q in zip(x, y))
+
+
+def _sameWithin(a, b):
+    return a.keys() == b.keys() and all(_close(a[k], b[k]) for k in a)
 
 
 def _difference(before, after):
     for label, a, b in zip(("nodes", "world matrices", "points", "weights"), before, after):
-        if (a != b) if label != "points" else not _samePoints(a, b):
+        if (a != b) if label not in ("world matrices", "points") else not _sameWithin(a, b):
             if isinstance(a, dict):
                 keys = sorted(set(a) | set(b))
-                first = next(k for k in keys if a.get(k) != b.get(k))
+                first = next(k for k in keys if k not in a or k not in b or not _close(a[k], b[k]))
                 return "%s differ first at %s: %r != %r" % (label, first, a.get(first), b.get(first))
             return "%s differ: only before %s, only after %s" % (label, sorted(set(a) - set(b)),
                                                                  sorted(set(b) - set(a)))
@@ -330,10 +427,21 @@ def readMeshes(cmds):
         om2.MFnMesh(om2.MSelectionList().add(shape).getDagPath(0)).getPoints(om2.MSpace.kWorld)
 
 
-def runStorm(cmds, seed, count=OPERATION_COUNT, operations=OPERATIONS, read=False, scenes=None):
+def _checkStep(cmds, name, before, after):
+    """Undoes the step just made and redoes it, against the scenes before and after it."""
+    cmds.undo()
+    difference = _difference(before, snapshot(cmds))
+    assert difference is None, "undo of %s: %s" % (name, difference)
+    cmds.redo()
+    difference = _difference(after, snapshot(cmds))
+    assert difference is None, "redo of %s: %s" % (name, difference)
+
+
+def runStorm(cmds, seed, count=OPERATION_COUNT, operations=OPERATIONS, read=False, scenes=None, eachStep=False):
     """Runs `count` operations drawn by weight, reading every mesh after each one when `read`
-    is set and appending the scene's snapshot after each step to `scenes` when given; returns
-    how many made an undo step."""
+    is set and appending the scene's snapshot after each step to `scenes` when given; with
+    `eachStep`, undoes and redoes every step at once against the scenes around it, and checks
+    that an operation that made no step changed nothing. Returns how many made an undo step."""
     storm = Storm(cmds, seed)
     names = [o[0] for o in operations]
     weights = [o[1] for o in operations]
@@ -341,6 +449,7 @@ def runStorm(cmds, seed, count=OPERATION_COUNT, operations=OPERATIONS, read=Fals
     from Tendrixlib.scripts.exceptions import TendrixError
 
     steps = 0
+    last = snapshot(cmds) if eachStep else None
     for _ in range(count):
         operation = table[storm.rng.choices(names, weights)[0]]
         try:
@@ -348,6 +457,15 @@ def runStorm(cmds, seed, count=OPERATION_COUNT, operations=OPERATIONS, read=Fals
         except _REFUSALS + (TendrixError,):
             made = False
         steps += 1 if made else 0
+        if eachStep:
+            current = snapshot(cmds)
+            if made:
+                _checkStep(cmds, operation.__name__, last, current)
+            else:
+                difference = _difference(last, current)
+                assert difference is None, "%s made no step but changed the scene: %s" % (operation.__name__,
+                                                                                        difference)
+            last = current
         if read:
             readMeshes(cmds)
         if made and scenes is not None:
@@ -411,3 +529,10 @@ def test_a_storm_read_after_every_edit_ends_as_one_never_read(scene, seed):
     cmds.loadPlugin("Tendrix")
     runStorm(cmds, seed)
     assert _difference(read, snapshot(cmds)) is None
+
+
+@pytest.mark.parametrize("seed", SEEDS)
+def test_each_step_of_a_storm_undone_and_redone_at_once_gives_the_scenes_around_it(scene, seed):
+    """Right after each step, one undo gives back the scene before it and one redo the scene
+    after it, whatever the steps before damaged; an operation that is refused changes nothing."""
+    runStorm(scene, seed, eachStep=True)
