@@ -469,20 +469,13 @@ TEST_F(WeightPaintingTest, AnEditAfterAStrokeIsAnUndoStepOfItsOwn)
     paint(node, 1, {{0, 0.5}});
     paint(node, 1, {{0, 0.75}, {2, 0.0}});
     const std::vector<std::vector<double>> stroked = snapshot();
-    EXPECT_TRUE(TendrixInternalPaintUndo::recording());
 
     // The edit reaches a vertex the stroke painted and one it did not.
     std::vector<double> edit = influenceWeights(node, 1);
     edit[0] = 0.25;
     edit[4] = 1.0;
     ASSERT_EQ(host::runCommand(proxyCommand(edit)), MS::kSuccess);
-    EXPECT_TRUE(TendrixInternalPaintUndo::recording());
     const std::vector<std::vector<double>> edited = snapshot();
-    // The stroke took the edit's vertex that it had not painted.
-    const std::vector<TendrixInternalPaintUndo::DeformerChanges>& recorded =
-        TendrixInternalPaintUndo::latest()->changes();
-    ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0].after.count(4), 1u);
     ASSERT_NE(stroked, unpainted);
     ASSERT_NE(edited, stroked);
     EXPECT_EQ(host::undoQueueLength(), steps + 2);
@@ -502,6 +495,10 @@ TEST_F(WeightPaintingTest, AnEditAfterAStrokeIsAnUndoStepOfItsOwn)
         for (size_t v = 0; v < now.size(); ++v)
             expectWeights(now[v], step.expected[v], std::string(step.what) + ", vertex " + std::to_string(v));
     }
+    // The edit is the setAttr's alone: the stroke never took the vertex only the edit reached.
+    ASSERT_NE(TendrixInternalPaintUndo::latest(), nullptr);
+    ASSERT_EQ(TendrixInternalPaintUndo::latest()->changes().size(), 1u);
+    EXPECT_EQ(TendrixInternalPaintUndo::latest()->changes()[0].after.count(4), 0u);
     EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
@@ -637,9 +634,10 @@ TEST_F(WeightPaintingTest, AnEditBetweenTwoStrokesIsUndoneOnItsOwn)
     EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
-// Every dab of a stroke is kept by the deformer as an edit of the proxy, and goes when the
-// stroke's command leaves the undo queue.
-TEST_F(WeightPaintingTest, TheEditsKeptForAStrokeGoWithItsCommand)
+// A stroke's dabs are kept by its command alone, each painted (vertex, influence) once; the
+// deformer keeps only the edits of commands that wrote the proxy, once the next command shows
+// that the write came with an undo step.
+TEST_F(WeightPaintingTest, TheDeformerKeepsOnlyTheEditsOfCommands)
 {
     const MObject node = createDeformer("paintDeformer", 3);
     for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
@@ -647,16 +645,26 @@ TEST_F(WeightPaintingTest, TheEditsKeptForAStrokeGoWithItsCommand)
     ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
     paint(node, 1, {{0, 0.5}});
     ASSERT_EQ(host::runCommand("ls"), MS::kSuccess);
-    paint(node, 1, {{1, 0.5}});
-    paint(node, 1, {{2, 0.5}});
-    EXPECT_EQ(user(node)->proxyEditCount(), 3u);
+    paint(node, 1, {{0, 0.6}, {1, 0.5}});
+    paint(node, 1, {{0, 0.7}, {1, 0.4}});
+    EXPECT_EQ(user(node)->proxyEditCount(), 0u);
+    ASSERT_EQ(TendrixInternalPaintUndo::latest()->changes().size(), 1u);
+    // One entry per painted (vertex, influence): its first weight before and last weight after.
+    const TendrixInternalPaintUndo::DeformerChanges& kept = TendrixInternalPaintUndo::latest()->changes()[0];
+    for (const WeightChangeMap* map : {&kept.before, &kept.after}) {
+        ASSERT_EQ(map->size(), 2u);
+        for (int v : {0, 1}) EXPECT_EQ(map->at(v).size(), 3u) << v;
+    }
+    EXPECT_EQ(kept.before.at(0), (std::map<int, double>{{0, 0.5}, {1, 0.25}, {2, 0.25}}));
+    expectWeights({kept.after.at(0).at(0), kept.after.at(0).at(1), kept.after.at(0).at(2)}, {0.2, 0.7, 0.1},
+                  "vertex 0 after");
 
-    host::flushUndoQueue();
-    EXPECT_EQ(TendrixInternalPaintUndo::latest(), nullptr);
     std::vector<double> edit = influenceWeights(node, 1);
     edit[3] = 0.5;
     ASSERT_EQ(host::runCommand(proxyCommand(edit)), MS::kSuccess);
+    ASSERT_EQ(host::runCommand("ls"), MS::kSuccess);
     EXPECT_EQ(user(node)->proxyEditCount(), 1u);
+    EXPECT_EQ(TendrixInternalPaintUndo::latest()->changes()[0].after.count(3), 0u);
     EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
