@@ -559,6 +559,10 @@ TEST_F(WeightPaintingTest, ACommandBetweenDabsLeavesNoDabOutOfUndo)
          true},
         {"a weight setAttr of a vertex the stroke painted", run("setAttr @.artWeightList[0].artWeights[0:2] 0.1 0.1 0.8"),
          true},
+        // As the scripting layer's setWeights writes: one undo chunk of weight setAttrs.
+        {"setWeights", run("undoInfo -openChunk; setAttr @.artWeightList[3].artWeights[0:2] 0.2 0.6 0.2; "
+                           "setAttr @.artWeightList[0].artWeights[1] 0.3; undoInfo -closeChunk"),
+         true},
         {"a selection", run("select -r @"), true},
         {"a setAttr of another attribute", run("setAttr @.envelope 0.5"), true},
         {"a setAttr of another node", run("setAttr other.envelope 0.25"), true},
