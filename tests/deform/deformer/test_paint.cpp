@@ -10,6 +10,7 @@
 #include <host/Scene.h>
 #include <host/Session.h>
 #include <maya/MFnDoubleArrayData.h>
+#include <maya/MObjectHandle.h>
 #include <maya/MSelectionList.h>
 
 #include <gtest/gtest.h>
@@ -568,6 +569,7 @@ TEST_F(WeightPaintingTest, ACommandBetweenDabsLeavesNoDabOutOfUndo)
         {"a setAttr of another node", run("setAttr other.envelope 0.25"), true},
         {"a setAttr of the proxy", proxyEdit(""), true},
         {"a setAttr of another deformer's proxy", proxyEdit("other"), true},
+        {"another deformer deleted", run("delete other"), true},
         {"the command of a new stroke", run("TendrixInternalPaintUndo"), true},
     };
     int n = 0;
@@ -618,8 +620,41 @@ TEST_F(WeightPaintingTest, ACommandBetweenDabsLeavesNoDabOutOfUndo)
         }
         expectAllWeights(allWeights(node), painted, "redone");
         EXPECT_TRUE(messages(host::MessageKind::Error).empty());
-        ASSERT_EQ(host::runCommand("delete other"), MS::kSuccess);
+        if (MObjectHandle(other).isValid()) {
+            ASSERT_EQ(host::runCommand("delete other"), MS::kSuccess);
+        }
     }
+}
+
+// The painted deformer deleted by hand after a stroke: undoing the delete and then the stroke
+// gives its weights back, and redoing both deletes it again; undoing the delete shows the
+// painted weights.
+TEST_F(WeightPaintingTest, AStrokeOnADeformerDeletedByHandUndoesWhenItIsBack)
+{
+    const MObject node = createDeformer("paintDeformer", 3);
+    for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
+    choose(node, 1);
+    const std::vector<std::vector<double>> unpainted = allWeights(node);
+    ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+    paint(node, 1, {{0, 0.5}, {2, 0.0}});
+    ASSERT_EQ(host::runCommand("ls"), MS::kSuccess);
+    paint(node, 1, {{3, 0.75}});
+    const std::vector<std::vector<double>> painted = allWeights(node);
+    ASSERT_EQ(host::runCommand("delete paintDeformer"), MS::kSuccess);
+    ASSERT_FALSE(MObjectHandle(node).isValid());
+
+    const struct {
+        const char* command;
+        bool exists;
+        const std::vector<std::vector<double>>* expected;
+    } steps[] = {{"undo", true, &painted}, {"undo", true, &unpainted}, {"redo", true, &painted},
+                 {"redo", false, nullptr}, {"undo", true, &painted}};
+    for (const auto& step : steps) {
+        ASSERT_EQ(host::runCommand(step.command), MS::kSuccess);
+        ASSERT_EQ(MObjectHandle(node).isValid(), step.exists) << step.command;
+        if (step.expected) expectAllWeights(allWeights(node), *step.expected, step.command);
+    }
+    EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
 // A proxy setAttr after a stroke is its own undo step, whatever becomes of the stroke's
