@@ -112,6 +112,19 @@ bool latestIsTop(const UndoTop& top)
            TendrixInternalPaintUndo::latestState() == TendrixInternalPaintUndo::LatestState::Done;
 }
 
+// The stroke goes on in a new paint-undo command, the newest undo step from now on.
+MStatus goOnInNewCommand()
+{
+    {
+        const OwnCommands own;
+        TENDRIX_CHECK_STATUS(MGlobal::executeCommand(TendrixInternalPaintUndo::kCommandName, false, true));
+    }
+    const bool kept = TendrixInternalPaintUndo::latestState() == TendrixInternalPaintUndo::LatestState::Done;
+    std::lock_guard<std::mutex> lock(routingMutex);
+    strokeOnTop = kept;
+    return MS::kSuccess;
+}
+
 // A dab goes into the latest paint-undo command. When another undo step lies above that
 // command, or the command is undone, the stroke goes on in a new command above everything
 // else, so that undo stays last-in-first-out. Without any command the dab is recorded all the
@@ -124,11 +137,8 @@ void recordDab(const MObject& deformer, const WeightChanges& changes)
         onTop = strokeOnTop;
     }
     if (!onTop && TendrixInternalPaintUndo::latestState() != TendrixInternalPaintUndo::LatestState::None) {
-        const OwnCommands own;
-        const MStatus status = MGlobal::executeCommand(TendrixInternalPaintUndo::kCommandName, false, true);
-        if (!status) reportStatusError(status);
-        std::lock_guard<std::mutex> lock(routingMutex);
-        strokeOnTop = status && TendrixInternalPaintUndo::latestState() == TendrixInternalPaintUndo::LatestState::Done;
+        // A failure is reported; the dab then goes into the command there is.
+        goOnInNewCommand();
     }
     for (const auto& vertex : changes.before)
         for (const auto& influence : vertex.second)
@@ -154,9 +164,10 @@ void settleHeldWrite()
         strokeOnTop = false;
         return;
     }
+    const bool onTop = latestIsTop(top);
     {
         std::lock_guard<std::mutex> lock(routingMutex);
-        strokeOnTop = latestIsTop(top);
+        strokeOnTop = onTop;
     }
     recordDab(write->deformer, write->changes);
 }
@@ -177,15 +188,22 @@ void commandRun(const MString& command, void*)
     if (startsStroke) strokeOnTop = true;
 }
 
+// Called under routingMutex.
+MStatus listenToCommands()
+{
+    MStatus status;
+    commandCallback = MCommandMessage::addCommandCallback(commandRun, nullptr, &status);
+    TENDRIX_CHECK_STATUS(status);
+    return MS::kSuccess;
+}
+
 }  // namespace
 
 ProxyEditHistory::ProxyEditHistory()
 {
     std::lock_guard<std::mutex> lock(routingMutex);
-    if (histories++ > 0) return;
-    MStatus status;
-    commandCallback = MCommandMessage::addCommandCallback(commandRun, nullptr, &status);
-    if (!status) reportStatusError(status);
+    // A failure is reported; without the callback every write is taken for a dab.
+    if (histories++ == 0) listenToCommands();
 }
 
 ProxyEditHistory::~ProxyEditHistory()
