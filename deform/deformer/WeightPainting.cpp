@@ -72,6 +72,9 @@ int ownCommands = 0;    // painting's own commands running: their callbacks are 
 bool commandRan = false;  // another command ran since the last write was placed
 // The latest paint-undo command is the newest undo step: a dab goes on in it.
 bool strokeOnTop = false;
+// A paint-undo command ran while deformers lived: dabs belong to a stroke even when its
+// command is gone (flushUndo, a limited queue) and go on in a new one.
+bool strokeStarted = false;
 std::unique_ptr<HeldWrite> held;
 
 // Marks the commands painting runs itself while it lives.
@@ -126,17 +129,18 @@ MStatus goOnInNewCommand()
 }
 
 // A dab goes into the latest paint-undo command. When another undo step lies above that
-// command, or the command is undone, the stroke goes on in a new command above everything
-// else, so that undo stays last-in-first-out. Without any command the dab is recorded all the
-// same, which reports it.
+// command, the command is undone or it is gone, the stroke goes on in a new command above
+// everything else, so that undo stays last-in-first-out. A dab before any paint-undo command
+// ran is recorded all the same, which reports it.
 void recordDab(const MObject& deformer, const WeightChanges& changes)
 {
-    bool onTop = false;
+    bool onTop = false, started = false;
     {
         std::lock_guard<std::mutex> lock(routingMutex);
         onTop = strokeOnTop;
+        started = strokeStarted;
     }
-    if (!onTop && TendrixInternalPaintUndo::latestState() != TendrixInternalPaintUndo::LatestState::None) {
+    if (!onTop && started) {
         // A failure is reported; the dab then goes into the command there is.
         goOnInNewCommand();
     }
@@ -185,7 +189,7 @@ void commandRun(const MString& command, void*)
     const bool startsStroke = text.compare(0, text.find(' '), TendrixInternalPaintUndo::kCommandName) == 0;
     std::lock_guard<std::mutex> lock(routingMutex);
     commandRan = !startsStroke;
-    if (startsStroke) strokeOnTop = true;
+    if (startsStroke) strokeOnTop = strokeStarted = true;
 }
 
 // Called under routingMutex.
@@ -212,7 +216,11 @@ ProxyEditHistory::~ProxyEditHistory()
     {
         std::lock_guard<std::mutex> lock(routingMutex);
         if (held && held->history == this) held.reset();
-        if (--histories == 0) std::swap(removed, commandCallback);
+        // With the last deformer goes any stroke: the next one starts afresh.
+        if (--histories == 0) {
+            std::swap(removed, commandCallback);
+            commandRan = strokeOnTop = strokeStarted = false;
+        }
     }
     if (removed != 0) MMessage::removeCallback(removed);
 }

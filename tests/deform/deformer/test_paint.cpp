@@ -689,6 +689,49 @@ TEST_F(WeightPaintingTest, AProxyEditOutlivesItsStrokesCommand)
     EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
+// A dab whose stroke's command is gone (flushUndo, a queue too short to keep it) goes on in a
+// new command and undoes with no warning; a dab before any stroke started has no command to go
+// into, which is reported.
+TEST_F(WeightPaintingTest, ADabWhoseStrokesCommandIsGoneGoesOnInANewOne)
+{
+    const char* const noLatest = "Warning: latest TendrixInternalPaintUndo is NULL. This should never happen, and "
+                                 "undo/redo during weight painting may not work correctly!\n";
+    const struct {
+        const char* what;
+        const char* before;  // commands before the dabs
+        bool reported;
+    } cases[] = {
+        {"no stroke started", "", true},
+        {"flushUndo after the stroke's command", "TendrixInternalPaintUndo; flushUndo", false},
+        {"a queue of one step dropped it", "undoInfo -infinity off -length 1; TendrixInternalPaintUndo; select -cl",
+         false},
+        {"undo turned off and on", "TendrixInternalPaintUndo; undoInfo -state off; undoInfo -state on", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MObject node = createDeformer("paintDeformer", 3);
+        for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
+        choose(node, 1);
+        if (*c.before) {
+            ASSERT_EQ(host::runCommand(c.before), MS::kSuccess);
+        }
+        const std::vector<std::vector<double>> unpainted = allWeights(node);
+        host::clearMessageLog();
+        paint(node, 1, {{0, 0.5}});
+        paint(node, 1, {{2, 0.75}});
+        const std::vector<std::vector<double>> painted = allWeights(node);
+        const std::vector<std::string> errors = messages(host::MessageKind::Error);
+        if (c.reported) {
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ(errors, std::vector<std::string>(errors.size(), noLatest));
+        } else {
+            EXPECT_TRUE(errors.empty());
+            expectSteps(node, 1, {{"undo", "undone", unpainted}, {"redo", "redone", painted}});
+        }
+        ASSERT_EQ(host::runCommand("undoInfo -infinity on; delete paintDeformer; flushUndo"), MS::kSuccess);
+    }
+}
+
 // A stroke on one deformer, then a proxy setAttr of another: no warning, and each undoes on
 // its own deformer.
 TEST_F(WeightPaintingTest, AStrokeAndAnotherDeformersProxyEditUndoEachOnTheirOwn)
