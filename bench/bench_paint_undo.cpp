@@ -1,6 +1,6 @@
 // Memory of one paint stroke: 1,000 dabs of the paint tool, each sending the whole proxy of a
 // 20,000-vertex deformer with the same 200 vertices painted anew. What the stroke keeps grows
-// with what it painted, not with its dabs; flushUndo gives it back. A first stroke, flushed,
+// with what it painted, not with its dabs; flushUndo gives it back. A first dab, flushed,
 // makes the painted vertices' weight entries, so that the figures count what undo keeps.
 //   stroke_MB   heap in use after the stroke over before it
 //   flushed_MB  heap in use after flushUndo over before the stroke
@@ -52,21 +52,21 @@ void BM_PaintStrokeMemory(benchmark::State& state)
     MDoubleArray proxy(kVertices, 0.0);
     writeProxy(node, proxy);  // the load
 
-    const auto paintStroke = [&node, &proxy] {
+    const auto paintStroke = [&node, &proxy](int dabs) {
         host::runCommand("TendrixInternalPaintUndo");
-        for (int dab = 0; dab < kDabs; ++dab) {
+        for (int dab = 0; dab < dabs; ++dab) {
             for (int v = 0; v < kVertices; ++v) proxy[v] = user(node)->weightStore()->weight(v, 1);
             for (int v = 0; v < kVertices; v += kPaintedEvery) proxy[v] = 0.1 + 0.8 * ((dab + v) % 7) / 7.0;
             writeProxy(node, proxy);
         }
     };
-    paintStroke();
+    paintStroke(1);
     host::runCommand("flushUndo");
 
     double stroke = 0.0, flushed = 0.0;
     for (auto _ : state) {
         const double start = heapInUse();
-        paintStroke();
+        paintStroke(kDabs);
         stroke = (heapInUse() - start) / kMegabyte;
         host::runCommand("flushUndo");
         flushed = (heapInUse() - start) / kMegabyte;
