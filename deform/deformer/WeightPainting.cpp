@@ -16,7 +16,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -185,8 +184,11 @@ void commandRun(const MString& command, void*)
         if (ownCommands > 0) return;
     }
     settleHeldWrite();
-    const std::string text = command.asChar();
-    const bool startsStroke = text.compare(0, text.find(' '), TendrixInternalPaintUndo::kCommandName) == 0;
+    // The command's name is its first word.
+    const char* text = command.asChar();
+    const size_t length = std::strlen(TendrixInternalPaintUndo::kCommandName);
+    const bool startsStroke = std::strncmp(text, TendrixInternalPaintUndo::kCommandName, length) == 0 &&
+                              (text[length] == '\0' || text[length] == ' ');
     std::lock_guard<std::mutex> lock(routingMutex);
     commandRan = !startsStroke;
     if (startsStroke) strokeOnTop = strokeStarted = true;
