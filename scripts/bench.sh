@@ -33,6 +33,7 @@ if [[ $smoke == 1 ]]; then
     run bench_rbf --benchmark_filter='BM_RbfSolve/poses:4'
     run bench_deformer_graph
     TENDRIX_THREADS=1 run bench_field_budget --benchmark_filter='BM_WorstFieldSettings/volume'
+    run bench_paint_undo
 else
     run bench_deform
     run bench_bind
@@ -41,6 +42,7 @@ else
     run bench_deformer_graph
     # The deform-field settings' work budget is for one core.
     TENDRIX_THREADS=1 run bench_field_budget
+    run bench_paint_undo
 fi
 
 # Building a chain joint by joint through the scripting API, in a host session.
@@ -117,6 +119,10 @@ for label in ("lattice", "relaxation", "volume", "subdivision", "everything"):
         lambda v: v <= 1)
     row("field settings at the budget's edge (%s): peak MB added" % label, value(name, "peak_MB"), "<= 256",
         lambda v: v <= 256)
+stroke = "BM_PaintStrokeMemory"
+row("paint stroke, 1,000 dabs over 200 of 20,000 vertices: MB kept", value(stroke, "stroke_MB"), "< 25",
+    lambda v: v < 25)
+row("the same stroke after flushUndo: MB kept", value(stroke, "flushed_MB"), "< 1", lambda v: v < 1)
 for threads in (2, 4, 8):
     row("deform speed-up on %d threads" % threads, value("BM_DeformThreads/threads:%d" % threads, "speedup"),
         "(measured)", lambda v: True)

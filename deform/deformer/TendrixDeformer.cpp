@@ -1,7 +1,6 @@
 #include "deform/deformer/TendrixDeformer.h"
 
 #include "deform/deformer/DeformPoints.h"
-#include "deform/deformer/TendrixInternalPaintUndo.h"
 #include "deform/deformer/WeightPainting.h"
 #include "deform/deformer/WeightStore.h"
 #include "plugin/shell/AttrCharacteristics.h"
@@ -302,20 +301,11 @@ void TendrixDeformer::applyWeightProxyEdit(uint64_t from)
         const MPlug element = influencesPlug.elementByLogicalIndex(static_cast<unsigned int>(i));
         if (element.child(influenceHeld).asBool()) held.insert(i);
     }
-    // A stroke of the paint tool records into its own undo command, and so does any edit while
-    // it records: a setAttr run during the stroke is recorded into it too. Every edit is kept
-    // as well (with the stroke's id when there is one), so that an edit that came from a
-    // command of its own follows that command's undo and redo.
-    const unsigned int stroke = TendrixInternalPaintUndo::recordingStroke();
     WeightChanges changes;
-    paintWeightProxy(node, *weightStore_, proxy, painted, count, held, changes, stroke != kNoPaintStroke);
-    // A stroke's command is on the undo queue, so undo is on while it records.
-    int undoOn = 1;
-    if (stroke == kNoPaintStroke && (!MGlobal::executeCommand("undoInfo -q -state", undoOn) || !undoOn)) {
-        proxyEdits_.clear();
-    } else if (!changes.after.empty()) {
-        proxyEdits_.edited(from, proxyFingerprint_, std::move(changes), stroke);
-    }
+    paintWeightProxy(node, *weightStore_, proxy, painted, count, held, changes);
+    // Kept for undo as a dab of the paint tool's stroke or as the edit of the command that
+    // wrote the proxy.
+    proxyEdits_.written(node, from, proxyFingerprint_, std::move(changes));
 }
 
 int TendrixDeformer::meshVertexCount() const

@@ -1,8 +1,9 @@
 #include "deform/deformer/TendrixInternalPaintUndo.h"
 
+#include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
+#include <maya/MPlug.h>
 
-#include <map>
 #include <mutex>
 #include <utility>
 
@@ -10,32 +11,32 @@ const char* const TendrixInternalPaintUndo::kCommandName = "TendrixInternalPaint
 
 namespace {
 
-// Guards latestCommand, nextCommandId, ranCommands and the maps and states of every command.
+// Guards latestCommand and the maps and undo states of every command.
 std::mutex paintUndoMutex;
 TendrixInternalPaintUndo* latestCommand = nullptr;
-unsigned int nextCommandId = 0;
-// Every command whose doIt ran and that is not destroyed yet, by id: the strokes that edits
-// kept by the deformers can name.
-std::map<unsigned int, TendrixInternalPaintUndo*> ranCommands;
 
 }  // namespace
 
-void* TendrixInternalPaintUndo::creator() { return new TendrixInternalPaintUndo(); }
-
-TendrixInternalPaintUndo::TendrixInternalPaintUndo()
+void setArtWeightPlugs(const MObject& deformer, const WeightChangeMap& weights)
 {
-    std::lock_guard<std::mutex> lock(paintUndoMutex);
-    commandId_ = nextCommandId++;
-    // The id that names no stroke is never a command's.
-    if (nextCommandId == kNoPaintStroke) nextCommandId = 0;
+    // By name: the attributes are the deformer's scene format, and the command needs no more
+    // of it.
+    const MFnDependencyNode node(deformer);
+    const MObject list = node.attribute("artWeightList");
+    const MObject element = node.attribute("artWeights");
+    for (const auto& vertex : weights) {
+        MPlug row = MPlug(deformer, list).elementByLogicalIndex(static_cast<unsigned int>(vertex.first)).child(element);
+        for (const auto& influence : vertex.second)
+            row.elementByLogicalIndex(static_cast<unsigned int>(influence.first)).setValue(influence.second);
+    }
 }
+
+void* TendrixInternalPaintUndo::creator() { return new TendrixInternalPaintUndo(); }
 
 TendrixInternalPaintUndo::~TendrixInternalPaintUndo()
 {
     std::lock_guard<std::mutex> lock(paintUndoMutex);
     if (latestCommand == this) latestCommand = nullptr;
-    const auto ran = ranCommands.find(commandId_);
-    if (ran != ranCommands.end() && ran->second == this) ranCommands.erase(ran);
 }
 
 MStatus TendrixInternalPaintUndo::doIt(const MArgList&)
@@ -43,31 +44,29 @@ MStatus TendrixInternalPaintUndo::doIt(const MArgList&)
     // The stroke before this one is over: only this command records from now on.
     std::lock_guard<std::mutex> lock(paintUndoMutex);
     latestCommand = this;
-    ranCommands[commandId_] = this;
     return MS::kSuccess;
 }
 
-std::vector<std::pair<MObject, WeightChangeMap>> TendrixInternalPaintUndo::endStroke(bool undone)
+std::vector<std::pair<MObject, WeightChangeMap>> TendrixInternalPaintUndo::weightsToWrite(bool undo)
 {
     std::lock_guard<std::mutex> lock(paintUndoMutex);
-    closed_ = true;
-    undone_ = undone;
+    undone_ = undo;
     std::vector<std::pair<MObject, WeightChangeMap>> weights;
     for (const DeformerChanges& changes : changes_)
-        weights.emplace_back(changes.deformer, undone ? changes.before : changes.after);
+        weights.emplace_back(changes.deformer, undo ? changes.before : changes.after);
     return weights;
 }
 
 MStatus TendrixInternalPaintUndo::undoIt()
 {
     // Written outside the mutex: the plug writes reach the deformer's callbacks.
-    for (const auto& weights : endStroke(true)) setArtWeightPlugs(weights.first, weights.second);
+    for (const auto& weights : weightsToWrite(true)) setArtWeightPlugs(weights.first, weights.second);
     return MS::kSuccess;
 }
 
 MStatus TendrixInternalPaintUndo::redoIt()
 {
-    for (const auto& weights : endStroke(false)) setArtWeightPlugs(weights.first, weights.second);
+    for (const auto& weights : weightsToWrite(false)) setArtWeightPlugs(weights.first, weights.second);
     return MS::kSuccess;
 }
 
@@ -81,20 +80,11 @@ const TendrixInternalPaintUndo* TendrixInternalPaintUndo::latest()
     return latestCommand;
 }
 
-bool TendrixInternalPaintUndo::recording() { return recordingStroke() != kNoPaintStroke; }
-
-unsigned int TendrixInternalPaintUndo::recordingStroke()
+TendrixInternalPaintUndo::LatestState TendrixInternalPaintUndo::latestState()
 {
     std::lock_guard<std::mutex> lock(paintUndoMutex);
-    return latestCommand != nullptr && !latestCommand->closed_ ? latestCommand->commandId_ : kNoPaintStroke;
-}
-
-TendrixInternalPaintUndo::StrokeState TendrixInternalPaintUndo::strokeState(unsigned int id)
-{
-    std::lock_guard<std::mutex> lock(paintUndoMutex);
-    const auto ran = ranCommands.find(id);
-    if (ran == ranCommands.end()) return StrokeState::Gone;
-    return ran->second->undone_ ? StrokeState::Undone : StrokeState::Done;
+    if (latestCommand == nullptr) return LatestState::None;
+    return latestCommand->undone_ ? LatestState::Undone : LatestState::Done;
 }
 
 TendrixInternalPaintUndo::DeformerChanges& TendrixInternalPaintUndo::changesOf(const MObject& deformer)
@@ -103,31 +93,6 @@ TendrixInternalPaintUndo::DeformerChanges& TendrixInternalPaintUndo::changesOf(c
     while (entry != changes_.end() && entry->deformer != deformer) ++entry;
     if (entry == changes_.end()) entry = changes_.insert(entry, {deformer, {}, {}});
     return *entry;
-}
-
-void TendrixInternalPaintUndo::editUndone(unsigned int id, const MObject& deformer, const WeightChanges& edit)
-{
-    std::lock_guard<std::mutex> lock(paintUndoMutex);
-    const auto ran = ranCommands.find(id);
-    // An undone stroke has written its weights before already; what it keeps stays for its
-    // redo.
-    if (ran == ranCommands.end() || ran->second->undone_) return;
-    DeformerChanges& changes = ran->second->changesOf(deformer);
-    // The edit was the deformer's newest: its weights before are what the stroke had left.
-    for (const auto& vertex : edit.before)
-        for (const auto& influence : vertex.second) changes.after[vertex.first][influence.first] = influence.second;
-}
-
-void TendrixInternalPaintUndo::editRedone(unsigned int id, const MObject& deformer, const WeightChanges& edit)
-{
-    std::lock_guard<std::mutex> lock(paintUndoMutex);
-    const auto ran = ranCommands.find(id);
-    if (ran == ranCommands.end() || ran->second->undone_) return;
-    DeformerChanges& changes = ran->second->changesOf(deformer);
-    for (const auto& vertex : edit.before)
-        for (const auto& influence : vertex.second) changes.before[vertex.first].emplace(influence);
-    for (const auto& vertex : edit.after)
-        for (const auto& influence : vertex.second) changes.after[vertex.first][influence.first] = influence.second;
 }
 
 void recordPaintWeightChange(const MObject& deformer, int vertex, int influence, double before, double after)

@@ -2,19 +2,20 @@
 
 #include "core/records.h"
 #include "deform/deformer/TendrixDeformer.h"
-#include "deform/deformer/TendrixInternalPaintUndo.h"
 #include "deform/deformer/WeightNormalization.h"
 #include "deform/deformer/WeightStore.h"
 #include "plugin/shell/ProcessFlags.h"
+#include "plugin/shell/Status.h"
 
+#include <maya/MCommandMessage.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -42,13 +43,188 @@ void reportUnnormalizable(int vertex, int code)
     setPaintingErrorOccurred();
 }
 
+// The newest step on the undo queue, as far as a write can tell: the number of steps and the
+// newest one's text. A step kept since changes one of them (a queue at its length keeps its
+// number but gets a new newest step).
+struct UndoTop {
+    int steps = 0;
+    MString name;
+    bool operator==(const UndoTop& other) const { return steps == other.steps && name == other.name; }
+};
+
+// A write made after another command ran, not known yet to be a dab or that command's edit.
+struct HeldWrite {
+    ProxyEditHistory* history;
+    MObject deformer;
+    uint64_t from;
+    uint64_t to;
+    WeightChanges changes;
+    UndoTop top;  // when it was written
+};
+
+// Where the writes of every deformer go; guarded by routingMutex, which is never held while a
+// command runs (its callback takes it) or a weight is recorded.
+std::mutex routingMutex;
+MCallbackId commandCallback = 0;
+int histories = 0;      // ProxyEditHistory objects alive: the callback is there while any is
+int ownCommands = 0;    // painting's own commands running: their callbacks are no news
+bool commandRan = false;  // another command ran since the last write was placed
+// The latest paint-undo command is the newest undo step: a dab goes on in it.
+bool strokeOnTop = false;
+// A paint-undo command ran while deformers lived: dabs belong to a stroke even when its
+// command is gone (flushUndo, a limited queue) and go on in a new one.
+bool strokeStarted = false;
+std::unique_ptr<HeldWrite> held;
+
+// Marks the commands painting runs itself while it lives.
+class OwnCommands {
+public:
+    OwnCommands()
+    {
+        std::lock_guard<std::mutex> lock(routingMutex);
+        ++ownCommands;
+    }
+    ~OwnCommands()
+    {
+        std::lock_guard<std::mutex> lock(routingMutex);
+        --ownCommands;
+    }
+    OwnCommands(const OwnCommands&) = delete;
+    OwnCommands& operator=(const OwnCommands&) = delete;
+};
+
+MStatus undoTop(UndoTop& top)
+{
+    const OwnCommands own;
+    TENDRIX_CHECK_STATUS(MGlobal::executeCommand("undoInfo -q", top.steps));
+    TENDRIX_CHECK_STATUS(MGlobal::executeCommand("undoInfo -q -undoName", top.name));
+    return MS::kSuccess;
+}
+
+bool undoOn()
+{
+    const OwnCommands own;
+    int on = 1;
+    return MGlobal::executeCommand("undoInfo -q -state", on) && on != 0;
+}
+
+bool latestIsTop(const UndoTop& top)
+{
+    return top.name == TendrixInternalPaintUndo::kCommandName &&
+           TendrixInternalPaintUndo::latestState() == TendrixInternalPaintUndo::LatestState::Done;
+}
+
+// The stroke goes on in a new paint-undo command, the newest undo step from now on.
+MStatus goOnInNewCommand()
+{
+    {
+        const OwnCommands own;
+        TENDRIX_CHECK_STATUS(MGlobal::executeCommand(TendrixInternalPaintUndo::kCommandName, false, true));
+    }
+    const bool kept = TendrixInternalPaintUndo::latestState() == TendrixInternalPaintUndo::LatestState::Done;
+    std::lock_guard<std::mutex> lock(routingMutex);
+    strokeOnTop = kept;
+    return MS::kSuccess;
+}
+
+// A dab goes into the latest paint-undo command. When another undo step lies above that
+// command, the command is undone or it is gone, the stroke goes on in a new command above
+// everything else, so that undo stays last-in-first-out. A dab before any paint-undo command
+// ran is recorded all the same, which reports it.
+void recordDab(const MObject& deformer, const WeightChanges& changes)
+{
+    bool onTop = false, started = false;
+    {
+        std::lock_guard<std::mutex> lock(routingMutex);
+        onTop = strokeOnTop;
+        started = strokeStarted;
+    }
+    if (!onTop && started) {
+        // A failure is reported; the dab then goes into the command there is.
+        goOnInNewCommand();
+    }
+    for (const auto& vertex : changes.before)
+        for (const auto& influence : vertex.second)
+            recordPaintWeightChange(deformer, vertex.first, influence.first, influence.second,
+                                    changes.after.at(vertex.first).at(influence.first));
+}
+
+// Settles the held write: a command's edit when an undo step came since it was written, else
+// a dab.
+void settleHeldWrite()
+{
+    std::unique_ptr<HeldWrite> write;
+    {
+        std::lock_guard<std::mutex> lock(routingMutex);
+        write = std::move(held);
+    }
+    if (!write) return;
+    UndoTop top;
+    if (!undoTop(top)) return;
+    if (!(top == write->top)) {
+        write->history->edited(write->from, write->to, std::move(write->changes));
+        std::lock_guard<std::mutex> lock(routingMutex);
+        strokeOnTop = false;
+        return;
+    }
+    const bool onTop = latestIsTop(top);
+    {
+        std::lock_guard<std::mutex> lock(routingMutex);
+        strokeOnTop = onTop;
+    }
+    recordDab(write->deformer, write->changes);
+}
+
+// Every command the host runs, before it runs: what was held is settled, and a write after
+// it will be held in turn. A paint-undo command starts a stroke that is the newest step.
+void commandRun(const MString& command, void*)
+{
+    {
+        std::lock_guard<std::mutex> lock(routingMutex);
+        if (ownCommands > 0) return;
+    }
+    settleHeldWrite();
+    // The command's name is its first word.
+    const char* text = command.asChar();
+    const size_t length = std::strlen(TendrixInternalPaintUndo::kCommandName);
+    const bool startsStroke = std::strncmp(text, TendrixInternalPaintUndo::kCommandName, length) == 0 &&
+                              (text[length] == '\0' || text[length] == ' ');
+    std::lock_guard<std::mutex> lock(routingMutex);
+    commandRan = !startsStroke;
+    if (startsStroke) strokeOnTop = strokeStarted = true;
+}
+
+// Called under routingMutex.
+MStatus listenToCommands()
+{
+    MStatus status;
+    commandCallback = MCommandMessage::addCommandCallback(commandRun, nullptr, &status);
+    TENDRIX_CHECK_STATUS(status);
+    return MS::kSuccess;
+}
+
 }  // namespace
 
-void setArtWeightPlugs(const MObject& deformer, const WeightChangeMap& weights)
+ProxyEditHistory::ProxyEditHistory()
 {
-    for (const auto& vertex : weights)
-        for (const auto& influence : vertex.second)
-            artWeightPlug(deformer, vertex.first, influence.first).setValue(influence.second);
+    std::lock_guard<std::mutex> lock(routingMutex);
+    // A failure is reported; without the callback every write is taken for a dab.
+    if (histories++ == 0) listenToCommands();
+}
+
+ProxyEditHistory::~ProxyEditHistory()
+{
+    MCallbackId removed = 0;
+    {
+        std::lock_guard<std::mutex> lock(routingMutex);
+        if (held && held->history == this) held.reset();
+        // With the last deformer goes any stroke: the next one starts afresh.
+        if (--histories == 0) {
+            std::swap(removed, commandCallback);
+            commandRan = strokeOnTop = strokeStarted = false;
+        }
+    }
+    if (removed != 0) MMessage::removeCallback(removed);
 }
 
 uint64_t ProxyEditHistory::fingerprint(const MDoubleArray& proxy)
@@ -68,70 +244,53 @@ uint64_t ProxyEditHistory::fingerprint(const MDoubleArray& proxy)
     return hash;
 }
 
-void ProxyEditHistory::edited(uint64_t from, uint64_t to, WeightChanges changes, unsigned int stroke)
+void ProxyEditHistory::written(const MObject& deformer, uint64_t from, uint64_t to, WeightChanges changes)
+{
+    settleHeldWrite();
+    if (!undoOn()) {
+        // Nothing can be undone: no stroke records and no edit is kept.
+        clear();
+        std::lock_guard<std::mutex> lock(routingMutex);
+        commandRan = false;
+        return;
+    }
+    if (changes.after.empty()) return;
+    bool hold = false;
+    {
+        std::lock_guard<std::mutex> lock(routingMutex);
+        hold = commandRan;
+        commandRan = false;
+    }
+    if (!hold) {
+        recordDab(deformer, changes);
+        return;
+    }
+    auto write = std::unique_ptr<HeldWrite>(new HeldWrite{this, deformer, from, to, std::move(changes), UndoTop()});
+    if (!undoTop(write->top)) return;
+    std::lock_guard<std::mutex> lock(routingMutex);
+    held = std::move(write);
+}
+
+void ProxyEditHistory::edited(uint64_t from, uint64_t to, WeightChanges changes)
 {
     undone_.clear();
-    forgetGoneStrokes(done_);
-    done_.push_back({from, to, std::move(changes), stroke});
-}
-
-void ProxyEditHistory::forgetGoneStrokes(std::vector<Edit>& edits)
-{
-    // The edits of one stroke lie together: its state is asked once for each run of them.
-    unsigned int asked = kNoPaintStroke;
-    bool gone = false;
-    edits.erase(std::remove_if(edits.begin(), edits.end(),
-                               [&](const Edit& edit) {
-                                   if (edit.stroke == kNoPaintStroke) return false;
-                                   if (edit.stroke != asked) {
-                                       asked = edit.stroke;
-                                       gone = TendrixInternalPaintUndo::strokeState(asked) ==
-                                              TendrixInternalPaintUndo::StrokeState::Gone;
-                                   }
-                                   return gone;
-                               }),
-                edits.end());
-}
-
-std::vector<ProxyEditHistory::Edit>::iterator ProxyEditHistory::newest(std::vector<Edit>& edits)
-{
-    forgetGoneStrokes(edits);
-    unsigned int asked = kNoPaintStroke;
-    bool undone = false;
-    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
-        if (edit->stroke == kNoPaintStroke) return std::prev(edit.base());
-        if (edit->stroke != asked) {
-            asked = edit->stroke;
-            undone = TendrixInternalPaintUndo::strokeState(asked) == TendrixInternalPaintUndo::StrokeState::Undone;
-        }
-        // Set aside while its stroke is undone.
-        if (!undone) return std::prev(edit.base());
-    }
-    return edits.end();
+    done_.push_back({from, to, std::move(changes)});
 }
 
 void ProxyEditHistory::undone(const MObject& deformer, uint64_t from, uint64_t to)
 {
-    forgetGoneStrokes(undone_);
-    const auto edit = newest(done_);
-    if (edit == done_.end() || edit->to != from || edit->from != to) return;
-    undone_.push_back(std::move(*edit));
-    done_.erase(edit);
-    const Edit& taken = undone_.back();
-    setArtWeightPlugs(deformer, taken.changes.before);
-    if (taken.stroke != kNoPaintStroke) TendrixInternalPaintUndo::editUndone(taken.stroke, deformer, taken.changes);
+    if (done_.empty() || done_.back().to != from || done_.back().from != to) return;
+    undone_.push_back(std::move(done_.back()));
+    done_.pop_back();
+    setArtWeightPlugs(deformer, undone_.back().changes.before);
 }
 
 void ProxyEditHistory::redone(const MObject& deformer, uint64_t from, uint64_t to)
 {
-    forgetGoneStrokes(done_);
-    const auto edit = newest(undone_);
-    if (edit == undone_.end() || edit->from != from || edit->to != to) return;
-    done_.push_back(std::move(*edit));
-    undone_.erase(edit);
-    const Edit& taken = done_.back();
-    setArtWeightPlugs(deformer, taken.changes.after);
-    if (taken.stroke != kNoPaintStroke) TendrixInternalPaintUndo::editRedone(taken.stroke, deformer, taken.changes);
+    if (undone_.empty() || undone_.back().from != from || undone_.back().to != to) return;
+    done_.push_back(std::move(undone_.back()));
+    undone_.pop_back();
+    setArtWeightPlugs(deformer, done_.back().changes.after);
 }
 
 void ProxyEditHistory::clear()
@@ -141,7 +300,7 @@ void ProxyEditHistory::clear()
 }
 
 void paintWeightProxy(const MObject& deformer, const WeightStore& store, const MDoubleArray& proxy, int painted,
-                      int influenceCount, const std::set<int>& held, WeightChanges& changes, bool intoStroke)
+                      int influenceCount, const std::set<int>& held, WeightChanges& changes)
 {
     // The vertices to edit are chosen before any is written.
     std::vector<int> changed;
@@ -174,7 +333,6 @@ void paintWeightProxy(const MObject& deformer, const WeightStore& store, const M
             artWeightPlug(deformer, vertex, i).setValue(after[k]);
             changes.before[vertex].emplace(i, before[k]);
             changes.after[vertex][i] = after[k];
-            if (intoStroke) recordPaintWeightChange(deformer, vertex, i, before[k], after[k]);
         }
     }
 }

@@ -578,6 +578,8 @@ namespace {
 struct QueuedCommand {
     std::unique_ptr<MPxCommand> command;
     std::string plugin;
+    // What undoInfo -q -undoName / -redoName answer for it: the command as it was run.
+    std::string text;
 };
 
 struct Engine {
@@ -689,6 +691,9 @@ std::string CommandResult::text() const
 size_t undoQueueLength() { return engine().undo.size(); }
 size_t redoQueueLength() { return engine().redo.size(); }
 
+std::string undoName() { return engine().undo.empty() ? std::string() : engine().undo.back().text; }
+std::string redoName() { return engine().redo.empty() ? std::string() : engine().redo.back().text; }
+
 size_t queuedCommandsOf(const std::string& plugin)
 {
     size_t count = 0;
@@ -753,7 +758,9 @@ bool closeUndoChunk()
     if (--e.chunkDepth > 0 || e.chunk.empty()) return true;
     std::vector<QueuedCommand> commands;
     commands.swap(e.chunk);
-    keep(QueuedCommand{std::make_unique<ChunkCommand>(std::move(commands)), std::string()});
+    // A chunk is named by the last command it holds.
+    std::string text = commands.back().text;
+    keep(QueuedCommand{std::make_unique<ChunkCommand>(std::move(commands)), std::string(), std::move(text)});
     return true;
 }
 
@@ -885,7 +892,9 @@ MStatus runStatement(const Statement& statement, CommandResult* result, bool und
     MStatus status = command->doIt(statement.args);
     if (result) *result = e.results.back();
     e.results.pop_back();
-    if (status && undoEnabled && e.undoOn && command->isUndoable()) keep(QueuedCommand{std::move(command), plugin});
+    if (status && undoEnabled && e.undoOn && command->isUndoable()) {
+        keep(QueuedCommand{std::move(command), plugin, statementText(statement)});
+    }
     return status;
 }
 

@@ -49,6 +49,9 @@ MStatus runContextCommand(const ContextCommandType& type, const MArgList& args);
 
 MStatus undoLast();
 MStatus redoLast();
+// The text of the step that undo (redo) would take next; empty when there is none.
+std::string undoName();
+std::string redoName();
 // Commands on the undo and redo queues that the plug-in's creators made.
 size_t queuedCommandsOf(const std::string& plugin);
 

@@ -1,5 +1,5 @@
 // undoInfo: undo chunks (every command between -openChunk and -closeChunk is one undo step),
-// the undo state and the queue's length; flushUndo. The undo and redo commands are with the
+// the undo state, the queue's length and the names of the next undo and redo steps; flushUndo. The undo and redo commands are with the
 // other built-ins.
 #include "commands/Command.h"
 
@@ -23,6 +23,8 @@ public:
         syntax.addFlag("-st", "-state", MSyntax::kBoolean);
         syntax.addFlag("-l", "-length", MSyntax::kLong);
         syntax.addFlag("-in", "-infinity", MSyntax::kBoolean);
+        syntax.addFlag("-un", "-undoName");
+        syntax.addFlag("-rn", "-redoName");
         return syntax;
     }
     MStatus doIt(const MArgList& args) override
@@ -57,7 +59,8 @@ private:
     // One flag at a time; no flag answers the number of steps on the undo queue.
     MStatus query(const MArgDatabase& db)
     {
-        const char* flags[] = {"-state", "-length", "-infinity", "-openChunk", "-closeChunk"};
+        const char* flags[] = {"-state",     "-length",   "-infinity", "-openChunk",
+                               "-closeChunk", "-undoName", "-redoName"};
         int given = 0;
         for (const char* flag : flags) given += db.isFlagSet(flag) ? 1 : 0;
         if (given > 1) {
@@ -74,6 +77,10 @@ private:
             setResult(host::undoLength());
         } else if (db.isFlagSet("-infinity")) {
             setResult(host::undoInfinite());
+        } else if (db.isFlagSet("-undoName")) {
+            setResult(MString(host::undoName().c_str()));
+        } else if (db.isFlagSet("-redoName")) {
+            setResult(MString(host::redoName().c_str()));
         } else {
             setResult(static_cast<int>(host::undoQueueLength()));
         }

@@ -10,6 +10,8 @@
 #include <host/Scene.h>
 #include <host/Session.h>
 #include <maya/MFnDoubleArrayData.h>
+#include <maya/MObjectHandle.h>
+#include <maya/MSelectionList.h>
 
 #include <gtest/gtest.h>
 
@@ -469,20 +471,13 @@ TEST_F(WeightPaintingTest, AnEditAfterAStrokeIsAnUndoStepOfItsOwn)
     paint(node, 1, {{0, 0.5}});
     paint(node, 1, {{0, 0.75}, {2, 0.0}});
     const std::vector<std::vector<double>> stroked = snapshot();
-    EXPECT_TRUE(TendrixInternalPaintUndo::recording());
 
     // The edit reaches a vertex the stroke painted and one it did not.
     std::vector<double> edit = influenceWeights(node, 1);
     edit[0] = 0.25;
     edit[4] = 1.0;
     ASSERT_EQ(host::runCommand(proxyCommand(edit)), MS::kSuccess);
-    EXPECT_TRUE(TendrixInternalPaintUndo::recording());
     const std::vector<std::vector<double>> edited = snapshot();
-    // The stroke took the edit's vertex that it had not painted.
-    const std::vector<TendrixInternalPaintUndo::DeformerChanges>& recorded =
-        TendrixInternalPaintUndo::latest()->changes();
-    ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0].after.count(4), 1u);
     ASSERT_NE(stroked, unpainted);
     ASSERT_NE(edited, stroked);
     EXPECT_EQ(host::undoQueueLength(), steps + 2);
@@ -502,13 +497,25 @@ TEST_F(WeightPaintingTest, AnEditAfterAStrokeIsAnUndoStepOfItsOwn)
         for (size_t v = 0; v < now.size(); ++v)
             expectWeights(now[v], step.expected[v], std::string(step.what) + ", vertex " + std::to_string(v));
     }
+    // The edit is the setAttr's alone: the stroke never took the vertex only the edit reached.
+    ASSERT_NE(TendrixInternalPaintUndo::latest(), nullptr);
+    ASSERT_EQ(TendrixInternalPaintUndo::latest()->changes().size(), 1u);
+    EXPECT_EQ(TendrixInternalPaintUndo::latest()->changes()[0].after.count(4), 0u);
     EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
+void expectAllWeights(const std::vector<std::vector<double>>& actual,
+                      const std::vector<std::vector<double>>& expected, const std::string& what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t v = 0; v < actual.size(); ++v) expectWeights(actual[v], expected[v], what + ", vertex " + std::to_string(v));
+}
+
 // Whatever runs between the dabs of a stroke, a query of an interface callback or a command
-// with an undo step of its own, undoing back to before the stroke gives every painted vertex
-// its weights back, and redoing gives the painted weights back. The paint tool reloads its
-// proxy after each undo and redo.
+// with an undo step of its own, undo is last-in-first-out: the dabs after that command are
+// undone before it, and undoing back to before the stroke gives every vertex its weights back;
+// redoing gives the painted weights back. The tool's arrays hold every vertex, and the paint
+// tool reloads its proxy after each undo and redo.
 TEST_F(WeightPaintingTest, ACommandBetweenDabsLeavesNoDabOutOfUndo)
 {
     using Between = std::function<void(const MObject& node, const std::string& name)>;
@@ -519,63 +526,244 @@ TEST_F(WeightPaintingTest, ACommandBetweenDabsLeavesNoDabOutOfUndo)
             ASSERT_EQ(host::runCommand(line), MS::kSuccess) << line;
         };
     };
+    const auto proxyEdit = [](const std::string& deformer) {
+        return [deformer](const MObject&, const std::string& name) {
+            const std::string target = deformer.empty() ? name : deformer;
+            MSelectionList list;
+            ASSERT_EQ(list.add(target.c_str()), MS::kSuccess);
+            MObject node;
+            ASSERT_EQ(list.getDependNode(0, node), MS::kSuccess);
+            std::vector<double> edit = influenceWeights(node, 1);
+            edit[0] = 0.1;
+            edit[3] = 0.9;
+            ASSERT_EQ(host::runCommand(proxyCommand(edit, target)), MS::kSuccess);
+        };
+    };
     const struct {
         const char* what;
         Between between;
+        bool undoStep;  // whether it goes onto the undo queue
     } cases[] = {
-        {"a getAttr", run("getAttr @.weightProxyChainIndex")},
+        {"a getAttr", run("getAttr @.weightProxyChainIndex"), false},
         {"a getAttr run by an interface callback",
          [](const MObject&, const std::string& name) {
              double envelope = 0.0;
              ASSERT_EQ(MGlobal::executeCommand(MString(("getAttr " + name + ".envelope").c_str()), envelope),
                        MS::kSuccess);
-         }},
-        {"an undoInfo -q", run("undoInfo -q -state")},
-        {"an ls", run("ls")},
-        {"an objExists", run("objExists @")},
-        {"a setAttr of another attribute", run("setAttr @.envelope 0.5")},
-        {"a setAttr of the proxy",
-         [](const MObject& node, const std::string& name) {
-             std::vector<double> edit = influenceWeights(node, 1);
-             edit[0] = 0.1;
-             edit[4] = 0.9;
-             ASSERT_EQ(host::runCommand(proxyCommand(edit, name)), MS::kSuccess);
-         }},
-        {"the command of a new stroke", run("TendrixInternalPaintUndo")},
+         },
+         false},
+        {"an undoInfo -q", run("undoInfo -q"), false},
+        {"an undoInfo -q -state", run("undoInfo -q -state"), false},
+        {"an ls", run("ls"), false},
+        {"an objExists", run("objExists @"), false},
+        {"a weight setAttr of a vertex a later dab paints", run("setAttr @.artWeightList[3].artWeights[0:2] 0.2 0.6 0.2"),
+         true},
+        {"a weight setAttr of a vertex the stroke painted", run("setAttr @.artWeightList[0].artWeights[0:2] 0.1 0.1 0.8"),
+         true},
+        // As the scripting layer's setWeights writes: one undo chunk of weight setAttrs.
+        {"setWeights", run("undoInfo -openChunk; setAttr @.artWeightList[3].artWeights[0:2] 0.2 0.6 0.2; "
+                           "setAttr @.artWeightList[0].artWeights[1] 0.3; undoInfo -closeChunk"),
+         true},
+        {"a selection", run("select -r @"), true},
+        {"a setAttr of another attribute", run("setAttr @.envelope 0.5"), true},
+        {"a setAttr of another node", run("setAttr other.envelope 0.25"), true},
+        {"a setAttr of the proxy", proxyEdit(""), true},
+        {"a setAttr of another deformer's proxy", proxyEdit("other"), true},
+        {"another deformer deleted", run("delete other"), true},
+        {"the command of a new stroke", run("TendrixInternalPaintUndo"), true},
     };
     int n = 0;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const std::string name = "stroke" + std::to_string(++n);
         const MObject node = createDeformer(name, 3);
-        for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
+        const MObject other = createDeformer("other", 3);
+        for (int v = 0; v < kVertices; ++v) {
+            setWeights(node, v, {0.5, 0.25, 0.25});
+            setWeights(other, v, {0.5, 0.25, 0.25});
+        }
+        choose(other, 1);
         choose(node, 1);
-        const std::vector<std::vector<double>> unpainted = allWeights(node);
+        const std::vector<std::vector<double>> unpainted = allWeights(node), otherBefore = allWeights(other);
         const size_t steps = host::undoQueueLength();
         host::clearMessageLog();
 
         ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
         paint(node, 1, {{0, 0.5}});
         paint(node, 1, {{0, 0.75}, {2, 0.0}});
+        const std::vector<std::vector<double>> beforeCommand = allWeights(node);
         c.between(node, name);
+        const std::vector<std::vector<double>> afterCommand = allWeights(node);
+        const size_t stepsAtCommand = host::undoQueueLength();
+        ASSERT_EQ(stepsAtCommand, steps + (c.undoStep ? 2 : 1));
         // Dabs after it reach vertices painted before it and vertices not painted yet.
         paint(node, 1, {{0, 0.4}, {3, 0.6}});
         paint(node, 1, {{4, 0.3}, {5, 1.0}});
         const std::vector<std::vector<double>> painted = allWeights(node);
-        for (int v : {0, 2, 3, 5}) ASSERT_NE(painted[v], unpainted[v]) << c.what << ", vertex " << v;
+        for (int v : {0, 2, 3, 5}) ASSERT_NE(painted[v], unpainted[v]) << "vertex " << v;
 
         const size_t made = host::undoQueueLength() - steps;
         for (size_t step = 0; step < made; ++step) {
             ASSERT_EQ(host::runCommand("undo"), MS::kSuccess);
             reload(node, 1, true);
+            // Undone back to the command, the dabs after it are gone and nothing before it.
+            if (host::undoQueueLength() == stepsAtCommand) expectAllWeights(allWeights(node), afterCommand, "at the command");
+            if (c.undoStep && host::undoQueueLength() == stepsAtCommand - 1) {
+                expectAllWeights(allWeights(node), beforeCommand, "before the command");
+            }
         }
-        EXPECT_EQ(allWeights(node), unpainted) << c.what << ": undone";
+        expectAllWeights(allWeights(node), unpainted, "undone");
+        expectAllWeights(allWeights(other), otherBefore, "the other deformer undone");
         for (size_t step = 0; step < made; ++step) {
             ASSERT_EQ(host::runCommand("redo"), MS::kSuccess);
             reload(node, 1, false);
         }
-        EXPECT_EQ(allWeights(node), painted) << c.what << ": redone";
-        EXPECT_TRUE(messages(host::MessageKind::Error).empty()) << c.what;
+        expectAllWeights(allWeights(node), painted, "redone");
+        EXPECT_TRUE(messages(host::MessageKind::Error).empty());
+        if (MObjectHandle(other).isValid()) {
+            ASSERT_EQ(host::runCommand("delete other"), MS::kSuccess);
+        }
     }
+}
+
+// The painted deformer deleted by hand after a stroke: undoing the delete and then the stroke
+// gives its weights back, and redoing both deletes it again; undoing the delete shows the
+// painted weights.
+TEST_F(WeightPaintingTest, AStrokeOnADeformerDeletedByHandUndoesWhenItIsBack)
+{
+    const MObject node = createDeformer("paintDeformer", 3);
+    for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
+    choose(node, 1);
+    const std::vector<std::vector<double>> unpainted = allWeights(node);
+    ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+    paint(node, 1, {{0, 0.5}, {2, 0.0}});
+    ASSERT_EQ(host::runCommand("ls"), MS::kSuccess);
+    paint(node, 1, {{3, 0.75}});
+    const std::vector<std::vector<double>> painted = allWeights(node);
+    ASSERT_EQ(host::runCommand("delete paintDeformer"), MS::kSuccess);
+    ASSERT_FALSE(MObjectHandle(node).isValid());
+
+    const struct {
+        const char* command;
+        bool exists;
+        const std::vector<std::vector<double>>* expected;
+    } steps[] = {{"undo", true, &painted}, {"undo", true, &unpainted}, {"redo", true, &painted},
+                 {"redo", false, nullptr}, {"undo", true, &painted}};
+    for (const auto& step : steps) {
+        ASSERT_EQ(host::runCommand(step.command), MS::kSuccess);
+        ASSERT_EQ(MObjectHandle(node).isValid(), step.exists) << step.command;
+        if (step.expected) expectAllWeights(allWeights(node), *step.expected, step.command);
+    }
+    EXPECT_TRUE(messages(host::MessageKind::Error).empty());
+}
+
+// A proxy setAttr after a stroke is its own undo step, whatever becomes of the stroke's
+// command: with a queue of two steps the stroke's command is dropped, and the setAttr still
+// undoes its weights; after flushUndo the next stroke and setAttr undo as before.
+TEST_F(WeightPaintingTest, AProxyEditOutlivesItsStrokesCommand)
+{
+    const MObject node = createDeformer("paintDeformer", 3);
+    for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
+    choose(node, 1);
+    ASSERT_EQ(host::runCommand("undoInfo -infinity off -length 2"), MS::kSuccess);
+    for (const char* round : {"a limited queue", "after flushUndo"}) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+        paint(node, 1, {{0, 0.5}, {1, 0.75}});
+        const std::vector<std::vector<double>> stroked = allWeights(node);
+        std::vector<double> edit = influenceWeights(node, 1);
+        edit[1] = 0.0;
+        edit[3] = 0.5;
+        ASSERT_EQ(host::runCommand(proxyCommand(edit)), MS::kSuccess);
+        const std::vector<std::vector<double>> edited = allWeights(node);
+        ASSERT_EQ(host::runCommand("setAttr paintDeformer.envelope 0.5"), MS::kSuccess);
+        EXPECT_EQ(TendrixInternalPaintUndo::latest(), nullptr) << "the stroke's command left the queue";
+
+        expectSteps(node, 1,
+                    {{"undo", "the envelope undone", edited},
+                     {"undo", "the proxy edit undone", stroked},
+                     {"redo", "the proxy edit redone", edited},
+                     {"undo", "the proxy edit undone again", stroked}});
+        ASSERT_EQ(host::runCommand("flushUndo"), MS::kSuccess);
+    }
+    EXPECT_TRUE(messages(host::MessageKind::Error).empty());
+}
+
+// A dab whose stroke's command is gone (flushUndo, a queue too short to keep it) goes on in a
+// new command and undoes with no warning; a dab before any stroke started has no command to go
+// into, which is reported.
+TEST_F(WeightPaintingTest, ADabWhoseStrokesCommandIsGoneGoesOnInANewOne)
+{
+    const char* const noLatest = "Warning: latest TendrixInternalPaintUndo is NULL. This should never happen, and "
+                                 "undo/redo during weight painting may not work correctly!\n";
+    const struct {
+        const char* what;
+        const char* before;  // commands before the dabs
+        bool reported;
+    } cases[] = {
+        {"no stroke started", "", true},
+        {"flushUndo after the stroke's command", "TendrixInternalPaintUndo; flushUndo", false},
+        {"a queue of one step dropped it", "undoInfo -infinity off -length 1; TendrixInternalPaintUndo; select -cl",
+         false},
+        {"undo turned off and on", "TendrixInternalPaintUndo; undoInfo -state off; undoInfo -state on", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MObject node = createDeformer("paintDeformer", 3);
+        for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
+        choose(node, 1);
+        if (*c.before) {
+            ASSERT_EQ(host::runCommand(c.before), MS::kSuccess);
+        }
+        const std::vector<std::vector<double>> unpainted = allWeights(node);
+        host::clearMessageLog();
+        paint(node, 1, {{0, 0.5}});
+        paint(node, 1, {{2, 0.75}});
+        const std::vector<std::vector<double>> painted = allWeights(node);
+        const std::vector<std::string> errors = messages(host::MessageKind::Error);
+        if (c.reported) {
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ(errors, std::vector<std::string>(errors.size(), noLatest));
+        } else {
+            EXPECT_TRUE(errors.empty());
+            expectSteps(node, 1, {{"undo", "undone", unpainted}, {"redo", "redone", painted}});
+        }
+        ASSERT_EQ(host::runCommand("undoInfo -infinity on; delete paintDeformer; flushUndo"), MS::kSuccess);
+    }
+}
+
+// A stroke on one deformer, then a proxy setAttr of another: no warning, and each undoes on
+// its own deformer.
+TEST_F(WeightPaintingTest, AStrokeAndAnotherDeformersProxyEditUndoEachOnTheirOwn)
+{
+    const MObject a = createDeformer("deformerA", 3), b = createDeformer("deformerB", 3);
+    for (const MObject& node : {a, b}) {
+        for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
+        choose(node, 1);
+    }
+    const std::vector<std::vector<double>> unpainted = allWeights(a);
+    ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
+    paint(a, 1, {{0, 0.5}, {2, 0.0}});
+    paint(a, 1, {{2, 0.6}});
+    const std::vector<std::vector<double>> stroked = allWeights(a);
+    std::vector<double> edit = influenceWeights(b, 1);
+    edit[2] = 0.9;
+    ASSERT_EQ(host::runCommand(proxyCommand(edit, "deformerB")), MS::kSuccess);
+    const std::vector<std::vector<double>> edited = allWeights(b);
+
+    const struct {
+        const char* command;
+        const std::vector<std::vector<double>>&a, &b;
+    } steps[] = {{"undo", stroked, unpainted}, {"undo", unpainted, unpainted}, {"redo", stroked, unpainted},
+                 {"redo", stroked, edited}};
+    for (const auto& step : steps) {
+        ASSERT_EQ(host::runCommand(step.command), MS::kSuccess);
+        reload(a, 1, std::string(step.command) == "undo");
+        reload(b, 1, std::string(step.command) == "undo");
+        expectAllWeights(allWeights(a), step.a, std::string(step.command) + ": deformerA");
+        expectAllWeights(allWeights(b), step.b, std::string(step.command) + ": deformerB");
+    }
+    EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
 // An edit made by setAttr before a stroke is still undone on its own once the stroke is: the
@@ -637,9 +825,10 @@ TEST_F(WeightPaintingTest, AnEditBetweenTwoStrokesIsUndoneOnItsOwn)
     EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 
-// Every dab of a stroke is kept by the deformer as an edit of the proxy, and goes when the
-// stroke's command leaves the undo queue.
-TEST_F(WeightPaintingTest, TheEditsKeptForAStrokeGoWithItsCommand)
+// A stroke's dabs are kept by its command alone, each painted (vertex, influence) once; the
+// deformer keeps only the edits of commands that wrote the proxy, once the next command shows
+// that the write came with an undo step.
+TEST_F(WeightPaintingTest, TheDeformerKeepsOnlyTheEditsOfCommands)
 {
     const MObject node = createDeformer("paintDeformer", 3);
     for (int v = 0; v < kVertices; ++v) setWeights(node, v, {0.5, 0.25, 0.25});
@@ -647,16 +836,26 @@ TEST_F(WeightPaintingTest, TheEditsKeptForAStrokeGoWithItsCommand)
     ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
     paint(node, 1, {{0, 0.5}});
     ASSERT_EQ(host::runCommand("ls"), MS::kSuccess);
-    paint(node, 1, {{1, 0.5}});
-    paint(node, 1, {{2, 0.5}});
-    EXPECT_EQ(user(node)->proxyEditCount(), 3u);
+    paint(node, 1, {{0, 0.6}, {1, 0.5}});
+    paint(node, 1, {{0, 0.7}, {1, 0.4}});
+    EXPECT_EQ(user(node)->proxyEditCount(), 0u);
+    ASSERT_EQ(TendrixInternalPaintUndo::latest()->changes().size(), 1u);
+    // One entry per painted (vertex, influence): its first weight before and last weight after.
+    const TendrixInternalPaintUndo::DeformerChanges& kept = TendrixInternalPaintUndo::latest()->changes()[0];
+    for (const WeightChangeMap* map : {&kept.before, &kept.after}) {
+        ASSERT_EQ(map->size(), 2u);
+        for (int v : {0, 1}) EXPECT_EQ(map->at(v).size(), 3u) << v;
+    }
+    EXPECT_EQ(kept.before.at(0), (std::map<int, double>{{0, 0.5}, {1, 0.25}, {2, 0.25}}));
+    expectWeights({kept.after.at(0).at(0), kept.after.at(0).at(1), kept.after.at(0).at(2)}, {0.2, 0.7, 0.1},
+                  "vertex 0 after");
 
-    host::flushUndoQueue();
-    EXPECT_EQ(TendrixInternalPaintUndo::latest(), nullptr);
     std::vector<double> edit = influenceWeights(node, 1);
     edit[3] = 0.5;
     ASSERT_EQ(host::runCommand(proxyCommand(edit)), MS::kSuccess);
+    ASSERT_EQ(host::runCommand("ls"), MS::kSuccess);
     EXPECT_EQ(user(node)->proxyEditCount(), 1u);
+    EXPECT_EQ(TendrixInternalPaintUndo::latest()->changes()[0].after.count(3), 0u);
     EXPECT_TRUE(messages(host::MessageKind::Error).empty());
 }
 

@@ -135,7 +135,6 @@ TEST_F(PaintUndoTest, ANewerCommandRecordsWhileTheOlderKeepsWhatItHas)
     ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
     const TendrixInternalPaintUndo* second = TendrixInternalPaintUndo::latest();
     ASSERT_NE(second, first);
-    EXPECT_GT(second->commandId(), first->commandId());
     change(a_, 0, 1, 0.25, 0.75);
     change(a_, 3, 1, 0.0, 0.5);
 
@@ -177,48 +176,22 @@ TEST_F(PaintUndoTest, ChangesOfTwoDeformersAreUndoneOnEach)
     EXPECT_EQ(user(b_)->weightStore()->vertexCount(), 1);
 }
 
-// The deformer tells a stroke of an edit recorded into it that the host undid or redid on
-// its own: while the stroke is done it forgets the edit (its weights after become the edit's
-// weights before) and takes it again; an undone or destroyed stroke is left alone.
-TEST_F(PaintUndoTest, AStrokeForgetsAnEditUndoneOnItsOwnAndTakesItAgainWhenRedone)
+// Where the latest command stands tells painting whether a dab can go on in it: done after
+// its doIt and redo, undone after its undo, none once the host drops it.
+TEST_F(PaintUndoTest, TheLatestCommandIsDoneUndoneOrGone)
 {
-    using State = TendrixInternalPaintUndo::StrokeState;
-    EXPECT_EQ(TendrixInternalPaintUndo::recordingStroke(), kNoPaintStroke);
+    using State = TendrixInternalPaintUndo::LatestState;
+    EXPECT_EQ(TendrixInternalPaintUndo::latestState(), State::None);
     ASSERT_EQ(host::runCommand("TendrixInternalPaintUndo"), MS::kSuccess);
-    const TendrixInternalPaintUndo* command = TendrixInternalPaintUndo::latest();
-    const unsigned int id = command->commandId();
-    EXPECT_EQ(TendrixInternalPaintUndo::recordingStroke(), id);
-    EXPECT_EQ(TendrixInternalPaintUndo::strokeState(id), State::Done);
-    change(a_, 0, 1, 0.0, 0.4);  // a dab
-    change(a_, 0, 1, 0.4, 0.7);  // the edit, on a vertex the dab painted and one it did not
-    change(a_, 2, 1, 0.0, 0.5);
-    const WeightChanges edit{{{0, {{1, 0.4}}}, {2, {{1, 0.0}}}}, {{0, {{1, 0.7}}}, {2, {{1, 0.5}}}}};
-    const WeightChangeMap before{{0, {{1, 0.0}}}, {2, {{1, 0.0}}}};
-    const WeightChangeMap withEdit{{0, {{1, 0.7}}}, {2, {{1, 0.5}}}};
-    const WeightChangeMap withoutEdit{{0, {{1, 0.4}}}, {2, {{1, 0.0}}}};
-    const auto recorded = [command] { return command->changes().at(0); };
-
-    TendrixInternalPaintUndo::editUndone(id, a_, edit);
-    EXPECT_EQ(recorded().after, withoutEdit);
-    EXPECT_EQ(recorded().before, before);
-    TendrixInternalPaintUndo::editRedone(id, a_, edit);
-    EXPECT_EQ(recorded().after, withEdit);
-    EXPECT_EQ(recorded().before, before);
-
-    // Undone, the stroke records no more and is not adjusted; redone, it is done again.
-    ASSERT_EQ(host::runCommand("undo"), MS::kSuccess);
-    EXPECT_EQ(TendrixInternalPaintUndo::strokeState(id), State::Undone);
-    EXPECT_FALSE(TendrixInternalPaintUndo::recording());
-    TendrixInternalPaintUndo::editUndone(id, a_, edit);
-    EXPECT_EQ(recorded().after, withEdit);
-    ASSERT_EQ(host::runCommand("redo"), MS::kSuccess);
-    EXPECT_EQ(TendrixInternalPaintUndo::strokeState(id), State::Done);
-    EXPECT_FALSE(TendrixInternalPaintUndo::recording());
-
-    host::flushUndoQueue();
-    EXPECT_EQ(TendrixInternalPaintUndo::strokeState(id), State::Gone);
-    TendrixInternalPaintUndo::editUndone(id, a_, edit);
-    TendrixInternalPaintUndo::editRedone(id, a_, edit);
+    const struct {
+        const char* command;
+        State state;
+    } steps[] = {{"undo", State::Undone}, {"redo", State::Done}, {"undo", State::Undone}, {"flushUndo", State::None}};
+    EXPECT_EQ(TendrixInternalPaintUndo::latestState(), State::Done);
+    for (const auto& step : steps) {
+        ASSERT_EQ(host::runCommand(step.command), MS::kSuccess);
+        EXPECT_EQ(TendrixInternalPaintUndo::latestState(), step.state) << step.command;
+    }
     EXPECT_TRUE(errors().empty());
 }
 

@@ -405,6 +405,16 @@ TEST_F(SceneCommands, UndoChunksGroupCommandsAndUndoCanBeTurnedOff)
     run("undoInfo -openChunk; setAttr a.tx 7; undo");
     EXPECT_EQ(run("getAttr a.tx"), "1");
 
+    // The next undo and redo steps by name, a chunk by its last command.
+    EXPECT_EQ(run("undoInfo -q -undoName"), "setAttr a.tz 3");
+    EXPECT_EQ(run("undoInfo -q -redoName"), "setAttr a.tx 7");
+    run("setAttr a.ty 5; setAttr a.tz 6");
+    EXPECT_EQ(run("undoInfo -q -undoName"), "setAttr a.tz 6");
+    EXPECT_EQ(run("undoInfo -q -redoName"), "");
+    run("undo");
+    EXPECT_EQ(run("undoInfo -q -undoName"), "setAttr a.ty 5");
+    EXPECT_EQ(run("undoInfo -q -redoName"), "setAttr a.tz 6");
+
     run("undoInfo -state off");
     EXPECT_EQ(run("undoInfo -q -state"), "0");
     run("setAttr a.tx 9");
