@@ -384,15 +384,24 @@ def writeVertexRows(deformer, rows, previous=None):
     """Writes many vertices' rows (a dictionary from vertex to row, in its order) as
     writeVertexRow does, each only where it changes, as one undo step even when none does."""
     name = deformer.name()
-    # Every lock is found before the first row is written: a lock on one row would otherwise
-    # stop the call with the rows before it written.
-    spans = dict((v, _changedRange(row, None if previous is None else previous[v])) for v, row in rows.items())
-    spans = dict((v, span) for v, span in spans.items() if span)
-    plugs.checkUnlockedRows(name + ".artWeightList", spans)
+    spans = checkVertexRowsUnlocked(deformer, rows, previous)
     with pm.UndoChunk():
         for v, span in spans.items():
             _writeRow(name, v, rows[v], span)
         keepUndoStep(deformer)
+
+
+def checkVertexRowsUnlocked(deformer, rows, previous=None, removed=()):
+    """Refuses, with TendrixLockedPlugError naming the plug, a lock on any weight that writing
+    `rows` (a dictionary from vertex to row) would change, or on the elements `removed` from
+    every row; returns each changed vertex's run of written influences. Every lock is found
+    before the first row is written: a lock on one row would otherwise stop a call with the
+    rows before it written."""
+    spans = dict((v, _changedRange(row, None if previous is None else previous[v])) for v, row in rows.items())
+    spans = dict((v, span) for v, span in spans.items() if span)
+    touched = dict((v, sorted(set(spans.get(v, ())) | set(removed))) for v in rows)
+    plugs.checkUnlockedRows(deformer.name() + ".artWeightList", dict((v, i) for v, i in touched.items() if i))
+    return spans
 
 
 def writeVertexRow(deformer, vertex, row, previous=None):

@@ -284,6 +284,9 @@ def removeInfluencesFromDeformer(deformer, influences, removeUnconnected=False):
                     for j, i in enumerate(kept)]
     name = deformer.name()
     first = removed[0]
+    padded = dict((v, rows[v] + [0.0] * (count - len(kept))) for v in range(vertexCount))
+    gone = set(range(len(kept), count))
+    utils.checkVertexRowsUnlocked(deformer, padded, old, removed=gone)
     with pm.UndoChunk():
         # The elements from the first removed one on go whole, connections and values, and are
         # made again: the undo of their removal gives each back as it was, a value its input
@@ -299,9 +302,7 @@ def removeInfluencesFromDeformer(deformer, influences, removeUnconnected=False):
                 element.bindTransformInf.set(bindMatrices[j])
             element.influenceHeld.set(held[j])
         for v in range(vertexCount):
-            padded = rows[v] + [0.0] * (count - len(kept))
-            utils.writeVertexRow(deformer, v, padded, old[v])
-        gone = set(range(len(kept), count))
+            utils.writeVertexRow(deformer, v, padded[v], old[v])
         # The moved-out columns hold zeros now; their elements go too.
         for v in range(vertexCount):
             for i in deformer.artWeightList[v].artWeights.getArrayIndices():

@@ -96,6 +96,11 @@ CASES = [
     ("setWeightsOneWeight", None, "{r.deformer}.artWeightList[9].artWeights[1]", _setMany),
     ("setWeightsByName", None, "{r.deformer}.artWeightList[9]",
      lambda api, r: api.setWeights("limb", {0: {"handle": 0.5}, 9: {"handle": 0.5}})),
+    # A row that removing an influence rewrites, and the emptied weight that goes from it.
+    ("removeInfluencesRow", _uneven, "{r.deformer}.artWeightList[1]",
+     lambda api, r: api.removeInfluencesFromDeformer("limb", ["handle"])),
+    ("removeInfluencesGoneWeight", _uneven, "{r.deformer}.artWeightList[1].artWeights[1]",
+     lambda api, r: api.removeInfluencesFromDeformer("limb", ["handle"])),
     ("weightHammerRow", _uneven, "{r.deformer}.artWeightList[9]", lambda api, r: api.weightHammer("limb", [0, 9])),
     ("weightHammerWeight", _uneven, "{r.deformer}.artWeightList[9].artWeights[0]",
      lambda api, r: api.weightHammer("limb", [0, 9])),
