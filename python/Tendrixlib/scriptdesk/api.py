@@ -508,6 +508,9 @@ def createIKSystem(firstTransform, secondTransform, thirdTransform, ikHandle=Non
         allowUnstretchableTransforms: when false, refuse a stretching system that holds
             translated transforms other than Tendrix bones.
 
+    Making the system moves nothing while the handle is at the third transform, whatever the
+    rotate orders and rotate axes. Undo gives every rotation and stretch back as it was.
+
     Returns:
         The tuple (IK handle, pole vector, TendrixIKSolver) as PyNodes.
 
@@ -518,7 +521,8 @@ def createIKSystem(firstTransform, secondTransform, thirdTransform, ikHandle=Non
             already or locked. Nothing is made then.
         TendrixIKUnstretchableTransformError: see allowUnstretchableTransforms.
         TendrixIKHierarchyError: the transforms are not nested first, second, third, or the
-            handle or pole vector is below the first.
+            handle or pole vector is one of the three or lies below the first. Nothing is
+            made then.
         TendrixIKCollinearityError: the three transforms are on one line.
     """
     def _createIKSystem(firstTransform, secondTransform, thirdTransform, ikHandle, poleVector,
@@ -541,7 +545,10 @@ def createIKSystem(firstTransform, secondTransform, thirdTransform, ikHandle=Non
 
 def deleteIKSystem(IKHandleOrSolver):
     """Deletes the handle, pole vector and solver of every IK system whose handle or solver is
-    given.
+    given, with the orient constraint of its third transform, and hands the transforms back
+    their own rotations and stretch. Deleting a system's handle, pole vector or solver with
+    the host's delete hands the transforms back the same way, in the same undo step, and
+    leaves the other nodes of the system.
 
     Args:
         IKHandleOrSolver: an IK handle or a TendrixIKSolver, as a name, a PyNode, or an MObject.
