@@ -182,3 +182,77 @@ def test_an_unsolvable_system_leaves_the_joints_at_their_own_rotations(arm, orde
     handle, pole, solver = ik.createIK(arm.j0, arm.j1, arm.j2, useOverride=useOverride)
     pole.translate.set(cmds.xform(str(arm.j0), query=True, worldSpace=True, translation=True))
     assert _farthest(_matrices((arm.j0, arm.j1)), own) <= 1e-9
+
+
+def _scene(arm):
+    """What a hand-back must give again: the joints' and bones' world matrices, the mesh, and
+    every override blend of the chain."""
+    nodes = (arm.j0, arm.b0, arm.j1, arm.b1, arm.j2)
+    return _matrices(nodes), arm.meshPoints(), [n.overrideBlend.get() for n in nodes if n.hasAttr("overrideBlend")]
+
+
+def _assertSameScene(actual, expected):
+    assert _farthest(actual[0], expected[0]) <= 1e-9
+    assert _farthest(actual[1], expected[1]) <= 1e-9
+    assert actual[2] == expected[2]
+
+
+@pytest.mark.parametrize("deleted", ["handle", "pole", "solver", "deleteIK"])
+@pytest.mark.parametrize("order", [0, 5], ids=["xyz", "zyx"])
+def test_a_system_deleted_by_hand_hands_the_chain_back_and_undo_gives_the_system_back(boundArm, order, deleted):
+    arm = boundArm
+    _turnJoints(arm, order, (10, 0, -30))
+    own = _scene(arm)
+    handle, pole, solver = ik.createIK(arm.j0, arm.j1, arm.j2)
+    solver.autostretch.set(1)
+    handle.translate.set((7, -4, 2))
+    posed = _scene(arm)
+    assert _farthest(posed[0], own[0]) > 0.1
+    if deleted == "deleteIK":
+        ik.deleteIK(handle)
+    else:
+        cmds.delete(str(dict(handle=handle, pole=pole, solver=solver)[deleted]))
+    assert not solver.exists() and not cmds.ls(type="orientConstraint")
+    _assertSameScene(_scene(arm), own)
+    # The chain is the rigger's again: its own rotate values pose it.
+    arm.j0.rotateZ.set(arm.j0.rotateZ.get() + 10)
+    assert _farthest(_matrices((arm.j2,)), own[0][4:]) > 0.1
+    cmds.undo()
+    cmds.undo()
+    assert solver.exists()
+    _assertSameScene(_scene(arm), posed)
+    cmds.redo()
+    assert not solver.exists()
+    _assertSameScene(_scene(arm), own)
+    cmds.undo()
+    handle.translate.set((6, -3, 0))
+    assert _close(worldPosition(arm.j2), (6, -3, 0))
+
+
+@pytest.mark.parametrize("useOverride", [True, False], ids=["override", "rotate"])
+@pytest.mark.parametrize("joints", ["tendrix", "plain"])
+def test_undo_of_making_a_system_gives_every_rotation_back_exactly(arm, joints, useOverride):
+    """The handle away from the third joint poses the chain at once; undo gives back every
+    value the system drove, though the solver's values arrived through connections."""
+    arm.b0.nextJointOrient.set((0, 0, -20))
+    if joints == "plain":
+        first = pm.createNode("transform")
+        second = pm.createNode("transform", parent=str(first))
+        second.translate.set((4, 0, 0))
+        second.rotate.set((0, 0, 30))
+        third = pm.createNode("transform", parent=str(second))
+        third.translate.set((4, 0, 0))
+        chain = (first, second, third)
+    else:
+        chain = (arm.j0, arm.j1, arm.j2)
+    chain[0].rotate.set((5, -10, 15))
+    handle = pm.spaceLocator()
+    handle.translate.set((3, 4, 1))
+    nodes = chain + (arm.b0, arm.b1)
+    attributes = ("rotate", "overrideRotation", "overrideBlend", "stretch", "overrideStretch")
+    values = lambda: [cmds.getAttr("%s.%s" % (n, a)) for n in nodes for a in attributes if n.hasAttr(a)]  # noqa: E731
+    before, matrices = values(), _matrices(chain)
+    ik.createIK(*chain, ikHandle=handle, useOverride=useOverride)
+    assert _farthest(_matrices(chain), matrices) > 0.1
+    cmds.undo()
+    assert values() == before and _matrices(chain) == matrices
