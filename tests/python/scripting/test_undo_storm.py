@@ -286,8 +286,7 @@ def _createIK(storm):
             raise
         storm.cmds.undoInfo(closeChunk=True)
     else:
-        storm.api.createIKSystem(*chain, useOverride=storm.rng.random() < 0.5,
-                                     createConstraint=False)
+        storm.api.createIKSystem(*chain, useOverride=storm.rng.random() < 0.5, createConstraint=False)
     return True
 
 
