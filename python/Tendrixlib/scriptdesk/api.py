@@ -600,17 +600,20 @@ def createAimHandle(joint, upVector=False):
 
 
 def deleteAimHandle(handle):
-    """Deletes a canonically connected aim system, except its buffer nodes.
+    """Deletes a canonically connected aim system, except its buffer nodes, and gives the
+    aiming joint its own rotation back.
 
     Args:
-        handle: the aim handle, as a name, a PyNode, or an MObject.
+        handle: the aim handle, or another node of the system (its up vector, its buffer or
+            its aimConstraint), as a name, a PyNode, or an MObject. A system whose handle was
+            deleted by hand is deleted through its buffer.
 
     Returns:
         None.
 
     Raises:
         TendrixBadArgumentsError: a node that cannot be converted (reported before the plug-in
-            check) or that is not the handle of such a system.
+            check) or that belongs to no such system. Nothing changes then.
         TendrixLockedPlugError: the aiming joint's override rotation or blend is locked.
             Nothing changes then.
         TendrixPluginNotLoadedError: the plug-in is not loaded.

@@ -10,7 +10,7 @@ from maya import cmds
 import pymel.core as pm
 
 from Tendrixlib.nodes import nodeIds
-from Tendrixlib.pxlib.miscutils import ensureMayaPlugin
+from Tendrixlib.pxlib.miscutils import ensureMayaPlugin, isTransform
 from Tendrixlib.scripts import connections, plugs
 from Tendrixlib.scripts.autoRig import MATRIX_NODES_PLUGIN
 from Tendrixlib.scripts.exceptions import TendrixBadArgumentsError
@@ -68,33 +68,56 @@ def createTendrixAimFromJoint(joint, upVector=False):
         return handle, upLocator
 
 
-def _aimSystem(handle):
-    """(constraint, buffer, aiming joint, up locator or None) of a handle connected as
-    createTendrixAimFromJoint connects it, else None."""
-    targets = cmds.listConnections("%s.translate" % (handle,), source=False, destination=True) or []
-    for constraint in sorted(set(t for t in targets if cmds.nodeType(t) == "aimConstraint")):
-        buffer = cmds.listRelatives(constraint, parent=True, path=True) or []
-        if not buffer:
-            continue
-        aiming = cmds.listConnections("%s.rotate" % (buffer[0],), source=False, destination=True) or []
-        aiming = [a for a in aiming if nodeIds.isJoint(a)]
-        if not aiming:
-            continue
-        ups = cmds.listConnections("%s.worldUpMatrix" % (constraint,), source=True, destination=False) or []
-        return (pm.PyNode(constraint), pm.PyNode(buffer[0]), pm.PyNode(aiming[0]),
-                pm.PyNode(ups[0]) if ups else None)
-    return None
+def _sources(plug):
+    return cmds.listConnections(plug, source=True, destination=False) or []
 
 
-def deleteTendrixAimHandle(handle):
-    """Deletes the aim system of the handle (handle, up vector and constraint; the buffer
-    stays) and gives the aiming joint its own rotation back; returns None. Raises
-    TendrixBadArgumentsError, deleting nothing, when the handle belongs to no such system, and
+def _constraintOf(node):
+    """The aimConstraint of the aim system that the node belongs to as its handle, up vector,
+    buffer or constraint, else None."""
+    name = str(node)
+    if cmds.nodeType(name) == "aimConstraint":
+        return name
+    if not isTransform(node):
+        return None
+    found = [t for t in cmds.listConnections(name, source=False, destination=True) or []
+             if cmds.nodeType(t) == "aimConstraint"]
+    # A buffer carries its constraint below it, which drives its rotate.
+    found += [c for c in _sources("%s.rotate" % (name,)) if cmds.nodeType(c) == "aimConstraint"]
+    found = sorted(set(found))
+    return found[0] if found else None
+
+
+def _aimSystem(node):
+    """(constraint, buffer, aiming joint, handle, up vector) of the aim system the node belongs
+    to, connected as createTendrixAimFromJoint connects it; the handle or up vector None when
+    it has none. None when the node belongs to no such system."""
+    constraint = _constraintOf(node)
+    if constraint is None:
+        return None
+    buffer = cmds.listRelatives(constraint, parent=True, path=True) or []
+    if not buffer:
+        return None
+    aiming = [a for a in cmds.listConnections("%s.rotate" % (buffer[0],), source=False, destination=True) or []
+              if nodeIds.isJoint(a)]
+    if not aiming:
+        return None
+    handles = [h for h in _sources("%s.target" % (constraint,)) if h != buffer[0]]
+    ups = _sources("%s.worldUpMatrix" % (constraint,))
+    return (pm.PyNode(constraint), pm.PyNode(buffer[0]), pm.PyNode(aiming[0]),
+            pm.PyNode(handles[0]) if handles else None, pm.PyNode(ups[0]) if ups else None)
+
+
+def deleteTendrixAimHandle(node):
+    """Deletes the aim system that the node belongs to (its handle, up vector or buffer, or the
+    system's aimConstraint): the handle, the up vector and the constraint go, the buffer stays,
+    and the aiming joint gets its own rotation back; returns None. Raises
+    TendrixBadArgumentsError, deleting nothing, when the node belongs to no such system, and
     TendrixLockedPlugError when the aiming joint's override rotation or blend is locked."""
-    system = _aimSystem(handle) if handle.hasAttr("worldMatrix") else None
+    system = _aimSystem(node)
     if system is None:
-        raise TendrixBadArgumentsError("%s is not a Tendrix aim handle" % (handle,))
-    constraint, buffer, aiming, up = system
+        raise TendrixBadArgumentsError("%s is not a node of a Tendrix aim system" % (node,))
+    constraint, buffer, aiming, handle, up = system
     plugs.checkUnlocked([aiming.overrideRotation, aiming.overrideBlend])
     with pm.UndoChunk():
         buffer.rotate.disconnect(aiming.overrideRotation)

@@ -71,3 +71,42 @@ def test_refusals_change_nothing(arm, call):
 def test_a_host_plugin_that_cannot_be_loaded_is_reported(arm):
     with pytest.raises(TendrixMayaPluginNotFoundError):
         miscutils.ensureMayaPlugin("noSuchPlugin")
+
+
+def _aimScene(arm):
+    return [cmds.getAttr("%s.worldMatrix[0]" % (j,)) for j in (arm.j0, arm.j1, arm.j2)], sorted(cmds.ls())
+
+
+@pytest.mark.parametrize("given", ["handle", "up", "buffer", "constraint", "handleGoneByHand"])
+def test_any_node_of_an_aim_system_deletes_the_system_and_hands_the_joint_back(arm, given):
+    own = _aimScene(arm)
+    handle, up = aim.createTendrixAimFromJoint(arm.j1, True)
+    constraint = pm.PyNode(cmds.ls(type="aimConstraint")[-1])
+    buffer = constraint.getParent()
+    handle.translate.set((0, 8, 0))
+    aimed = _aimScene(arm)
+    if given == "handleGoneByHand":
+        # What the host's delete left: the buffer and its constraint, still turning the joint.
+        cmds.delete(str(handle))
+    node = dict(handle=handle, up=up, buffer=buffer, constraint=constraint, handleGoneByHand=buffer)[given]
+    aim.deleteTendrixAimHandle(node)
+    assert not any(n.exists() for n in (handle, up, constraint)) and buffer.exists()
+    assert arm.j0.overrideBlend.get() == 0 and not arm.j0.overrideRotation.inputs()
+    assert _aimScene(arm)[0] == own[0] and sorted(cmds.ls()) == sorted(own[1] + [buffer.name()])
+    # The joint can take an aim again.
+    aim.createTendrixAimFromJoint(arm.j1)
+    cmds.undo()
+    cmds.undo()
+    if given != "handleGoneByHand":
+        assert _aimScene(arm) == aimed
+
+
+@pytest.mark.parametrize("node", ["locatorShape", "plainLocator", "boneShape"])
+def test_a_node_of_no_aim_system_is_refused_and_nothing_changes(arm, node):
+    aim.createTendrixAimFromJoint(arm.j1)
+    given = dict(locatorShape=lambda: pm.spaceLocator().getShape(), plainLocator=pm.spaceLocator,
+                 boneShape=lambda: arm.b0.getShape())[node]()
+    before = sorted(cmds.ls()), [cmds.getAttr("%s.worldMatrix[0]" % (j,)) for j in (arm.j1, arm.j2)]
+    with pytest.raises(TendrixBadArgumentsError, match=str(given.nodeName())):
+        aim.deleteTendrixAimHandle(given)
+    assert (sorted(cmds.ls()), [cmds.getAttr("%s.worldMatrix[0]" % (j,)) for j in (arm.j1, arm.j2)]) == before
