@@ -116,7 +116,7 @@ def deleteTendrixAimHandle(node):
     TendrixLockedPlugError when the aiming joint's override rotation or blend is locked."""
     system = _aimSystem(node)
     if system is None:
-        raise TendrixBadArgumentsError("%s is not a node of a Tendrix aim system" % (node,))
+        raise TendrixBadArgumentsError("%s is not a Tendrix aim handle" % (node,))
     constraint, buffer, aiming, handle, up = system
     plugs.checkUnlocked([aiming.overrideRotation, aiming.overrideBlend])
     with pm.UndoChunk():

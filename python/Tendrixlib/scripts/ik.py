@@ -61,10 +61,10 @@ def _checkNodes(first, second, third, ikHandle, poleVector):
     for node in (ikHandle, poleVector):
         # The system's own transforms, and whatever lies below the first of them, move with
         # what the solver drives: a handle or pole among them would chase itself.
-        if node is not None and node in (first, second, third):
-            raise TendrixIKHierarchyError("%s is one of the IK system's transforms" % (node,))
         if node is not None and _isBelow(node, first):
             raise TendrixIKHierarchyError("%s is below %s" % (node, first))
+        if node is not None and node == first:
+            raise TendrixIKHierarchyError("%s is the first transform of the IK system" % (node,))
 
 
 def _points(first, second, third):
