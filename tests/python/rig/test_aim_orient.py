@@ -110,3 +110,23 @@ def test_a_node_of_no_aim_system_is_refused_and_nothing_changes(arm, node):
     with pytest.raises(TendrixBadArgumentsError, match=str(given.nodeName())):
         aim.deleteTendrixAimHandle(given)
     assert (sorted(cmds.ls()), [cmds.getAttr("%s.worldMatrix[0]" % (j,)) for j in (arm.j1, arm.j2)]) == before
+
+
+@pytest.mark.parametrize("upVector", [False, True])
+def test_an_aim_buffer_deleted_by_hand_hands_the_joint_back_and_undo_gives_the_aim_back(arm, upVector):
+    own = _aimScene(arm)[0]
+    handle, up = aim.createTendrixAimFromJoint(arm.j1, upVector)
+    buffer = pm.PyNode(cmds.ls(type="aimConstraint")[-1]).getParent()
+    handle.translate.set((0, 8, 0))
+    aimed = _aimScene(arm)
+    cmds.delete(str(buffer))
+    assert arm.j0.overrideBlend.get() == 0 and _aimScene(arm)[0] == own
+    cmds.undo()
+    assert _aimScene(arm) == aimed
+    cmds.redo()
+    assert arm.j0.overrideBlend.get() == 0 and _aimScene(arm)[0] == own
+    # The constraint went with its buffer: the handle is a plain locator now, and the joint
+    # free for a new aim.
+    with pytest.raises(TendrixBadArgumentsError):
+        aim.deleteTendrixAimHandle(handle)
+    aim.createTendrixAimFromJoint(arm.j1)
