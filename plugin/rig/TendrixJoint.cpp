@@ -7,6 +7,7 @@
 #include "plugin/rig/TendrixTransformMechanism.h"
 
 #include <maya/MDGModifier.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MMessage.h>
 #include <maya/MVector.h>
 
@@ -63,6 +64,24 @@ void TendrixJoint::watchOverrideDrivers(const MObject& leaving)
             const MObject driver = sources[i].node();
             if (driver == leaving || std::find(drivers.begin(), drivers.end(), driver) != drivers.end()) continue;
             drivers.push_back(driver);
+        }
+    }
+    // A constraint that turns a driving transform drives the override too: an aim's handle
+    // takes its constraint along when it goes.
+    const size_t direct = drivers.size();
+    for (size_t d = 0; d < direct; ++d) {
+        MStatus found;
+        const MPlug rotate = MFnDependencyNode(drivers[d]).findPlug("rotate", false, &found);
+        if (!found) continue;
+        for (int i = -1; i < static_cast<int>(rotate.numChildren()); ++i) {
+            MPlugArray sources;
+            (i < 0 ? rotate : rotate.child(static_cast<unsigned int>(i))).connectedTo(sources, true, false);
+            for (unsigned int k = 0; k < sources.length(); ++k) {
+                const MObject constraint = sources[k].node();
+                if (!constraint.hasFn(MFn::kConstraint)) continue;
+                if (std::find(drivers.begin(), drivers.end(), constraint) == drivers.end())
+                    drivers.push_back(constraint);
+            }
         }
     }
     for (MObject driver : drivers)

@@ -3,9 +3,9 @@
 // shape values of the chain's spline (radius, twist, bulge, inheritTwist, read by the spline
 // node through connections) and whose rotation can be overridden: overrideRotation is
 // blended in by overrideBlend, from the transform's own rotation (0) to the override (1),
-// through its matrix class TendrixJointMatrix. The node that drives the override is watched:
-// when it is deleted, the blend goes back to 0 in the same undoable deletion, so the joint's
-// own rotation poses it again.
+// through its matrix class TendrixJointMatrix. The node that drives the override, and a
+// constraint that turns it, are watched: when either is deleted, the blend goes back to 0 in
+// the same undoable deletion, so the joint's own rotation poses it again.
 #include <maya/MDGContext.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
@@ -63,8 +63,8 @@ private:
     static void onJointAttributeChanged(MNodeMessage::AttributeMessage message, MPlug& plug, MPlug& otherPlug,
                                         void* clientData);
     static void onOverrideDriverAboutToDelete(MObject& node, MDGModifier& modifier, void* clientData);
-    // Watches the nodes that drive overrideRotation now, leaving out `leaving` (a connection
-    // being broken).
+    // Watches the nodes that drive overrideRotation now, and the constraints that turn them,
+    // leaving out `leaving` (a connection being broken).
     void watchOverrideDrivers(const MObject& leaving);
     void removeDriverCallbacks();
 

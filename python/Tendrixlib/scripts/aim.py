@@ -1,10 +1,12 @@
 """Aim handles: a locator at a Tendrix joint that the joint before its bone aims at, so the
 bone points at the handle wherever it goes.
 
-A buffer transform beside the aiming joint (same parent, same place) carries a host
+A buffer transform beside the aiming joint (same parent, same place) is turned by a host
 aimConstraint to the handle (aim along the chain's bone axis; with an up vector locator, its
 up axis toward it); the buffer's rotation drives the aiming joint's override rotation at full
-blend. The buffer stays when the handle is deleted.
+blend. The constraint lives below the handle, so that deleting the handle by hand takes it
+along, and the joint, which watches what drives its override, gets its own rotation back; so
+does deleting the buffer. The buffer stays when deleteTendrixAimHandle deletes the system.
 """
 from maya import cmds
 import pymel.core as pm
@@ -62,7 +64,8 @@ def createTendrixAimFromJoint(joint, upVector=False):
             worldUp = cmds.xform(str(aiming), query=True, worldSpace=True, matrix=True)[4 * up.index(1):][:3]
             upLocator.translate.set([s + u * _UP_DISTANCE for s, u in zip(start, worldUp)])
             flags.update(worldUpType="object", worldUpObject=str(upLocator))
-        pm.aimConstraint(handle, buffer, **flags)
+        constraint = pm.aimConstraint(handle, buffer, **flags)
+        cmds.parent(str(constraint), str(handle))
         buffer.rotate.connect(aiming.overrideRotation)
         aiming.overrideBlend.set(1)
         return handle, upLocator
@@ -90,18 +93,29 @@ def _constraintOf(node):
 
 def _aimSystem(node):
     """(constraint, buffer, aiming joint, handle, up vector) of the aim system the node belongs
-    to, connected as createTendrixAimFromJoint connects it; the handle or up vector None when
-    it has none. None when the node belongs to no such system."""
+    to, connected as createTendrixAimFromJoint connects it; what was deleted by hand is None
+    (the handle and up vector, or the constraint, or the buffer with the joint). None when the
+    node belongs to no such system."""
     constraint = _constraintOf(node)
     if constraint is None:
-        return None
-    buffer = cmds.listRelatives(constraint, parent=True, path=True) or []
+        # A buffer whose constraint went with its handle still holds the joint's override.
+        buffer = [str(node)] if isTransform(node) else []
+    else:
+        buffer = cmds.listConnections("%s.constraintRotateX" % (constraint,), source=False, destination=True) or []
     if not buffer:
-        return None
-    aiming = [a for a in cmds.listConnections("%s.rotate" % (buffer[0],), source=False, destination=True) or []
-              if nodeIds.isJoint(a)]
+        # A constraint whose buffer was deleted by hand, below the handle it aims at.
+        handle = cmds.listRelatives(constraint, parent=True, path=True) if constraint else None
+        if not handle or handle[0] not in _sources("%s.target" % (constraint,)):
+            return None
+        ups = _sources("%s.worldUpMatrix" % (constraint,))
+        return pm.PyNode(constraint), None, None, pm.PyNode(handle[0]), pm.PyNode(ups[0]) if ups else None
+    aiming = [p.split(".")[0] for p in cmds.listConnections("%s.rotate" % (buffer[0],), source=False,
+                                                            destination=True, plugs=True) or []
+              if p.split(".")[-1] in ("overrideRotation", "or") and nodeIds.isJoint(p.split(".")[0])]
     if not aiming:
         return None
+    if constraint is None:
+        return None, pm.PyNode(buffer[0]), pm.PyNode(aiming[0]), None, None
     handles = [h for h in _sources("%s.target" % (constraint,)) if h != buffer[0]]
     ups = _sources("%s.worldUpMatrix" % (constraint,))
     return (pm.PyNode(constraint), pm.PyNode(buffer[0]), pm.PyNode(aiming[0]),
@@ -118,8 +132,12 @@ def deleteTendrixAimHandle(node):
     if system is None:
         raise TendrixBadArgumentsError("%s is not a Tendrix aim handle" % (node,))
     constraint, buffer, aiming, handle, up = system
-    plugs.checkUnlocked([aiming.overrideRotation, aiming.overrideBlend])
+    if aiming is not None:
+        plugs.checkUnlocked([aiming.overrideRotation, aiming.overrideBlend])
     with pm.UndoChunk():
-        buffer.rotate.disconnect(aiming.overrideRotation)
-        aiming.overrideBlend.set(0)
-        pm.delete(*[n for n in (constraint, handle, up) if n is not None])
+        if aiming is not None:
+            buffer.rotate.disconnect(aiming.overrideRotation)
+            aiming.overrideBlend.set(0)
+        doomed = [n for n in (constraint, handle, up) if n is not None]
+        if doomed:
+            pm.delete(*doomed)

@@ -82,7 +82,7 @@ def test_any_node_of_an_aim_system_deletes_the_system_and_hands_the_joint_back(a
     own = _aimScene(arm)
     handle, up = aim.createTendrixAimFromJoint(arm.j1, True)
     constraint = pm.PyNode(cmds.ls(type="aimConstraint")[-1])
-    buffer = constraint.getParent()
+    buffer = arm.j0.overrideRotation.inputs()[0]
     handle.translate.set((0, 8, 0))
     aimed = _aimScene(arm)
     if given == "handleGoneByHand":
@@ -90,9 +90,11 @@ def test_any_node_of_an_aim_system_deletes_the_system_and_hands_the_joint_back(a
         cmds.delete(str(handle))
     node = dict(handle=handle, up=up, buffer=buffer, constraint=constraint, handleGoneByHand=buffer)[given]
     aim.deleteTendrixAimHandle(node)
-    assert not any(n.exists() for n in (handle, up, constraint)) and buffer.exists()
+    # An up vector whose handle was deleted by hand aims at nothing: it is the rigger's locator.
+    left = [buffer.name()] + ([up.name(), up.getShape().name()] if given == "handleGoneByHand" else [])
+    assert not any(n.exists() for n in (handle, constraint)) and buffer.exists()
     assert arm.j0.overrideBlend.get() == 0 and not arm.j0.overrideRotation.inputs()
-    assert _aimScene(arm)[0] == own[0] and sorted(cmds.ls()) == sorted(own[1] + [buffer.name()])
+    assert _aimScene(arm)[0] == own[0] and sorted(cmds.ls()) == sorted(own[1] + left)
     # The joint can take an aim again.
     aim.createTendrixAimFromJoint(arm.j1)
     cmds.undo()
@@ -112,21 +114,25 @@ def test_a_node_of_no_aim_system_is_refused_and_nothing_changes(arm, node):
     assert (sorted(cmds.ls()), [cmds.getAttr("%s.worldMatrix[0]" % (j,)) for j in (arm.j1, arm.j2)]) == before
 
 
+@pytest.mark.parametrize("deleted", ["handle", "buffer"])
 @pytest.mark.parametrize("upVector", [False, True])
-def test_an_aim_buffer_deleted_by_hand_hands_the_joint_back_and_undo_gives_the_aim_back(arm, upVector):
+def test_an_aim_deleted_by_hand_hands_the_joint_back_and_undo_gives_the_aim_back(arm, upVector, deleted):
     own = _aimScene(arm)[0]
     handle, up = aim.createTendrixAimFromJoint(arm.j1, upVector)
-    buffer = pm.PyNode(cmds.ls(type="aimConstraint")[-1]).getParent()
+    buffer = arm.j0.overrideRotation.inputs()[0]
     handle.translate.set((0, 8, 0))
     aimed = _aimScene(arm)
-    cmds.delete(str(buffer))
+    cmds.delete(str(dict(handle=handle, buffer=buffer)[deleted]))
     assert arm.j0.overrideBlend.get() == 0 and _aimScene(arm)[0] == own
     cmds.undo()
     assert _aimScene(arm) == aimed
     cmds.redo()
     assert arm.j0.overrideBlend.get() == 0 and _aimScene(arm)[0] == own
-    # The constraint went with its buffer: the handle is a plain locator now, and the joint
-    # free for a new aim.
-    with pytest.raises(TendrixBadArgumentsError):
-        aim.deleteTendrixAimHandle(handle)
+    cmds.undo()
+    handle.translate.set((0, -8, 0))
+    assert worldPosition(arm.j1) == (0, -5, 0)
+    cmds.delete(str(dict(handle=handle, buffer=buffer)[deleted]))
+    # What is left of the system goes through any node of it, and the joint takes a new aim.
+    aim.deleteTendrixAimHandle(dict(handle=buffer, buffer=handle)[deleted])
+    assert not arm.j0.overrideRotation.inputs() and arm.j0.overrideBlend.get() == 0
     aim.createTendrixAimFromJoint(arm.j1)
