@@ -267,8 +267,8 @@ def _ikChain(storm):
 def _createIK(storm):
     # With or without the override, and with the handle at the third joint or away from it,
     # so that making the system poses the chain at once. Without the third joint's orient
-    # constraint: with it, seeds 2 and 4 find an end joint whose world matrix after a pose or
-    # a same-value translate differs from the one before, though none of its inputs did.
+    # constraint, which drives its rotateX, Y and Z: the stand-in still takes a setAttr of the
+    # whole rotate there (the pose operation), a value that the next evaluation replaces.
     chain = _ikChain(storm)
     if chain is None:
         return False
