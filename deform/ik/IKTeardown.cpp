@@ -4,7 +4,8 @@
 
 void tearDownIKSolverWatch(IKSolverWatch& watch)
 {
-    for (MCallbackId* id : {&watch.attributeChangedCallbackId, &watch.childRemovedCallbackId, &watch.idleCallbackId}) {
+    for (MCallbackId* id : {&watch.attributeChangedCallbackId, &watch.aboutToDeleteCallbackId, &watch.childRemovedCallbackId,
+                             &watch.idleCallbackId}) {
         if (*id != 0) MMessage::removeCallback(*id);
         *id = 0;
     }

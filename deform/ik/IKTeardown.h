@@ -16,6 +16,7 @@ struct MObjectHashByHandle {
 
 struct IKSolverWatch {
     MCallbackId attributeChangedCallbackId = 0;  // on the solver itself
+    MCallbackId aboutToDeleteCallbackId = 0;     // on the solver itself
     MCallbackId childRemovedCallbackId = 0;      // scene-wide, from the first connection on
     MCallbackId idleCallbackId = 0;              // pending hierarchy warning
     // Node-about-to-delete callbacks on the sources of the handle and pole-vector matrices.

@@ -4,17 +4,21 @@
 #include "plugin/shell/AttrCharacteristics.h"
 #include "plugin/shell/AttributeHelpers.h"
 #include "plugin/shell/HostConversions.h"
+#include "plugin/shell/Status.h"
 
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDagMessage.h>
 #include <maya/MDataHandle.h>
 #include <maya/MEventMessage.h>
 #include <maya/MFnCompoundAttribute.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MFnEnumAttribute.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MGlobal.h>
 #include <maya/MMessage.h>
 #include <maya/MObjectHandle.h>
+#include <maya/MPlugArray.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -179,12 +183,14 @@ IKJointComponents readJoint(MDataBlock& block, const IKJointAttributes& joint, c
     c.rotatePivot = MPoint(readVector(block, joint.rotatePivot));
     c.rotatePivotTranslation = readVector(block, joint.rotatePivotTranslate);
     c.rotateOrder = block.inputValue(joint.rotateOrder).asShort();
-    c.orientation = readRotation(block, joint.rotationOrientation, c.rotateOrder);
+    // The host turns a transform by its rotate axis in xyz order, whatever its rotate order.
+    c.orientation = readRotation(block, joint.rotationOrientation, MEulerRotation::kXYZ);
     c.shear[0] = block.inputValue(joint.shearXY).asDouble();
     c.shear[1] = block.inputValue(joint.shearXZ).asDouble();
     c.shear[2] = block.inputValue(joint.shearYZ).asDouble();
-    // Initial rotations are always xyz, whatever the joint's rotate order.
-    c.initialRotation = readRotation(block, initialRotation, MEulerRotation::kXYZ);
+    // An initial rotation holds the joint's own rotate values, which the joint reads in its own
+    // rotate order: read in any other, a system made at rest would turn the joint.
+    c.initialRotation = readRotation(block, initialRotation, c.rotateOrder);
     return c;
 }
 
@@ -326,6 +332,7 @@ void TendrixIKSolver::postConstructor()
 {
     MObject node = thisMObject();
     watch_.attributeChangedCallbackId = MNodeMessage::addAttributeChangedCallback(node, onSolverAttributeChanged, this);
+    watch_.aboutToDeleteCallbackId = MNodeMessage::addNodeAboutToDeleteCallback(node, onSolverAboutToDelete, this);
 }
 
 MStatus TendrixIKSolver::compute(const MPlug&, MDataBlock& block)
@@ -345,12 +352,11 @@ MStatus TendrixIKSolver::compute(const MPlug&, MDataBlock& block)
     in.twist = block.inputValue(twist).asDouble();
 
     // Unsolved, the joints keep their own rotations and the bones the stretch they are given:
-    // never the last solve's. An initial rotation holds the joint's own rotate values, which the
-    // joint reads in its own rotate order, so they go out as they came in.
+    // never the last solve's. Like a solved one, the output is the joint's whole rotation, its
+    // rotate axis included, since the override it drives replaces all of it.
     const auto unsolved = [&]() {
         const auto own = [&block](const IKAttribute3& initial, const IKJointComponents& joint) {
-            return MEulerRotation(readVector(block, initial),
-                                  static_cast<MEulerRotation::RotationOrder>(joint.rotateOrder));
+            return ikJointOwnRotation(joint, readVector(block, initial));
         };
         writeRotation(block, firstJointRotationOut, own(firstJointInitialRotation, in.firstJoint));
         writeRotation(block, secondJointRotationOut, own(secondJointInitialRotation, in.secondJoint));
@@ -481,7 +487,95 @@ void TendrixIKSolver::watchNodeDeletion(const MObject& source)
 void TendrixIKSolver::onWatchedNodeAboutToDelete(MObject&, MDGModifier& modifier, void* clientData)
 {
     // The solver goes with its handle or pole-vector source, in the same undoable operation.
-    modifier.deleteNode(static_cast<TendrixIKSolver*>(clientData)->thisMObject());
+    // The handle still leads to the third joint's constraint here, and no longer once it is gone.
+    const TendrixIKSolver* self = static_cast<TendrixIKSolver*>(clientData);
+    self->releaseChain(modifier);
+    modifier.deleteNode(self->thisMObject());
+}
+
+void TendrixIKSolver::onSolverAboutToDelete(MObject&, MDGModifier& modifier, void* clientData)
+{
+    static_cast<TendrixIKSolver*>(clientData)->releaseChain(modifier);
+}
+
+namespace {
+
+// The source nodes of the plug's incoming connection (none or one).
+MObject sourceNode(const MPlug& plug)
+{
+    MPlugArray sources;
+    plug.connectedTo(sources, true, false);
+    return sources.length() != 0 ? sources[0].node() : MObject();
+}
+
+// Whether `source` feeds any plug of `node`.
+bool feeds(const MObject& source, const MObject& node)
+{
+    MPlugArray plugs;
+    MFnDependencyNode(node).getConnections(plugs);
+    for (unsigned int i = 0; i < plugs.length(); ++i) {
+        if (sourceNode(plugs[i]) == source) return true;
+    }
+    return false;
+}
+
+// Sets the node's override blend to 0, when it has one.
+MStatus releaseOverride(MDGModifier& modifier, const MObject& node)
+{
+    MStatus found;
+    const MPlug blend = MFnDependencyNode(node).findPlug("overrideBlend", false, &found);
+    if (!found) return MS::kSuccess;
+    TENDRIX_CHECK_STATUS(modifier.newPlugValueDouble(blend, 0.0));
+    return MS::kSuccess;
+}
+
+// Deletes the orient constraints below `third` that `handle` drives and gives `third` the rest
+// rotation of each, as the constraint gave it when it had no target.
+MStatus releaseThirdJoint(MDGModifier& modifier, const MObject& third, const MObject& handle)
+{
+    MFnDagNode dag(third);
+    MFnDependencyNode joint(third);
+    const unsigned int count = dag.childCount();
+    for (unsigned int i = 0; i < count; ++i) {
+        const MObject child = dag.child(i);
+        if (!child.hasFn(MFn::kOrientConstraint) || !feeds(handle, child)) continue;
+        MFnDependencyNode constraint(child);
+        TENDRIX_CHECK_STATUS(modifier.deleteNode(child));
+        for (const char* axis : {"X", "Y", "Z"}) {
+            MStatus status;
+            const MPlug rest = constraint.findPlug(MString("restRotate") + axis, false, &status);
+            TENDRIX_CHECK_STATUS(status);
+            const MPlug rotate = joint.findPlug(MString("rotate") + axis, false, &status);
+            TENDRIX_CHECK_STATUS(status);
+            TENDRIX_CHECK_STATUS(modifier.newPlugValueDouble(rotate, rest.asDouble()));
+        }
+    }
+    return MS::kSuccess;
+}
+
+}  // namespace
+
+MStatus TendrixIKSolver::releaseChain(MDGModifier& modifier) const
+{
+    const MObject self = thisMObject();
+    for (const IKAttribute3* rotation : {&firstJointRotationOut, &secondJointRotationOut}) {
+        for (const MObject* attribute : {&rotation->compound, &rotation->x, &rotation->y, &rotation->z}) {
+            MPlugArray destinations;
+            MPlug(self, *attribute).connectedTo(destinations, false, true);
+            for (unsigned int i = 0; i < destinations.length(); ++i)
+                TENDRIX_CHECK_STATUS(releaseOverride(modifier, destinations[i].node()));
+        }
+    }
+    for (const MObject* attribute : {&firstBoneStretchOut, &secondBoneStretchOut}) {
+        MPlugArray destinations;
+        MPlug(self, *attribute).connectedTo(destinations, false, true);
+        for (unsigned int i = 0; i < destinations.length(); ++i)
+            TENDRIX_CHECK_STATUS(releaseOverride(modifier, destinations[i].node()));
+    }
+    const MObject third = sourceNode(MPlug(self, thirdJointTranslation.compound));
+    const MObject handle = sourceNode(MPlug(self, ikHandleWorldMatrix));
+    if (third.isNull() || handle.isNull() || !third.hasFn(MFn::kDagNode)) return MS::kSuccess;
+    return releaseThirdJoint(modifier, third, handle);
 }
 
 void TendrixIKSolver::onChildRemoved(MDagPath& child, MDagPath&, void* clientData)

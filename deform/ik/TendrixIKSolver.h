@@ -4,7 +4,8 @@
 // arrive through connections; the node writes the first and second joints' rotations and the
 // two bone stretch factors. It watches the scene: a change of the chain's hierarchy gives a
 // warning at the next idle, and deleting the handle or pole-vector source deletes the solver
-// in the same undoable operation.
+// in the same undoable operation. However the solver goes, the same operation hands the chain
+// back its own rotations and stretch.
 #include "deform/ik/IKTeardown.h"
 #include "deform/ik/TwoBoneIK.h"
 
@@ -101,7 +102,12 @@ private:
     static void onChildRemoved(MDagPath& child, MDagPath& parent, void* clientData);
     static void onIdleHierarchyWarning(void* clientData);
     static void onWatchedNodeAboutToDelete(MObject& node, MDGModifier& modifier, void* clientData);
+    static void onSolverAboutToDelete(MObject& node, MDGModifier& modifier, void* clientData);
     void watchNodeDeletion(const MObject& source);
+    // Adds to the deletion that takes the solver what hands its chain back: the override blend
+    // of every node its outputs drive goes to 0, and the orient constraint by which the handle
+    // turns the third joint goes, giving that joint back its rest rotation.
+    MStatus releaseChain(MDGModifier& modifier) const;
 
     IKSolverWatch watch_;
     bool nonUniformScaleWarned_ = false;  // written by compute only

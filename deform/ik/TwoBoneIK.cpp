@@ -67,6 +67,13 @@ MTransformationMatrix ikJointTransformation(const IKJointComponents& joint)
     return t;
 }
 
+MEulerRotation ikJointOwnRotation(const IKJointComponents& joint, const MVector& angles)
+{
+    const MEulerRotation own(angles, eulerOrder(joint.rotateOrder));
+    if (joint.orientation == MQuaternion::identity) return own;
+    return (joint.orientation * own.asQuaternion()).asEulerRotation().reorder(eulerOrder(joint.rotateOrder));
+}
+
 std::vector<MMatrix> buildInterveningMatrices(const std::vector<InterveningTransform>& records, double firstStretch,
                                               double secondStretch, int transformsBeforeSecondJoint)
 {

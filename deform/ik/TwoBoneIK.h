@@ -95,6 +95,11 @@ enum TwoBoneIKStatus {
 // without compensation.
 MTransformationMatrix ikJointTransformation(const IKJointComponents& joint);
 
+// The joint's whole local rotation, rotate axis (orientation) and then its own rotate values
+// `angles` (radians, in its rotate order), as Euler angles in its rotate order. Without a rotate
+// axis the angles come back exactly as given.
+MEulerRotation ikJointOwnRotation(const IKJointComponents& joint, const MVector& angles);
+
 // One matrix per record: a Transform's matrix, or a Bone turned by its rotation and moved along
 // its axis by its length times the first stretch (records before the second joint) or the
 // second stretch.

@@ -6,7 +6,12 @@
 #include "plugin/rig/TendrixJointMatrix.h"
 #include "plugin/rig/TendrixTransformMechanism.h"
 
+#include <maya/MDGModifier.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MMessage.h>
 #include <maya/MVector.h>
+
+#include <algorithm>
 
 const MTypeId TendrixJoint::id(0x111B60, 1);
 const MString TendrixJoint::typeName("TendrixJoint");
@@ -21,7 +26,83 @@ MObject TendrixJoint::overrideRotationZ;
 MObject TendrixJoint::overrideRotation;
 MObject TendrixJoint::inheritTwist;
 
+TendrixJoint::~TendrixJoint()
+{
+    if (attributeChangedCallbackId_ != 0) MMessage::removeCallback(attributeChangedCallbackId_);
+    removeDriverCallbacks();
+}
+
 void* TendrixJoint::creator() { return new TendrixJoint(); }
+
+void TendrixJoint::postConstructor()
+{
+    MPxTransform::postConstructor();
+    MObject self = thisMObject();
+    attributeChangedCallbackId_ = MNodeMessage::addAttributeChangedCallback(self, onJointAttributeChanged, this);
+}
+
+void TendrixJoint::onJointAttributeChanged(MNodeMessage::AttributeMessage message, MPlug& plug, MPlug& otherPlug,
+                                           void* clientData)
+{
+    if (!(message & (MNodeMessage::kConnectionMade | MNodeMessage::kConnectionBroken))) return;
+    if (!(message & MNodeMessage::kIncomingDirection)) return;
+    if (plug != overrideRotation && plug != overrideRotationX && plug != overrideRotationY &&
+        plug != overrideRotationZ)
+        return;
+    TendrixJoint* self = static_cast<TendrixJoint*>(clientData);
+    self->watchOverrideDrivers((message & MNodeMessage::kConnectionBroken) ? otherPlug.node() : MObject());
+}
+
+void TendrixJoint::watchOverrideDrivers(const MObject& leaving)
+{
+    removeDriverCallbacks();
+    std::vector<MObject> drivers;
+    for (const MObject* attribute : {&overrideRotation, &overrideRotationX, &overrideRotationY, &overrideRotationZ}) {
+        MPlugArray sources;
+        MPlug(thisMObject(), *attribute).connectedTo(sources, true, false);
+        for (unsigned int i = 0; i < sources.length(); ++i) {
+            const MObject driver = sources[i].node();
+            if (driver == leaving || std::find(drivers.begin(), drivers.end(), driver) != drivers.end()) continue;
+            drivers.push_back(driver);
+        }
+    }
+    // A constraint that turns a driving transform drives the override too: an aim's handle
+    // takes its constraint along when it goes.
+    const size_t direct = drivers.size();
+    for (size_t d = 0; d < direct; ++d) {
+        MStatus found;
+        const MPlug rotate = MFnDependencyNode(drivers[d]).findPlug("rotate", false, &found);
+        if (!found) continue;
+        for (int i = -1; i < static_cast<int>(rotate.numChildren()); ++i) {
+            MPlugArray sources;
+            (i < 0 ? rotate : rotate.child(static_cast<unsigned int>(i))).connectedTo(sources, true, false);
+            for (unsigned int k = 0; k < sources.length(); ++k) {
+                const MObject constraint = sources[k].node();
+                if (!constraint.hasFn(MFn::kConstraint)) continue;
+                if (std::find(drivers.begin(), drivers.end(), constraint) == drivers.end())
+                    drivers.push_back(constraint);
+            }
+        }
+    }
+    for (MObject driver : drivers)
+        driverCallbackIds_.push_back(
+            MNodeMessage::addNodeAboutToDeleteCallback(driver, onOverrideDriverAboutToDelete, this));
+}
+
+void TendrixJoint::removeDriverCallbacks()
+{
+    for (MCallbackId id : driverCallbackIds_) MMessage::removeCallback(id);
+    driverCallbackIds_.clear();
+}
+
+void TendrixJoint::onOverrideDriverAboutToDelete(MObject&, MDGModifier& modifier, void* clientData)
+{
+    // The override loses its driver and keeps its last value: the joint goes back to its own
+    // rotation in the same deletion, so that undo brings the driven pose back with the driver.
+    TendrixJoint* self = static_cast<TendrixJoint*>(clientData);
+    const MStatus status = modifier.newPlugValueDouble(MPlug(self->thisMObject(), overrideBlend), 0.0);
+    if (!status) reportStatusError(status);
+}
 
 MStatus TendrixJoint::initialize()
 {

@@ -3,11 +3,15 @@
 // shape values of the chain's spline (radius, twist, bulge, inheritTwist, read by the spline
 // node through connections) and whose rotation can be overridden: overrideRotation is
 // blended in by overrideBlend, from the transform's own rotation (0) to the override (1),
-// through its matrix class TendrixJointMatrix.
+// through its matrix class TendrixJointMatrix. The node that drives the override, and a
+// constraint that turns it, are watched: when either is deleted, the blend goes back to 0 in
+// the same undoable deletion, so the joint's own rotation poses it again.
 #include <maya/MDGContext.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
+#include <maya/MCallbackId.h>
 #include <maya/MEvaluationNode.h>
+#include <maya/MNodeMessage.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
@@ -15,6 +19,8 @@
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
+
+#include <vector>
 
 class TendrixJointMatrix;
 
@@ -33,8 +39,11 @@ public:
     static MObject overrideRotation;
     static MObject inheritTwist;
 
+    ~TendrixJoint() override;
+
     static void* creator();
     static MStatus initialize();
+    void postConstructor() override;
 
     MStatus compute(const MPlug& plug, MDataBlock& block) override;
     MStatus setDependentsDirty(const MPlug& plug, MPlugArray& affected) override;
@@ -51,4 +60,14 @@ public:
 
 private:
     TendrixJointMatrix* ownMatrix() const;
+    static void onJointAttributeChanged(MNodeMessage::AttributeMessage message, MPlug& plug, MPlug& otherPlug,
+                                        void* clientData);
+    static void onOverrideDriverAboutToDelete(MObject& node, MDGModifier& modifier, void* clientData);
+    // Watches the nodes that drive overrideRotation now, and the constraints that turn them,
+    // leaving out `leaving` (a connection being broken).
+    void watchOverrideDrivers(const MObject& leaving);
+    void removeDriverCallbacks();
+
+    MCallbackId attributeChangedCallbackId_ = 0;
+    std::vector<MCallbackId> driverCallbackIds_;  // node-about-to-delete, one per driving node
 };

@@ -561,6 +561,9 @@ def createIKSystem(firstTransform, secondTransform, thirdTransform, ikHandle=Non
         allowUnstretchableTransforms: when false, refuse a stretching system that holds
             translated transforms other than Tendrix bones.
 
+    Making the system moves nothing while the handle is at the third transform, whatever the
+    rotate orders and rotate axes. Undo gives every rotation and stretch back as it was.
+
     Returns:
         The tuple (IK handle, pole vector, TendrixIKSolver) as PyNodes.
 
@@ -571,7 +574,8 @@ def createIKSystem(firstTransform, secondTransform, thirdTransform, ikHandle=Non
             already or locked. Nothing is made then.
         TendrixIKUnstretchableTransformError: see allowUnstretchableTransforms.
         TendrixIKHierarchyError: the transforms are not nested first, second, third, or the
-            handle or pole vector is below the first.
+            handle or pole vector is one of the three or lies below the first. Nothing is
+            made then.
         TendrixIKCollinearityError: the three transforms are on one line.
         pymel.core.MayaNodeError: a name that matches no node.
     """
@@ -595,7 +599,10 @@ def createIKSystem(firstTransform, secondTransform, thirdTransform, ikHandle=Non
 
 def deleteIKSystem(IKHandleOrSolver):
     """Deletes the handle, pole vector and solver of every IK system whose handle or solver is
-    given.
+    given, with the orient constraint of its third transform, and hands the transforms back
+    their own rotations and stretch. Deleting a system's handle, pole vector or solver with
+    the host's delete hands the transforms back the same way, in the same undo step, and
+    leaves the other nodes of the system.
 
     Args:
         IKHandleOrSolver: an IK handle or a TendrixIKSolver, as a name, a PyNode, or an MObject.
@@ -651,17 +658,20 @@ def createAimHandle(joint, upVector=False):
 
 
 def deleteAimHandle(handle):
-    """Deletes a canonically connected aim system, except its buffer nodes.
+    """Deletes a canonically connected aim system, except its buffer nodes, and gives the
+    aiming joint its own rotation back.
 
     Args:
-        handle: the aim handle, as a name, a PyNode, or an MObject.
+        handle: the aim handle, or another node of the system (its up vector, its buffer or
+            its aimConstraint), as a name, a PyNode, or an MObject. A system whose handle was
+            deleted by hand is deleted through its buffer.
 
     Returns:
         None.
 
     Raises:
         TendrixBadArgumentsError: a node that cannot be converted (reported before the plug-in
-            check) or that is not the handle of such a system.
+            check) or that belongs to no such system. Nothing changes then.
         TendrixLockedPlugError: the aiming joint's override rotation or blend is locked.
             Nothing changes then.
         TendrixPluginNotLoadedError: the plug-in is not loaded.

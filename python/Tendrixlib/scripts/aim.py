@@ -1,10 +1,12 @@
 """Aim handles: a locator at a Tendrix joint that the joint before its bone aims at, so the
 bone points at the handle wherever it goes.
 
-A buffer transform beside the aiming joint (same parent, same place) carries a host
+A buffer transform beside the aiming joint (same parent, same place) is turned by a host
 aimConstraint to the handle (aim along the chain's bone axis; with an up vector locator, its
 up axis toward it); the buffer's rotation drives the aiming joint's override rotation at full
-blend. The buffer stays when the handle is deleted.
+blend. The constraint lives below the handle, so that deleting the handle by hand takes it
+along, and the joint, which watches what drives its override, gets its own rotation back; so
+does deleting the buffer. The buffer stays when deleteTendrixAimHandle deletes the system.
 """
 from maya import cmds
 import pymel.core as pm
@@ -65,41 +67,80 @@ def createTendrixAimFromJoint(joint, upVector=False):
             worldUp = cmds.xform(str(aiming), query=True, worldSpace=True, matrix=True)[4 * up.index(1):][:3]
             upLocator.translate.set([s + u * _UP_DISTANCE for s, u in zip(start, worldUp)])
             flags.update(worldUpType="object", worldUpObject=str(upLocator))
-        pm.aimConstraint(handle, buffer, **flags)
+        constraint = pm.aimConstraint(handle, buffer, **flags)
+        cmds.parent(str(constraint), str(handle))
         buffer.rotate.connect(aiming.overrideRotation)
         aiming.overrideBlend.set(1)
         return handle, upLocator
 
 
-def _aimSystem(handle):
-    """(constraint, buffer, aiming joint, up locator or None) of a handle connected as
-    createTendrixAimFromJoint connects it, else None."""
-    targets = cmds.listConnections("%s.translate" % (handle,), source=False, destination=True) or []
-    for constraint in sorted(set(t for t in targets if cmds.nodeType(t) == "aimConstraint")):
-        buffer = cmds.listRelatives(constraint, parent=True, path=True) or []
-        if not buffer:
-            continue
-        aiming = cmds.listConnections("%s.rotate" % (buffer[0],), source=False, destination=True) or []
-        aiming = [a for a in aiming if nodeIds.isJoint(a)]
-        if not aiming:
-            continue
-        ups = cmds.listConnections("%s.worldUpMatrix" % (constraint,), source=True, destination=False) or []
-        return (pm.PyNode(constraint), pm.PyNode(buffer[0]), pm.PyNode(aiming[0]),
-                pm.PyNode(ups[0]) if ups else None)
-    return None
+def _sources(plug):
+    return cmds.listConnections(plug, source=True, destination=False) or []
 
 
-def deleteTendrixAimHandle(handle):
-    """Deletes the aim system of the handle (handle, up vector and constraint; the buffer
-    stays) and gives the aiming joint its own rotation back; returns None. Raises
-    TendrixBadArgumentsError, deleting nothing, when the handle belongs to no such system, and
+def _constraintOf(node):
+    """The aimConstraint of the aim system that the node belongs to as its handle, up vector,
+    buffer or constraint, else None."""
+    name = str(node)
+    if cmds.nodeType(name) == "aimConstraint":
+        return name
+    if not isTransform(node):
+        return None
+    found = [t for t in cmds.listConnections(name, source=False, destination=True) or []
+             if cmds.nodeType(t) == "aimConstraint"]
+    # A buffer carries its constraint below it, which drives its rotate.
+    found += [c for c in _sources("%s.rotate" % (name,)) if cmds.nodeType(c) == "aimConstraint"]
+    found = sorted(set(found))
+    return found[0] if found else None
+
+
+def _aimSystem(node):
+    """(constraint, buffer, aiming joint, handle, up vector) of the aim system the node belongs
+    to, connected as createTendrixAimFromJoint connects it; what was deleted by hand is None
+    (the handle and up vector, or the constraint, or the buffer with the joint). None when the
+    node belongs to no such system."""
+    constraint = _constraintOf(node)
+    if constraint is None:
+        # A buffer whose constraint went with its handle still holds the joint's override.
+        buffer = [str(node)] if isTransform(node) else []
+    else:
+        buffer = cmds.listConnections("%s.constraintRotateX" % (constraint,), source=False, destination=True) or []
+    if not buffer:
+        # A constraint whose buffer was deleted by hand, below the handle it aims at.
+        handle = cmds.listRelatives(constraint, parent=True, path=True) if constraint else None
+        if not handle or handle[0] not in _sources("%s.target" % (constraint,)):
+            return None
+        ups = _sources("%s.worldUpMatrix" % (constraint,))
+        return pm.PyNode(constraint), None, None, pm.PyNode(handle[0]), pm.PyNode(ups[0]) if ups else None
+    aiming = [p.split(".")[0] for p in cmds.listConnections("%s.rotate" % (buffer[0],), source=False,
+                                                            destination=True, plugs=True) or []
+              if p.split(".")[-1] in ("overrideRotation", "or") and nodeIds.isJoint(p.split(".")[0])]
+    if not aiming:
+        return None
+    if constraint is None:
+        return None, pm.PyNode(buffer[0]), pm.PyNode(aiming[0]), None, None
+    handles = [h for h in _sources("%s.target" % (constraint,)) if h != buffer[0]]
+    ups = _sources("%s.worldUpMatrix" % (constraint,))
+    return (pm.PyNode(constraint), pm.PyNode(buffer[0]), pm.PyNode(aiming[0]),
+            pm.PyNode(handles[0]) if handles else None, pm.PyNode(ups[0]) if ups else None)
+
+
+def deleteTendrixAimHandle(node):
+    """Deletes the aim system that the node belongs to (its handle, up vector or buffer, or the
+    system's aimConstraint): the handle, the up vector and the constraint go, the buffer stays,
+    and the aiming joint gets its own rotation back; returns None. Raises
+    TendrixBadArgumentsError, deleting nothing, when the node belongs to no such system, and
     TendrixLockedPlugError when the aiming joint's override rotation or blend is locked."""
-    system = _aimSystem(handle) if isTransform(handle) else None
+    system = _aimSystem(node)
     if system is None:
-        raise TendrixBadArgumentsError("%s is not a Tendrix aim handle" % (handle,))
-    constraint, buffer, aiming, up = system
-    plugs.checkUnlocked([aiming.overrideRotation, aiming.overrideBlend])
+        raise TendrixBadArgumentsError("%s is not a Tendrix aim handle" % (node,))
+    constraint, buffer, aiming, handle, up = system
+    if aiming is not None:
+        plugs.checkUnlocked([aiming.overrideRotation, aiming.overrideBlend])
     with pm.UndoChunk():
-        buffer.rotate.disconnect(aiming.overrideRotation)
-        aiming.overrideBlend.set(0)
-        pm.delete(*[n for n in (constraint, handle, up) if n is not None])
+        if aiming is not None:
+            buffer.rotate.disconnect(aiming.overrideRotation)
+            aiming.overrideBlend.set(0)
+        doomed = [n for n in (constraint, handle, up) if n is not None]
+        if doomed:
+            pm.delete(*doomed)

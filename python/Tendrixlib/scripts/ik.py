@@ -59,8 +59,12 @@ def _checkNodes(first, second, third, ikHandle, poleVector):
     if not _isBelow(third, second):
         raise TendrixIKHierarchyError("%s is not below %s" % (third, second))
     for node in (ikHandle, poleVector):
+        # The system's own transforms, and whatever lies below the first of them, move with
+        # what the solver drives: a handle or pole among them would chase itself.
         if node is not None and _isBelow(node, first):
             raise TendrixIKHierarchyError("%s is below %s" % (node, first))
+        if node is not None and node == first:
+            raise TendrixIKHierarchyError("%s is the first transform of the IK system" % (node,))
 
 
 def _points(first, second, third):
@@ -94,6 +98,16 @@ def _drivenPlugs(first, second, third, bones, useOverride, createConstraint):
     if createConstraint:
         driven.append("%s.rotate" % (third,))
     return driven
+
+
+def _keepForUndo(plug):
+    """Sets the plug to the value it has, so that undo finds a record of it: a value that
+    arrives through a connection stays when the connection is undone."""
+    value = cmds.getAttr(plug)
+    if isinstance(value, list):
+        cmds.setAttr(plug, *value[0])
+    else:
+        cmds.setAttr(plug, value)
 
 
 def _checkConnectable(driven):
@@ -140,7 +154,9 @@ def createIK(first, second, third, ikHandle=None, poleVector=None, useOverride=T
     A handle or pole vector that is None is made as a locator (at the third joint, and on the
     bend side of the second joint). A plug of the chain that the system would drive and that
     something drives already, or that is locked, is refused with TendrixIKNodeNotConnectableError
-    before anything is made."""
+    before anything is made, and so is a handle or pole vector that is one of the three
+    transforms or lies below the first, with TendrixIKHierarchyError. Every value the system
+    drives is recorded first, so that undo gives the chain back exactly."""
     _checkNodes(first, second, third, ikHandle, poleVector)
     firstToSecond, secondToThird = _between(first, second), _between(second, third)
     if not allowUnstretchableTransforms:
@@ -150,8 +166,11 @@ def createIK(first, second, third, ikHandle=None, poleVector=None, useOverride=T
                     "%s has a translation that IK stretch cannot scale" % (node,))
     p1, p2, p3 = _checkCollinear(first, second, third)
     bones = [n for n in firstToSecond + secondToThird if nodeIds.isBone(n)]
-    _checkConnectable(_drivenPlugs(first, second, third, bones, useOverride, createConstraint))
+    driven = _drivenPlugs(first, second, third, bones, useOverride, createConstraint)
+    _checkConnectable(driven)
     with pm.UndoChunk():
+        for plug in driven:
+            _keepForUndo(plug)
         if ikHandle is None:
             ikHandle = pm.spaceLocator(name=third.nodeName() + "_ikHandle")
             ikHandle.translate.set(p3)

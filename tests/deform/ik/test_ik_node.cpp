@@ -437,7 +437,8 @@ TEST_F(IKSolverNodeTest, DestroyingTheSolverLeavesNoCallbackBehind)
         SCOPED_TRACE(c.name);
         run("createNode TendrixIKSolver -n ik");
         if (!c.connectHandle) {
-            EXPECT_EQ(host::liveCallbackCount(), before + 1);
+            // The solver watches its own attributes and its own deletion.
+            EXPECT_EQ(host::liveCallbackCount(), before + 2);
         }
         if (c.connectHandle) run("connectAttr handle.worldMatrix[0] ik.ikHandleWorldMatrix");
         if (c.pendingWarning) {

@@ -461,3 +461,33 @@ TEST(TwoBoneIKSolve, DegenerateChainsGiveFiniteSolutions)
         }
     }
 }
+
+// A joint's own rotation is its rotate axis (xyz) and then its rotate values in its own order,
+// given back in that order; without a rotate axis the values come back as they were given.
+TEST(TwoBoneIKSolve, AJointsOwnRotationTakesItsRotateAxisFirstInEveryOrder)
+{
+    const MVector angles(0.4, -1.1, 2.3);
+    struct Case {
+        const char* name;
+        MVector rotateAxis;
+    };
+    const Case cases[] = {{"no rotate axis", MVector(0.0, 0.0, 0.0)}, {"rotate axis", MVector(0.3, -0.6, 0.9)}};
+    for (const Case& c : cases) {
+        for (int order = 0; order < 6; ++order) {
+            SCOPED_TRACE(std::string(c.name) + ", order " + std::to_string(order));
+            IKJointComponents joint;
+            joint.rotateOrder = order;
+            joint.orientation = MEulerRotation(c.rotateAxis).asQuaternion();
+            const MEulerRotation own = ikJointOwnRotation(joint, angles);
+            EXPECT_EQ(own.order, static_cast<MEulerRotation::RotationOrder>(order));
+            const MEulerRotation values(angles, static_cast<MEulerRotation::RotationOrder>(order));
+            const MMatrix expected = MEulerRotation(c.rotateAxis).asMatrix() * values.asMatrix();
+            EXPECT_TRUE(own.asMatrix().isEquivalent(expected, 1e-12));
+            if (c.rotateAxis.length() == 0.0) {
+                EXPECT_EQ(own.x, angles.x);
+                EXPECT_EQ(own.y, angles.y);
+                EXPECT_EQ(own.z, angles.z);
+            }
+        }
+    }
+}

@@ -71,3 +71,68 @@ def test_refusals_change_nothing(arm, call):
 def test_a_host_plugin_that_cannot_be_loaded_is_reported(arm):
     with pytest.raises(TendrixMayaPluginNotFoundError):
         miscutils.ensureMayaPlugin("noSuchPlugin")
+
+
+def _aimScene(arm):
+    return [cmds.getAttr("%s.worldMatrix[0]" % (j,)) for j in (arm.j0, arm.j1, arm.j2)], sorted(cmds.ls())
+
+
+@pytest.mark.parametrize("given", ["handle", "up", "buffer", "constraint", "handleGoneByHand"])
+def test_any_node_of_an_aim_system_deletes_the_system_and_hands_the_joint_back(arm, given):
+    own = _aimScene(arm)
+    handle, up = aim.createTendrixAimFromJoint(arm.j1, True)
+    constraint = pm.PyNode(cmds.ls(type="aimConstraint")[-1])
+    buffer = arm.j0.overrideRotation.inputs()[0]
+    handle.translate.set((0, 8, 0))
+    aimed = _aimScene(arm)
+    if given == "handleGoneByHand":
+        # What the host's delete left: the buffer and its constraint, still turning the joint.
+        cmds.delete(str(handle))
+    node = dict(handle=handle, up=up, buffer=buffer, constraint=constraint, handleGoneByHand=buffer)[given]
+    aim.deleteTendrixAimHandle(node)
+    # An up vector whose handle was deleted by hand aims at nothing: it is the rigger's locator.
+    left = [buffer.name()] + ([up.name(), up.getShape().name()] if given == "handleGoneByHand" else [])
+    assert not any(n.exists() for n in (handle, constraint)) and buffer.exists()
+    assert arm.j0.overrideBlend.get() == 0 and not arm.j0.overrideRotation.inputs()
+    assert _aimScene(arm)[0] == own[0] and sorted(cmds.ls()) == sorted(own[1] + left)
+    # The joint can take an aim again.
+    aim.createTendrixAimFromJoint(arm.j1)
+    cmds.undo()
+    cmds.undo()
+    if given != "handleGoneByHand":
+        assert _aimScene(arm) == aimed
+
+
+@pytest.mark.parametrize("node", ["locatorShape", "plainLocator", "boneShape"])
+def test_a_node_of_no_aim_system_is_refused_and_nothing_changes(arm, node):
+    aim.createTendrixAimFromJoint(arm.j1)
+    given = dict(locatorShape=lambda: pm.spaceLocator().getShape(), plainLocator=pm.spaceLocator,
+                 boneShape=lambda: arm.b0.getShape())[node]()
+    before = sorted(cmds.ls()), [cmds.getAttr("%s.worldMatrix[0]" % (j,)) for j in (arm.j1, arm.j2)]
+    with pytest.raises(TendrixBadArgumentsError, match=str(given.nodeName())):
+        aim.deleteTendrixAimHandle(given)
+    assert (sorted(cmds.ls()), [cmds.getAttr("%s.worldMatrix[0]" % (j,)) for j in (arm.j1, arm.j2)]) == before
+
+
+@pytest.mark.parametrize("deleted", ["handle", "buffer"])
+@pytest.mark.parametrize("upVector", [False, True])
+def test_an_aim_deleted_by_hand_hands_the_joint_back_and_undo_gives_the_aim_back(arm, upVector, deleted):
+    own = _aimScene(arm)[0]
+    handle, up = aim.createTendrixAimFromJoint(arm.j1, upVector)
+    buffer = arm.j0.overrideRotation.inputs()[0]
+    handle.translate.set((0, 8, 0))
+    aimed = _aimScene(arm)
+    cmds.delete(str(dict(handle=handle, buffer=buffer)[deleted]))
+    assert arm.j0.overrideBlend.get() == 0 and _aimScene(arm)[0] == own
+    cmds.undo()
+    assert _aimScene(arm) == aimed
+    cmds.redo()
+    assert arm.j0.overrideBlend.get() == 0 and _aimScene(arm)[0] == own
+    cmds.undo()
+    handle.translate.set((0, -8, 0))
+    assert worldPosition(arm.j1) == (0, -5, 0)
+    cmds.delete(str(dict(handle=handle, buffer=buffer)[deleted]))
+    # What is left of the system goes through any node of it, and the joint takes a new aim.
+    aim.deleteTendrixAimHandle(dict(handle=buffer, buffer=handle)[deleted])
+    assert not arm.j0.overrideRotation.inputs() and arm.j0.overrideBlend.get() == 0
+    aim.createTendrixAimFromJoint(arm.j1)

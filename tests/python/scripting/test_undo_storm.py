@@ -332,6 +332,63 @@ def _jointOffSocket(storm):
     return True
 
 
+def _ikChain(storm):
+    """Three joints of one chain, each the grandchild of the one before, or None."""
+    cmds = storm.cmds
+    chains = []
+    for first in storm.of("TendrixJoint"):
+        bones = [b for b in cmds.listRelatives(first, children=True, fullPath=True, type="TendrixBone") or []]
+        seconds = [j for b in bones for j in cmds.listRelatives(b, children=True, fullPath=True,
+                                                                  type="TendrixJoint") or []]
+        for second in seconds:
+            for bone in cmds.listRelatives(second, children=True, fullPath=True, type="TendrixBone") or []:
+                for third in cmds.listRelatives(bone, children=True, fullPath=True, type="TendrixJoint") or []:
+                    chains.append((first, second, third))
+    return storm.pick(chains)
+
+
+def _createIK(storm):
+    # With or without the override, and with the handle at the third joint or away from it,
+    # so that making the system poses the chain at once. Without the third joint's orient
+    # constraint, which drives its rotateX, Y and Z: the stand-in still takes a setAttr of the
+    # whole rotate there (the pose operation), a value that the next evaluation replaces.
+    chain = _ikChain(storm)
+    if chain is None:
+        return False
+    handle = None
+    if storm.rng.random() < 0.5:
+        storm.cmds.undoInfo(openChunk=True)
+        try:
+            handle = storm.cmds.spaceLocator(n=storm.name("ikh"))[0]
+            storm.cmds.setAttr(handle + ".translate", *storm.vector())
+            storm.api.createIKSystem(*chain, ikHandle=handle, useOverride=storm.rng.random() < 0.5,
+                                     createConstraint=False)
+        except Exception:
+            storm.cmds.undoInfo(closeChunk=True)
+            storm.cmds.undo()
+            raise
+        storm.cmds.undoInfo(closeChunk=True)
+    else:
+        storm.api.createIKSystem(*chain, useOverride=storm.rng.random() < 0.5, createConstraint=False)
+    return True
+
+
+def _deleteIK(storm):
+    # Through the scripting call, or by deleting the handle, the pole vector or the solver.
+    solver = storm.pick(storm.of("TendrixIKSolver"))
+    if solver is None:
+        return False
+    if storm.rng.random() < 0.5:
+        storm.api.deleteIKSystem(solver)
+        return True
+    attribute = storm.rng.choice(["ikHandleWorldMatrix", "poleVectorWorldMatrix", None])
+    sources = storm.cmds.listConnections("%s.%s" % (solver, attribute), s=True, d=False) if attribute else [solver]
+    if not sources:
+        return False
+    storm.cmds.delete(sources[0])
+    return True
+
+
 # (name, weight, operation).
 OPERATIONS = [
     ("chain", 3, _chain),
@@ -357,6 +414,8 @@ OPERATIONS = [
     ("reset bind", 1, _resetBind),
     ("delete rig node", 2, _deleteRigNode),
     ("joint off socket", 1, _jointOffSocket),
+    ("create IK", 2, _createIK),
+    ("delete IK", 1, _deleteIK),
 ]
 
 # What an operation may run into and be refused with, leaving no step.
