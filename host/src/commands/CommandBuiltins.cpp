@@ -551,12 +551,14 @@ private:
         return true;
     }
 
-    // Whether a connection drives the plug: into the plug itself, or into a compound or
-    // element above it, which drives each of its children.
+    // Whether a connection drives the plug or a part of it: into the plug itself, into a
+    // compound or element above it (which drives each of its children), or into a child or
+    // element below it (a compound cannot be set whole while one of its children is driven).
     static bool driven(const NodeImpl& node, const PlugPath& path)
     {
-        return std::any_of(node.incoming.begin(), node.incoming.end(),
-                           [&path](const auto& connection) { return connection->destinationPath.contains(path); });
+        return std::any_of(node.incoming.begin(), node.incoming.end(), [&path](const auto& connection) {
+            return connection->destinationPath.contains(path) || path.contains(connection->destinationPath);
+        });
     }
 
     // Adds the setting of one plug to the modifier; reports and returns the failure.

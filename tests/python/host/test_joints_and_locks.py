@@ -215,8 +215,11 @@ def test_locked_destination_refuses_a_disconnect_and_keeps_the_connection(scene,
     (("b.rotate", "a.rotate"), "a.rotate", (1, 2, 3)),
     (("b.translate", "a.translate"), "a.tx", (4,)),
     (("b.translateY", "a.translateY"), "a.ty", (4,)),
+    # A compound whose child is driven (a constraint drives rotateX, Y and Z one by one).
+    (("b.rotateX", "a.rotateX"), "a.rotate", (1, 2, 3)),
+    (("b.translateZ", "a.translateZ"), "a.translate", (1, 2, 3)),
 ])
-def test_setattr_refuses_a_driven_plug_and_a_child_of_a_driven_compound(scene, connected, written, values):
+def test_setattr_refuses_a_driven_plug_a_child_of_a_driven_compound_and_a_compound_with_a_driven_child(scene, connected, written, values):
     # setAttr documentation: a destination of a connection cannot be set, and a compound drives
     # each of its children.
     cmds.createNode("transform", n="a")
