@@ -402,7 +402,8 @@ void get_spline_point_exact(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u)
 
 void get_spline_point(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u)
 {
-    if (out == NULL || spline == NULL) return;
+    // NaN names no point: refused alike with and without the cache, out left as it is.
+    if (out == NULL || spline == NULL || std::isnan(u)) return;
     const bool exact = spline->cache_points == 0 ||
                        (spline->point_cache == NULL && build_spline_point_cache(spline) != TENDRIX_NO_ERROR) ||
                        spline->point_cache_size < 2;

@@ -43,8 +43,8 @@ int get_bezier_and_param(C_BEZIER_AND_PARAM* out, C_PIECEWISE_SPLINE* spline, do
 double get_spline_param_from_bezier_param(int index, double t, const C_PIECEWISE_SPLINE* spline);
 void get_spline_point_exact(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u);
 // Exact, or through the point cache when cache_points is set (built here when absent; when it
-// cannot be built the point is evaluated exactly). Without segments or a cache, out is left
-// as it is.
+// cannot be built the point is evaluated exactly). u is clamped into [0, 1]. Without segments
+// or a cache, or for a NaN u, out is left as it is.
 TENDRIX_EXPORT void get_spline_point(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u);
 void get_spline_tangent(C_VECTOR* out, C_PIECEWISE_SPLINE* spline, double u);
 

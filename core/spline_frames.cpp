@@ -301,11 +301,13 @@ double get_spline_param_from_bone_param_exact(C_PIECEWISE_SPLINE* spline, double
 
 double get_bone_param_from_spline_param(C_PIECEWISE_SPLINE* spline, double u)
 {
-    if (!spline_has_segments(spline)) return 0.0;
-    if (doubles_equal(u, 1.0)) return spline->num_bones;
-    if (doubles_equal(u, 0.0)) return 0.0;
+    // NaN names no place on the spline: it gets the neutral 0, as a spline without bones does.
+    if (!spline_has_segments(spline) || std::isnan(u)) return 0.0;
     const int bones = bone_count(spline);
     if (bones < 1) return 0.0;
+    u = clamp_double(u, 0.0, 1.0);
+    if (doubles_equal(u, 1.0)) return bones;
+    if (doubles_equal(u, 0.0)) return 0.0;
     const double* starts = spline->bone_start_params;
     // Outside every bone the index stays 0 with the last bone's range.
     int b = 0;
