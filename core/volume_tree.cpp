@@ -396,9 +396,8 @@ double param_on_segment(const C_POINT* cache, int n, int k, const C_POINT* p)
 // distance to p is L^2 + |q - c|^2 - 2 L u.(q - c); dividing out L and dropping L^2 leaves
 // the key |q - c|^2 / L - 2 u.(q - c), which ranks points the same way and stays finite.
 // Returns the segment's index and writes the parameter of its nearest point to *param.
-int closest_segment_far(double* param, const C_VOLUME_TREE* tree, const C_POINT* cache, int n, const C_POINT* p)
+int closest_segment_far(double* param, const C_ALIGNED_BOX* root, const C_POINT* cache, int n, const C_POINT* p)
 {
-    const C_ALIGNED_BOX* root = &tree->tree[0].box;
     C_POINT c;
     c.w = 1.0;
     lerp_point(&c, &root->min_point, &root->max_point, 0.5);
@@ -444,6 +443,34 @@ int closest_segment_far(double* param, const C_VOLUME_TREE* tree, const C_POINT*
     return best;
 }
 
+// Farther from the cache's box than this many times its largest half extent, a query point's
+// squared distances round away the differences between neighbouring cache segments (their
+// spacing falls below one unit in the last place of the distance), and the far search ranks
+// them instead. Below it the differences stay some 2^30 units in the last place above the
+// rounding, and the scan's distances rank them exactly.
+const double FAR_RATIO = 0x1p20;
+
+bool far_from_box(const C_POINT* p, const C_ALIGNED_BOX* box)
+{
+    double gap = 0.0, extent = 0.0;
+    const double lo[3] = {box->min_point.x, box->min_point.y, box->min_point.z};
+    const double hi[3] = {box->max_point.x, box->max_point.y, box->max_point.z};
+    const double v[3] = {p->x, p->y, p->z};
+    for (int i = 0; i < 3; ++i) {
+        const double centre = 0.5 * lo[i] + 0.5 * hi[i];
+        gap = max2(gap, std::fabs(v[i] - centre));
+        extent = max2(extent, 0.5 * hi[i] - 0.5 * lo[i]);
+    }
+    return gap > FAR_RATIO * extent;
+}
+
+double param_far(const C_ALIGNED_BOX* box, const C_POINT* cache, int n, const C_POINT* p)
+{
+    double f;
+    const int best = closest_segment_far(&f, box, cache, n, p);
+    return lerp(static_cast<double>(best) / (n - 1), static_cast<double>(best + 1) / (n - 1), f);
+}
+
 }  // namespace
 
 double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT* p)
@@ -454,6 +481,8 @@ double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT*
     const int n = spline->point_cache_size;
     const int size = tree->tree_size;
     if (tree->tree == NULL || size < 1 || cache == NULL || n < 2) return 0.0;
+
+    if (far_from_box(p, &tree->tree[0].box)) return param_far(&tree->tree[0].box, cache, n, p);
 
     // Nearest box first, each box skipped once it lies farther than the bound: no box that
     // can hold a nearer (or an equally near, earlier) segment is skipped, so the answer is the
@@ -507,11 +536,7 @@ double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT*
     }
     // So far away that every squared distance overflowed: no box was entered, and the far
     // search ranks the segments without overflowing.
-    if (!(q.best_distance < DBL_MAX)) {
-        double f;
-        const int best = closest_segment_far(&f, tree, cache, n, p);
-        return lerp(static_cast<double>(best) / (n - 1), static_cast<double>(best + 1) / (n - 1), f);
-    }
+    if (!(q.best_distance < DBL_MAX)) return param_far(&tree->tree[0].box, cache, n, p);
     return param_on_segment(cache, n, q.best, p);
 }
 
@@ -519,9 +544,13 @@ double get_closest_spline_param_by_scan(const C_PIECEWISE_SPLINE* spline, const 
 {
     const C_POINT* cache = spline->point_cache;
     const int n = spline->point_cache_size;
-    if (cache == NULL || n < 2) return 0.0;
+    if (cache == NULL || n < 2 || p == NULL || !point_is_finite(p)) return 0.0;
+    C_ALIGNED_BOX box;
+    compute_point_bounds(&box, cache, n);
+    if (far_from_box(p, &box)) return param_far(&box, cache, n, p);
     int best = 0;
     double best_distance = DBL_MAX;
     scan_segments(cache, 0, n - 1, p, &best, &best_distance);
+    if (!(best_distance < DBL_MAX)) return param_far(&box, cache, n, p);
     return param_on_segment(cache, n, best, p);
 }

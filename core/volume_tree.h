@@ -37,7 +37,9 @@ void prune_box_tree(const C_VOLUME_TREE* tree, const C_POINT* p, unsigned char* 
 void prune_subtree(const C_VOLUME_TREE* tree, int i, unsigned char* flags);
 
 // Global parameter of the point of the cache polyline nearest to p (the earliest segment on
-// a tie), also for points so far away that their squared distances overflow; 0 when p is not
+// a tie), at every distance: a point more than 2^20 times the cache's extent away from it,
+// whose squared distances would round away the differences between segments or overflow, is
+// ranked by its distances relative to the cache's centre instead; 0 when p is not
 // finite or the tree or the cache is absent. The tree is descended nearest box first, bounded
 // by the nearest segment or cache point found so far, and a leaf's segments whose end points
 // rule them out are skipped; nothing is allocated.
