@@ -1,5 +1,7 @@
 #include "volume_tree.h"
 
+#include "owned_arrays.h"
+#include "spline.h"
 #include "vecmath.h"
 
 #include <algorithm>
@@ -45,8 +47,10 @@ int alloc_spline_volume_tree(C_PIECEWISE_SPLINE* spline)
     const int level = volume_tree_leaf_level(spline->point_cache_size);
     if (level < 0) return PARAMETER_OUT_OF_RANGE_ERROR;
     const int nodes = node_count_for_level(level);
-    C_BOX_TREE_NODE* tree = static_cast<C_BOX_TREE_NODE*>(malloc(sizeof(C_BOX_TREE_NODE) * nodes));
+    C_BOX_TREE_NODE* tree = static_cast<C_BOX_TREE_NODE*>(owned_array_alloc(sizeof(C_BOX_TREE_NODE) * nodes));
     if (tree == NULL) return MEMORY_ALLOCATION_ERROR;
+    // A tree built again replaces the previous one whole; one the caller set is the caller's.
+    owned_array_free(spline->volume_tree.tree);
     spline->volume_tree.tree = tree;
     spline->volume_tree.tree_size = static_cast<int16_t>(nodes);
     return TENDRIX_NO_ERROR;
@@ -55,7 +59,12 @@ int alloc_spline_volume_tree(C_PIECEWISE_SPLINE* spline)
 int build_spline_volume_tree(C_PIECEWISE_SPLINE* spline)
 {
     if (spline == NULL) return MISSING_DATA_ERROR;
-    const int code = alloc_spline_volume_tree(spline);
+    if (spline->point_cache == NULL) return MISSING_DATA_ERROR;
+    // A cache built for another size than point_cache_size now holds is built again first, so
+    // that the tree covers exactly the points a query reads.
+    int code = match_spline_point_cache(spline);
+    if (code != TENDRIX_NO_ERROR) return code;
+    code = alloc_spline_volume_tree(spline);
     if (code != TENDRIX_NO_ERROR) return code;
     return build_box_tree(&spline->volume_tree, spline->point_cache, spline->point_cache_size);
 }
@@ -478,9 +487,15 @@ double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT*
     if (spline == NULL || p == NULL || !point_is_finite(p)) return 0.0;
     const C_VOLUME_TREE* tree = &spline->volume_tree;
     const C_POINT* cache = spline->point_cache;
-    const int n = spline->point_cache_size;
     const int size = tree->tree_size;
-    if (tree->tree == NULL || size < 1 || cache == NULL || n < 2) return 0.0;
+    // Without a tree (none built, or dropped when the cache was built again) the query refuses.
+    if (cache == NULL || tree->tree == NULL || size < 1) return 0.0;
+    // The tree was built with the cache it covers, whatever point_cache_size says now: its root
+    // spans every cache point. A tree size that does not belong to that count was changed
+    // since, and the query refuses rather than read past the tree.
+    const int n = tree->tree[0].end_index + 1;
+    if (n < 2 || volume_tree_leaf_level(n) < 0 || size != node_count_for_level(volume_tree_leaf_level(n)))
+        return 0.0;
 
     if (far_from_box(p, &tree->tree[0].box)) return param_far(&tree->tree[0].box, cache, n, p);
 
@@ -542,8 +557,11 @@ double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT*
 
 double get_closest_spline_param_by_scan(const C_PIECEWISE_SPLINE* spline, const C_POINT* p)
 {
-    const C_POINT* cache = spline->point_cache;
-    const int n = spline->point_cache_size;
+    return closest_param_by_scan(spline->point_cache, spline->point_cache_size, p);
+}
+
+double closest_param_by_scan(const C_POINT* cache, int n, const C_POINT* p)
+{
     if (cache == NULL || n < 2 || p == NULL || !point_is_finite(p)) return 0.0;
     C_ALIGNED_BOX box;
     compute_point_bounds(&box, cache, n);

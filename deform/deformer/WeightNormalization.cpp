@@ -55,10 +55,17 @@ int normalizeWeightsKeepingHeld(double* out, const double* in, const std::set<in
                                             : HELD_INFLUENCES_PREVENT_NORMALIZATION_ERROR;
     std::vector<double> result(in, in + influenceCount);
     if (unheldTotal != 0.0) {
-        // Unheld weights that cancel out to almost nothing would scale up past the largest
-        // double: refused by writeFinite rather than written as infinities.
+        // One scale for all when it and the plain sum are finite, as weights of ordinary size
+        // give; otherwise each weight is divided in units of the largest. Unheld weights that
+        // cancel out to almost nothing would scale up past the largest double: refused by
+        // writeFinite rather than written as infinities.
+        double plainTotal = 0.0;
         for (int j = 0; j < influenceCount; ++j)
-            if (!isHeld.count(j)) result[j] = in[j] / unit / unheldTotal * rest;
+            if (!isHeld.count(j)) plainTotal += in[j];
+        const double scale = rest / plainTotal;
+        const bool plain = std::isfinite(plainTotal) && std::isfinite(scale) && scale != 0.0;
+        for (int j = 0; j < influenceCount; ++j)
+            if (!isHeld.count(j)) result[j] = plain ? in[j] * scale : in[j] / unit / unheldTotal * rest;
         return writeFinite(out, result, refusal);
     }
     if (heldSum >= 1.0) return writeFinite(out, result, refusal);

@@ -63,11 +63,12 @@ TEST_F(WeightStoreTest, OneWriteGivesTheVertexEntriesAndMarksTheStoreChanged)
 
 TEST_F(WeightStoreTest, VertexIndicesAscendWhateverTheWriteOrder)
 {
+    // A negative id names no vertex: refused, not stored.
     for (int v : {9, 2, 7, -3, 2}) set_weight(s, v, 1, 0.5);
-    ASSERT_EQ(get_weight_store_vertex_count(s), 4);
-    std::vector<int> ids(4);
+    ASSERT_EQ(get_weight_store_vertex_count(s), 3);
+    std::vector<int> ids(3);
     get_weight_store_vertex_indices(ids.data(), s);
-    EXPECT_EQ(ids, (std::vector<int>{-3, 2, 7, 9}));
+    EXPECT_EQ(ids, (std::vector<int>{2, 7, 9}));
 }
 
 // A reader sizes its buffer by the count, then reads the ids; a writer on another thread may

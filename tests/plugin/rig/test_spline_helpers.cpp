@@ -2,6 +2,8 @@
 // cache sizes.
 #include "plugin/rig/SplineHelpers.h"
 
+#include "core/owned_arrays.h"
+
 #include "core/spline_test_support.h"
 #include "spline.h"
 
@@ -93,7 +95,7 @@ TEST(SplineHelpers, CollectJointParamsGivesOneStartPerBone)
             EXPECT_EQ(params, nullptr) << c.name;
         }
         for (int i = 0; i < count; ++i) EXPECT_EQ(params[i], c.params[i]) << c.name;
-        free(params);
+        owned_array_free(params);
     }
     const std::vector<C_FRAME_DATA> mixed = {record(true, 0), record(false, 0.2), record(true, 0.5), record(true, 1)};
     EXPECT_EQ(countJointFrameData(mixed.data(), 4), 3);

@@ -1,0 +1,70 @@
+#include "owned_arrays.h"
+
+#include "records.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+namespace {
+
+struct OwnedArrays {
+    std::mutex mutex;
+    std::unordered_map<const void*, size_t> bytes;
+};
+
+// Never destroyed, so that records freed during process exit still find it.
+OwnedArrays& owned()
+{
+    static OwnedArrays* arrays = new OwnedArrays();
+    return *arrays;
+}
+
+}  // namespace
+
+int owned_array_adopt(void* array, size_t bytes)
+{
+    if (array == NULL) return MEMORY_ALLOCATION_ERROR;
+    OwnedArrays& o = owned();
+    std::lock_guard<std::mutex> lock(o.mutex);
+    try {
+        o.bytes[array] = bytes;
+    } catch (const std::bad_alloc&) {
+        return MEMORY_ALLOCATION_ERROR;
+    }
+    return TENDRIX_NO_ERROR;
+}
+
+void* owned_array_alloc(size_t bytes)
+{
+    // A zero-sized request still gets its own registered block.
+    void* array = malloc(bytes > 0 ? bytes : 1);
+    if (array == NULL) return NULL;
+    if (owned_array_adopt(array, bytes) != TENDRIX_NO_ERROR) {
+        free(array);
+        return NULL;
+    }
+    return array;
+}
+
+int owned_array_free(void* array)
+{
+    if (array == NULL) return 0;
+    {
+        OwnedArrays& o = owned();
+        std::lock_guard<std::mutex> lock(o.mutex);
+        if (o.bytes.erase(array) == 0) return 0;
+    }
+    free(array);
+    return 1;
+}
+
+size_t owned_array_bytes(const void* array)
+{
+    if (array == NULL) return 0;
+    OwnedArrays& o = owned();
+    std::lock_guard<std::mutex> lock(o.mutex);
+    auto it = o.bytes.find(array);
+    return it == o.bytes.end() ? 0 : it->second;
+}
