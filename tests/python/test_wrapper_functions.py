@@ -236,3 +236,17 @@ def test_weight_store_calls_with_the_declared_types(store_lib):
     table = pythonDoublesToCDoubles([9.0] * 8)
     lib.get_weights_for_vertices(table, store, 2, (c_int * 1)(3), 1)
     assert list(table[6:8]) == [0.0, 0.75]
+
+
+@pytest.mark.parametrize("vertex", [-7, -1, -(2 ** 31)])
+def test_the_store_refuses_negative_vertex_ids(store_lib, vertex):
+    lib, store = store_lib, store_lib.store
+    lib.set_weight(store, vertex, 0, 0.75)
+    assert lib.get_weight_store_vertex_count(store) == 0
+
+
+def test_an_id_past_32_bits_writes_no_vertex(store_lib):
+    lib, store = store_lib, store_lib.store
+    with pytest.raises(ctypes.ArgumentError, match="OverflowError"):
+        lib.set_weight(store, 2 ** 32 + 5, 0, 0.75)  # would have wrapped to vertex 5
+    assert lib.get_weight_store_vertex_count(store) == 0 and lib.get_weight(store, 5, 0) == 1.0
