@@ -2,7 +2,9 @@
 
 #include "records.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -45,6 +47,14 @@ void* owned_array_alloc(size_t bytes)
         free(array);
         return NULL;
     }
+    return array;
+}
+
+void* owned_array_calloc(size_t count, size_t size)
+{
+    if (size != 0 && count > SIZE_MAX / size) return NULL;
+    void* array = owned_array_alloc(count * size);
+    if (array != NULL) memset(array, 0, count * size);
     return array;
 }
 

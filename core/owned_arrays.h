@@ -8,6 +8,9 @@
 
 // malloc of `bytes`, registered; NULL when memory runs out (nothing registered).
 void* owned_array_alloc(size_t bytes);
+// owned_array_alloc of count elements of size bytes, zeroed; NULL when memory runs out or the
+// size overflows.
+void* owned_array_calloc(size_t count, size_t size);
 // Frees an array allocated by owned_array_alloc (or adopted) and not yet freed; any other
 // pointer, NULL included, is left alone. 1 when it freed the array, else 0.
 int owned_array_free(void* array);
