@@ -5,8 +5,11 @@ free_spline. The C heap in use may grow by a generous bound over all the cycles 
 far below one cycle's worth of arrays kept for each."""
 import ctypes
 import gc
+import os
+import subprocess
+import sys
 
-import pytest
+from conftest import PACKAGE_DIR
 
 CYCLES = 3000
 # Bytes the heap may grow over all the cycles: allocator bookkeeping and Python's own blocks.
@@ -40,38 +43,52 @@ def growth(cycle, count=CYCLES):
     return heap_in_use() - before
 
 
-@pytest.fixture
-def spline_value(scene):
-    """The address of a two-bone chain's spline value, held alive by the returned data."""
-    import sys
-    from maya import OpenMaya, cmds
-    import Tendrixlib.scriptdesk  # noqa: F401 (the package imports its module)
-    from Tendrixlib.scripts import connections
-    cmds.loadPlugin("Tendrix")
-    api = sys.modules["Tendrixlib.scriptdesk.api"]
-    socket, j0 = api.createJointSocketAndJoint()
-    j1, _ = api.createJointInChain(j0, 5)
-    api.createJointInChain(j1, 5)
-    selection = OpenMaya.MSelectionList()
-    selection.add("%s.splineOut" % (connections.jointSocketSpline(socket),))
-    plug = OpenMaya.MPlug()
-    selection.getPlug(0, plug)
-    data = OpenMaya.MFnPluginData(plug.asMObject()).data()
-    yield int(data.this)
-    del data
+# Run in a child process of its own: the plug-in it loads keeps what it loads (LAPACKE) for the
+# rest of the process, which the other tests of this run must not find.
+COPIES_CHILD = """
+import ctypes, sys
+sys.path[:0] = [{tests!r}]
+import maya.standalone
+from maya import OpenMaya, _host, cmds
+import test_abi_leaks as leaks
+maya.standalone.initialize()
+_host.session_start()
+_host.set_echo_messages(False)
+cmds.loadPlugin("Tendrix")
+import Tendrixlib.scriptdesk
+from Tendrixlib.scripts import connections
+import wrapper
+api = sys.modules["Tendrixlib.scriptdesk.api"]
+socket, j0 = api.createJointSocketAndJoint()
+j1, _ = api.createJointInChain(j0, 5)
+api.createJointInChain(j1, 5)
+selection = OpenMaya.MSelectionList()
+selection.add("%s.splineOut" % (connections.jointSocketSpline(socket),))
+plug = OpenMaya.MPlug()
+selection.getPlug(0, plug)
+data = OpenMaya.MFnPluginData(plug.asMObject()).data()
+value = int(data.this)
+
+def cycle(by_address):
+    record = ctypes.POINTER(wrapper.C_PIECEWISE_SPLINE)()
+    assert wrapper.get_piecewise_spline_from_spline_data(ctypes.byref(record), value) == 0
+    assert record and record.contents.num_beziers > 0
+    wrapper.riglib.free_buffer(ctypes.cast(record, ctypes.c_void_p).value if by_address else record)
+
+print(leaks.growth(lambda: cycle(False)), leaks.growth(lambda: cycle(True)))
+"""
 
 
-@pytest.mark.parametrize("by_address", [False, True], ids=["pointer object", "integer address"])
-def test_spline_copies_released_with_free_buffer_are_not_kept(spline_value, by_address):
-    import wrapper
-
-    def cycle():
-        record = ctypes.POINTER(wrapper.C_PIECEWISE_SPLINE)()
-        assert wrapper.get_piecewise_spline_from_spline_data(ctypes.byref(record), spline_value) == 0
-        assert record and record.contents.num_beziers > 0
-        wrapper.riglib.free_buffer(ctypes.cast(record, ctypes.c_void_p).value if by_address else record)
-
-    assert growth(cycle) < GROWTH_BOUND
+def test_spline_copies_released_with_free_buffer_are_not_kept():
+    """By pointer object and by integer address alike."""
+    env = dict(os.environ)
+    tests = os.path.dirname(os.path.abspath(__file__))
+    env["PYTHONPATH"] = os.pathsep.join([str(PACKAGE_DIR), tests, env.get("PYTHONPATH", "")])
+    result = subprocess.run([sys.executable, "-c", COPIES_CHILD.format(tests=tests)], env=env, capture_output=True,
+                            text=True, timeout=600)
+    assert result.returncode == 0, result.stderr[-3000:]
+    by_pointer, by_address = (int(v) for v in result.stdout.split()[-2:])
+    assert by_pointer < GROWTH_BOUND and by_address < GROWTH_BOUND
 
 
 def test_records_whose_arrays_are_set_again_keep_none_of_the_replaced_ones():

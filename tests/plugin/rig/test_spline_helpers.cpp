@@ -111,7 +111,7 @@ TEST(SplineHelpers, BuildSplineCachesSizesItsCachesByTheSegmentCount)
         std::vector<C_POINT> points;
         for (int k = 0; k <= n; ++k) points.push_back(spline_test::P(k, 0.1 * k * k));
         spline_test::set_polyline(spline.get(), points);
-        C_FRAME_DATA* fd = static_cast<C_FRAME_DATA*>(calloc(1, sizeof(C_FRAME_DATA)));
+        C_FRAME_DATA* fd = static_cast<C_FRAME_DATA*>(owned_array_calloc(1, sizeof(C_FRAME_DATA)));
         fd->is_joint = 1;
         fd->frame = C_FRAME{0.0, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         spline->frame_data_list = fd;
