@@ -452,11 +452,11 @@ int closest_segment_far(double* param, const C_ALIGNED_BOX* root, const C_POINT*
     return best;
 }
 
-// Farther from the cache's box than this many times its largest half extent, a query point's
-// squared distances round away the differences between neighbouring cache segments (their
-// spacing falls below one unit in the last place of the distance), and the far search ranks
-// them instead. Below it the differences stay some 2^30 units in the last place above the
-// rounding, and the scan's distances rank them exactly.
+// Far enough from the cache, a query point's squared distances round away the differences
+// between neighbouring cache segments (for a point 1e16 times the cache's extent away they fall
+// below one unit in the last place). From this many times the box's largest half extent on,
+// long before that, the far search ranks the segments instead; nearer, the differences stay
+// thousands of units in the last place above the rounding and the scan's distances rank them.
 const double FAR_RATIO = 0x1p20;
 
 bool far_from_box(const C_POINT* p, const C_ALIGNED_BOX* box)

@@ -283,6 +283,7 @@ C_PIECEWISE_SPLINE._fields_ = [
     ("volume_tree", C_VOLUME_TREE),
 ]
 
+
 class c_int_checked(c_int):
     """A 32-bit signed integer argument that refuses, with OverflowError, a Python int it cannot
     hold, where c_int would keep its low 32 bits (2**32 + 5 would name vertex 5)."""
