@@ -2,6 +2,7 @@
 
 #include "records.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@ struct OwnedArrays {
     std::mutex mutex;
     std::unordered_map<const void*, size_t> bytes;
 };
+
+std::atomic<uint64_t> generation{0};
 
 // Never destroyed, so that records freed during process exit still find it.
 OwnedArrays& owned()
@@ -31,7 +34,11 @@ int owned_array_adopt(void* array, size_t bytes)
     OwnedArrays& o = owned();
     std::lock_guard<std::mutex> lock(o.mutex);
     try {
-        o.bytes[array] = bytes;
+        auto placed = o.bytes.emplace(array, bytes);
+        if (!placed.second && placed.first->second != bytes) {
+            placed.first->second = bytes;
+            generation.fetch_add(1, std::memory_order_acq_rel);
+        }
     } catch (const std::bad_alloc&) {
         return MEMORY_ALLOCATION_ERROR;
     }
@@ -65,10 +72,13 @@ int owned_array_free(void* array)
         OwnedArrays& o = owned();
         std::lock_guard<std::mutex> lock(o.mutex);
         if (o.bytes.erase(array) == 0) return 0;
+        generation.fetch_add(1, std::memory_order_acq_rel);
     }
     free(array);
     return 1;
 }
+
+uint64_t owned_arrays_generation() { return generation.load(std::memory_order_acquire); }
 
 size_t owned_array_bytes(const void* array)
 {

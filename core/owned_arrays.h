@@ -5,6 +5,7 @@
 // assigned, say) stays the caller's. The size lets exported readers tell an array built for
 // another count from one that matches the record's count.
 #include <cstddef>
+#include <cstdint>
 
 // malloc of `bytes`, registered; NULL when memory runs out (nothing registered).
 void* owned_array_alloc(size_t bytes);
@@ -16,6 +17,9 @@ void* owned_array_calloc(size_t count, size_t size);
 int owned_array_free(void* array);
 // The registered size in bytes, or 0 for an array that is not registered.
 size_t owned_array_bytes(const void* array);
+// Changes whenever a registered array is freed or registered again with another size: a size
+// read under one value still holds while the value is unchanged.
+uint64_t owned_arrays_generation();
 // Registers an array the caller malloc'ed, so that the record it is set into frees it like its
 // own. 0, or 1 when memory runs out (not registered, the array still the caller's).
 int owned_array_adopt(void* array, size_t bytes);

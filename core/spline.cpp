@@ -478,13 +478,32 @@ int build_spline_point_cache(C_PIECEWISE_SPLINE* spline)
     return TENDRIX_NO_ERROR;
 }
 
+namespace {
+
+// The cache this thread last found to match its size, while no owned array was freed since: a
+// caller evaluating one spline point by point asks the registry once.
+struct MatchedCache {
+    const C_POINT* cache;
+    int size;
+    uint64_t generation;
+};
+thread_local MatchedCache last_matched = {NULL, 0, 0};
+
+}  // namespace
+
 int match_spline_point_cache(C_PIECEWISE_SPLINE* spline)
 {
-    const size_t bytes = owned_array_bytes(spline->point_cache);
-    if (spline->point_cache != NULL && bytes == 0) return TENDRIX_NO_ERROR;  // the caller's
-    if (spline->point_cache != NULL && spline->point_cache_size >= 0 &&
-        bytes == sizeof(C_POINT) * static_cast<size_t>(spline->point_cache_size))
+    const uint64_t generation = owned_arrays_generation();
+    if (spline->point_cache != NULL && spline->point_cache == last_matched.cache &&
+        spline->point_cache_size == last_matched.size && generation == last_matched.generation)
         return TENDRIX_NO_ERROR;
+    const size_t bytes = owned_array_bytes(spline->point_cache);
+    const bool callers = spline->point_cache != NULL && bytes == 0;  // its size taken on trust
+    if (callers || (spline->point_cache != NULL && spline->point_cache_size >= 0 &&
+                    bytes == sizeof(C_POINT) * static_cast<size_t>(spline->point_cache_size))) {
+        last_matched = {spline->point_cache, spline->point_cache_size, generation};
+        return TENDRIX_NO_ERROR;
+    }
     return build_spline_point_cache(spline);
 }
 
