@@ -1,5 +1,7 @@
 #include "bezier.h"
 
+#include "owned_arrays.h"
+
 #include "spline.h"
 #include "vecmath.h"
 
@@ -46,7 +48,8 @@ void init_beziers(C_CUBIC_BEZIER* array, int count)
 
 void free_bezier_cache(C_CUBIC_BEZIER* b)
 {
-    free(b->reverse_length_cache);
+    // A cache the core did not allocate is its setter's.
+    owned_array_free(b->reverse_length_cache);
     b->reverse_length_cache = NULL;
     b->reverse_length_cache_size = 0;
 }
@@ -82,7 +85,7 @@ int copy_bezier(C_CUBIC_BEZIER* dst, const C_CUBIC_BEZIER* src)
     dst->reverse_length_cache = NULL;
     dst->reverse_length_cache_size = 0;
     if (size <= 0 || cache == NULL) return TENDRIX_NO_ERROR;
-    double* copy = static_cast<double*>(malloc(sizeof(double) * size));
+    double* copy = static_cast<double*>(owned_array_alloc(sizeof(double) * size));
     if (copy == NULL) return MEMORY_ALLOCATION_ERROR;
     memcpy(copy, cache, sizeof(double) * size);
     dst->reverse_length_cache = copy;
@@ -209,9 +212,9 @@ int build_bezier_reverse_length_cache(C_CUBIC_BEZIER* b, C_PIECEWISE_SPLINE* spl
     if (b->reverse_length_cache != NULL && b->reverse_length_cache_size > 0) return TENDRIX_NO_ERROR;
     // The spline's length cache is absent only when its allocation failed.
     if (spline->length_cache == NULL) return MEMORY_ALLOCATION_ERROR;
-    double* cache = static_cast<double*>(malloc(sizeof(double) * BEZIER_REVERSE_LENGTH_CACHE_SIZE));
+    double* cache = static_cast<double*>(owned_array_alloc(sizeof(double) * BEZIER_REVERSE_LENGTH_CACHE_SIZE));
     if (cache == NULL) return MEMORY_ALLOCATION_ERROR;
-    free(b->reverse_length_cache);
+    owned_array_free(b->reverse_length_cache);
     b->reverse_length_cache = cache;
     b->reverse_length_cache_size = BEZIER_REVERSE_LENGTH_CACHE_SIZE;
     const int last = BEZIER_REVERSE_LENGTH_CACHE_SIZE - 1;

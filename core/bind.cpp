@@ -204,7 +204,7 @@ int bind_point_to_deform_field(C_POINT_BINDING* binding, const C_POINT* point, c
     C_FRAME frame;
     C_POINT spline_point = local;
     get_spline_frame(&frame, spline, s);
-    get_spline_point(&spline_point, spline, s);
+    evaluate_spline_point(&spline_point, spline, s);
     subtract_points(&binding->offset, &local, &spline_point);
 
     // A failing query leaves its output unspecified: start from a defined twist.
@@ -221,7 +221,7 @@ int bind_point_to_deform_field(C_POINT_BINDING* binding, const C_POINT* point, c
     C_FRAME closest_frame;
     C_POINT closest_point = local;
     get_spline_frame(&closest_frame, spline, closest_param);
-    get_spline_point(&closest_point, spline, closest_param);
+    evaluate_spline_point(&closest_point, spline, closest_param);
     C_VECTOR radial, direction;
     subtract_points(&radial, &local, &closest_point);
     C_ROTATION_MATRIX to_frame, from_closest, from_closest_t, carry;

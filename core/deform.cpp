@@ -36,7 +36,7 @@ double spline_param_at_bone_param(C_PIECEWISE_SPLINE* spline, double bone_param,
 void spline_point_at(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u, int cached_points)
 {
     if (cached_points)
-        get_spline_point(out, spline, u);
+        evaluate_spline_point(out, spline, u);
     else
         get_spline_point_exact(out, spline, u);
 }

@@ -187,7 +187,7 @@ void init_lattice_node(C_BINDING* node, C_PIECEWISE_SPLINE* spline, double radiu
     get_spline_frame(&node->frame, spline, spline_param);
     node->spline = spline;
     node->base_position.w = 1.0;
-    get_spline_point(&node->base_position, spline, spline_param);
+    evaluate_spline_point(&node->base_position, spline, spline_param);
     set_lattice_node_offsets(node, radius, angle);
     node->closest_param = 0.0;
 }
@@ -400,7 +400,7 @@ int get_twist_from_curves(double* out, C_PIECEWISE_SPLINE* spline, C_PIECEWISE_S
         C_POINT point;
         point.w = 1.0;
         if (cached_points)
-            get_spline_point(&point, curve, u);
+            evaluate_spline_point(&point, curve, u);
         else
             get_spline_point_exact(&point, curve, u);
         *out += point.y;

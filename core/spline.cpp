@@ -1,6 +1,7 @@
 #include "spline.h"
 
 #include "bezier.h"
+#include "owned_arrays.h"
 #include "parallel.h"
 #include "vecmath.h"
 
@@ -46,16 +47,40 @@ void point_cache_task(int index, void* user_data, void*, ParallelForLockFn, Para
     get_spline_point_exact(&spline->point_cache[index], spline, u);
 }
 
-// Allocates count records of size bytes and copies them from src; NULL on failure.
+// Allocates count records of size bytes for a record to own and copies them from src; NULL on
+// failure.
 void* duplicate_array(const void* src, size_t size, int count)
 {
-    void* copy = malloc(size * count);
+    void* copy = owned_array_alloc(size * count);
     if (copy != NULL) memcpy(copy, src, size * count);
     return copy;
 }
 
 // A NULL array is absent whatever its count says.
 int present_count(const void* array, int count) { return array != NULL && count > 0 ? count : 0; }
+
+// Releases a record's array when the core allocated it and forgets it either way: an array the
+// caller set stays the caller's.
+template <typename T>
+void release_array(T** array)
+{
+    owned_array_free(*array);
+    *array = NULL;
+}
+
+// A segment array with the reverse length caches the core built into it. Of an array the core
+// allocated, only the segments it was allocated with are visited, whatever count says now.
+void release_segments(C_CUBIC_BEZIER** beziers, int count)
+{
+    if (*beziers == NULL) return;
+    const size_t bytes = owned_array_bytes(*beziers);
+    const size_t allocated = bytes / sizeof(C_CUBIC_BEZIER);
+    const int visited = bytes > 0 && allocated < static_cast<size_t>(count > 0 ? count : 0)
+                            ? static_cast<int>(allocated)
+                            : count;
+    for (int i = 0; i < visited; ++i) free_bezier_cache(&(*beziers)[i]);
+    release_array(beziers);
+}
 
 void print_rows(FILE* stream, const char* prefix, const char* first, const char* rest,
                 const C_ROTATION_MATRIX* m)
@@ -101,25 +126,14 @@ int init_spline(C_PIECEWISE_SPLINE* spline)
 void free_spline(C_PIECEWISE_SPLINE* spline)
 {
     if (spline == NULL) return;
-    if (spline->beziers != NULL) {
-        for (int i = 0; i < spline->num_beziers; ++i) free_bezier_cache(&spline->beziers[i]);
-    }
-    free(spline->beziers);
-    spline->beziers = NULL;
-    free(spline->point_cache);
-    spline->point_cache = NULL;
-    free(spline->length_cache);
-    spline->length_cache = NULL;
-    free(spline->bone_start_params);
-    spline->bone_start_params = NULL;
-    free(spline->joint_frame_adjustments);
-    spline->joint_frame_adjustments = NULL;
-    free(spline->frame_data_list);
-    spline->frame_data_list = NULL;
-    free(spline->frame_cache);
-    spline->frame_cache = NULL;
-    free(spline->volume_tree.tree);
-    spline->volume_tree.tree = NULL;
+    release_segments(&spline->beziers, spline->num_beziers);
+    release_array(&spline->point_cache);
+    release_array(&spline->length_cache);
+    release_array(&spline->bone_start_params);
+    release_array(&spline->joint_frame_adjustments);
+    release_array(&spline->frame_data_list);
+    release_array(&spline->frame_cache);
+    release_array(&spline->volume_tree.tree);
     spline->num_beziers = 0;
     spline->num_joint_frame_adjustments = 0;
 }
@@ -137,7 +151,7 @@ int copy_spline(C_PIECEWISE_SPLINE* dst, const C_PIECEWISE_SPLINE* src)
     dst->volume_tree.tree = NULL;
 
     if (src->num_beziers > 0 && src->beziers != NULL) {
-        dst->beziers = static_cast<C_CUBIC_BEZIER*>(malloc(sizeof(C_CUBIC_BEZIER) * src->num_beziers));
+        dst->beziers = static_cast<C_CUBIC_BEZIER*>(owned_array_alloc(sizeof(C_CUBIC_BEZIER) * src->num_beziers));
         if (dst->beziers == NULL) {
             free_spline(dst);
             return MEMORY_ALLOCATION_ERROR;
@@ -185,7 +199,8 @@ int set_spline_beziers(C_PIECEWISE_SPLINE* spline, const C_CUBIC_BEZIER* beziers
 {
     if (spline == NULL || beziers == NULL) return MISSING_DATA_ERROR;
     if (count < 1) return PARAMETER_OUT_OF_RANGE_ERROR;
-    C_CUBIC_BEZIER* array = static_cast<C_CUBIC_BEZIER*>(malloc(sizeof(C_CUBIC_BEZIER) * static_cast<size_t>(count)));
+    C_CUBIC_BEZIER* array =
+        static_cast<C_CUBIC_BEZIER*>(owned_array_alloc(sizeof(C_CUBIC_BEZIER) * static_cast<size_t>(count)));
     if (array == NULL) return MEMORY_ALLOCATION_ERROR;
     memcpy(array, beziers, sizeof(C_CUBIC_BEZIER) * static_cast<size_t>(count));
     // The caller's reverse length caches stay the caller's: the spline would otherwise free
@@ -194,6 +209,8 @@ int set_spline_beziers(C_PIECEWISE_SPLINE* spline, const C_CUBIC_BEZIER* beziers
         array[i].reverse_length_cache = NULL;
         array[i].reverse_length_cache_size = 0;
     }
+    // The segments set before, with the caches built into them, are replaced whole.
+    release_segments(&spline->beziers, spline->num_beziers);
     spline->beziers = array;
     spline->num_beziers = count;
     return TENDRIX_NO_ERROR;
@@ -402,7 +419,17 @@ void get_spline_point_exact(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u)
 
 void get_spline_point(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u)
 {
-    if (out == NULL || spline == NULL) return;
+    // NaN names no point: refused alike with and without the cache, out left as it is.
+    if (out == NULL || spline == NULL || std::isnan(u)) return;
+    // A cache built for another point_cache_size than the record holds now (a foreign caller
+    // changed it) is built again whole; when that fails the point is evaluated exactly.
+    if (spline->cache_points != 0 && spline->point_cache != NULL) match_spline_point_cache(spline);
+    evaluate_spline_point(out, spline, u);
+}
+
+void evaluate_spline_point(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u)
+{
+    if (std::isnan(u)) return;
     const bool exact = spline->cache_points == 0 ||
                        (spline->point_cache == NULL && build_spline_point_cache(spline) != TENDRIX_NO_ERROR) ||
                        spline->point_cache_size < 2;
@@ -432,17 +459,52 @@ void get_spline_tangent(C_VECTOR* out, C_PIECEWISE_SPLINE* spline, double u)
 int build_spline_point_cache(C_PIECEWISE_SPLINE* spline)
 {
     if (spline == NULL) return MISSING_DATA_ERROR;
-    free(spline->point_cache);
-    spline->point_cache = NULL;
+    release_array(&spline->point_cache);
+    // A tree over a cache of another size no longer covers the new one: it goes, to be built
+    // again after the cache.
+    const C_VOLUME_TREE* tree = &spline->volume_tree;
+    if (tree->tree != NULL && (tree->tree_size < 1 || tree->tree[0].end_index + 1 != spline->point_cache_size)) {
+        release_array(&spline->volume_tree.tree);
+        spline->volume_tree.tree_size = 0;
+    }
     if (spline->num_beziers < 1 || spline->beziers == NULL) return MISSING_DATA_ERROR;
     // Entry i sits at i/(size - 1): a cache needs both ends.
     if (spline->point_cache_size < 2) return PARAMETER_OUT_OF_RANGE_ERROR;
-    C_POINT* cache = static_cast<C_POINT*>(malloc(sizeof(C_POINT) * spline->point_cache_size));
+    C_POINT* cache = static_cast<C_POINT*>(owned_array_alloc(sizeof(C_POINT) * spline->point_cache_size));
     if (cache == NULL) return MEMORY_ALLOCATION_ERROR;
     for (int i = 0; i < spline->point_cache_size; ++i) cache[i].w = 1.0;
     spline->point_cache = cache;
     parallelFor(0, spline->point_cache_size, spline, point_cache_task);
     return TENDRIX_NO_ERROR;
+}
+
+namespace {
+
+// The cache this thread last found to match its size, while no owned array was freed since: a
+// caller evaluating one spline point by point asks the registry once.
+struct MatchedCache {
+    const C_POINT* cache;
+    int size;
+    uint64_t generation;
+};
+thread_local MatchedCache last_matched = {NULL, 0, 0};
+
+}  // namespace
+
+int match_spline_point_cache(C_PIECEWISE_SPLINE* spline)
+{
+    const uint64_t generation = owned_arrays_generation();
+    if (spline->point_cache != NULL && spline->point_cache == last_matched.cache &&
+        spline->point_cache_size == last_matched.size && generation == last_matched.generation)
+        return TENDRIX_NO_ERROR;
+    const size_t bytes = owned_array_bytes(spline->point_cache);
+    const bool callers = spline->point_cache != NULL && bytes == 0;  // its size taken on trust
+    if (callers || (spline->point_cache != NULL && spline->point_cache_size >= 0 &&
+                    bytes == sizeof(C_POINT) * static_cast<size_t>(spline->point_cache_size))) {
+        last_matched = {spline->point_cache, spline->point_cache_size, generation};
+        return TENDRIX_NO_ERROR;
+    }
+    return build_spline_point_cache(spline);
 }
 
 int prepare_spline_for_shared_reads(C_PIECEWISE_SPLINE* spline)
@@ -461,7 +523,7 @@ void build_spline_length_cache(C_PIECEWISE_SPLINE* spline)
     // Far more segments than a volume tree indexes; the product must not wrap.
     if (spline->num_beziers > INT_MAX / SPLINE_LENGTH_CACHE_ENTRIES_PER_BEZIER) return;
     const int size = spline->num_beziers * SPLINE_LENGTH_CACHE_ENTRIES_PER_BEZIER;
-    double* cache = static_cast<double*>(malloc(sizeof(double) * size));
+    double* cache = static_cast<double*>(owned_array_alloc(sizeof(double) * size));
     if (cache == NULL) return;
     spline->length_cache_size = size;
     cache[0] = 0.0;

@@ -17,13 +17,16 @@ int spline_has_segments(const C_PIECEWISE_SPLINE* spline);
 
 // Record life. 0, or 39 for a NULL record.
 TENDRIX_EXPORT int init_spline(C_PIECEWISE_SPLINE* spline);
-// Frees every array the spline owns; the record itself stays the caller's. Safe to repeat.
+// Frees every array the core allocated for the spline (core/owned_arrays.h) and sets every
+// array pointer to NULL; an array the caller set (bone_start_params assigned by a script, say)
+// is let go unfreed, still the caller's. The record itself stays the caller's. Safe to repeat.
 TENDRIX_EXPORT void free_spline(C_PIECEWISE_SPLINE* spline);
 // Deep copy into dst (whose arrays are not released); 0, or 1 with dst freed.
 int copy_spline(C_PIECEWISE_SPLINE* dst, const C_PIECEWISE_SPLINE* src);
 // Copies count segments as records into a new array owned by the spline, without their reverse
-// length caches (those stay the caller's). 0; 1 when memory runs out; 39 for a NULL spline or
-// array; 3 for a count below 1.
+// length caches (those stay the caller's). The previous segments are released as free_spline
+// releases them. 0; 1 when memory runs out; 39 for a NULL spline or array; 3 for a count below
+// 1.
 TENDRIX_EXPORT int set_spline_beziers(C_PIECEWISE_SPLINE* spline, const C_CUBIC_BEZIER* beziers, int count);
 TENDRIX_EXPORT void copy_frame_data(C_FRAME_DATA* dst, const C_FRAME_DATA* src);
 int frame_data_equal(const C_FRAME_DATA* a, const C_FRAME_DATA* b);
@@ -43,14 +46,22 @@ int get_bezier_and_param(C_BEZIER_AND_PARAM* out, C_PIECEWISE_SPLINE* spline, do
 double get_spline_param_from_bezier_param(int index, double t, const C_PIECEWISE_SPLINE* spline);
 void get_spline_point_exact(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u);
 // Exact, or through the point cache when cache_points is set (built here when absent; when it
-// cannot be built the point is evaluated exactly). Without segments or a cache, out is left
-// as it is.
+// cannot be built the point is evaluated exactly). u is clamped into [0, 1]. Without segments
+// or a cache, or for a NaN u, out is left as it is.
 TENDRIX_EXPORT void get_spline_point(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u);
+// get_spline_point for the core's own splines, whose cache always matches point_cache_size:
+// the same answer without first asking whether the cache was built for that size.
+void evaluate_spline_point(C_POINT* out, C_PIECEWISE_SPLINE* spline, double u);
 void get_spline_tangent(C_VECTOR* out, C_PIECEWISE_SPLINE* spline, double u);
 
 // Caches. The point cache needs point_cache_size >= 2 (3 otherwise) and segments (39
-// otherwise); 1 when it cannot be allocated.
+// otherwise); 1 when it cannot be allocated. It replaces a previous cache whole, and drops a
+// volume tree built over a cache of another size (build_spline_volume_tree builds it again).
 TENDRIX_EXPORT int build_spline_point_cache(C_PIECEWISE_SPLINE* spline);
+// 0 when the point cache is present and was built for point_cache_size (or was set by the
+// caller, whose size the core takes on trust); otherwise builds it as build_spline_point_cache
+// does and returns its code.
+int match_spline_point_cache(C_PIECEWISE_SPLINE* spline);
 // Builds what readers otherwise build lazily (the point cache when cache_points asks for it,
 // each segment's length), so that several threads may then read the spline at once.
 // 0, or the point cache build's code.

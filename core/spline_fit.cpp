@@ -1,6 +1,7 @@
 #include "spline_fit.h"
 
 #include "bezier.h"
+#include "owned_arrays.h"
 #include "spline.h"
 #include "spline_frames.h"
 #include "vecmath.h"
@@ -185,7 +186,7 @@ int init_spline_through_points(C_PIECEWISE_SPLINE* spline, const C_POINT* points
     init_spline(spline);
     // Fewer than two points make no segment.
     if (count < 2) return NOT_ENOUGH_CVS_ERROR;
-    spline->beziers = static_cast<C_CUBIC_BEZIER*>(malloc(sizeof(C_CUBIC_BEZIER) * (count - 1)));
+    spline->beziers = static_cast<C_CUBIC_BEZIER*>(owned_array_alloc(sizeof(C_CUBIC_BEZIER) * (count - 1)));
     if (spline->beziers == NULL) return MEMORY_ALLOCATION_ERROR;
     init_beziers(spline->beziers, count - 1);
     spline->num_beziers = count - 1;
@@ -243,11 +244,11 @@ int split_spline(C_PIECEWISE_SPLINE* first, C_PIECEWISE_SPLINE* second, C_PIECEW
     const int n = spline->num_beziers;
     C_CUBIC_BEZIER left, right;
     split_bezier(local.bezier, local.u, &left, &right);
-    C_CUBIC_BEZIER* head = static_cast<C_CUBIC_BEZIER*>(malloc(sizeof(C_CUBIC_BEZIER) * (k + 1)));
-    C_CUBIC_BEZIER* tail = static_cast<C_CUBIC_BEZIER*>(malloc(sizeof(C_CUBIC_BEZIER) * (n - k)));
+    C_CUBIC_BEZIER* head = static_cast<C_CUBIC_BEZIER*>(owned_array_alloc(sizeof(C_CUBIC_BEZIER) * (k + 1)));
+    C_CUBIC_BEZIER* tail = static_cast<C_CUBIC_BEZIER*>(owned_array_alloc(sizeof(C_CUBIC_BEZIER) * (n - k)));
     if (head == NULL || tail == NULL) {
-        free(head);
-        free(tail);
+        owned_array_free(head);
+        owned_array_free(tail);
         return MEMORY_ALLOCATION_ERROR;
     }
     copy_segment_records(head, spline->beziers, k);
@@ -307,7 +308,7 @@ int join_spline_pieces(C_PIECEWISE_SPLINE* out, C_PIECEWISE_SPLINE* first, C_PIE
     init_bezier_from_points(&bridge, &pe, &pe_handle, &ps_handle, &ps);
 
     const int total = head.num_beziers + 1 + tail.num_beziers;
-    C_CUBIC_BEZIER* joined = static_cast<C_CUBIC_BEZIER*>(malloc(sizeof(C_CUBIC_BEZIER) * total));
+    C_CUBIC_BEZIER* joined = static_cast<C_CUBIC_BEZIER*>(owned_array_alloc(sizeof(C_CUBIC_BEZIER) * total));
     if (joined == NULL) {
         free_spline(&head);
         free_spline(&tail);

@@ -1,6 +1,7 @@
 #include "spline_frames.h"
 
 #include "bezier.h"
+#include "owned_arrays.h"
 #include "spline.h"
 #include "vecmath.h"
 
@@ -101,12 +102,12 @@ void build_rotation_minimizing_frames(C_FRAME* frames, C_PIECEWISE_SPLINE* splin
     frames[0] = *start;
     C_POINT p = {0.0, 0.0, 0.0, 1.0};
     C_VECTOR t, r = start->normal;
-    get_spline_point(&p, spline, params[0]);
+    evaluate_spline_point(&p, spline, params[0]);
     unit_tangent(&t, spline, params[0]);
     for (int i = 1; i < count; ++i) {
         C_POINT p1 = {0.0, 0.0, 0.0, 1.0};
         C_VECTOR t1;
-        get_spline_point(&p1, spline, params[i]);
+        evaluate_spline_point(&p1, spline, params[i]);
         unit_tangent(&t1, spline, params[i]);
         reflect_frame(&frames[i], spline, &p, &t, &r, &p1, &t1);
         p = p1;
@@ -127,12 +128,12 @@ int build_spline_frame_cache(C_PIECEWISE_SPLINE* spline)
     if (spline->beziers == NULL || spline->num_beziers < 1) return MISSING_DATA_ERROR;
     C_FRAME start = spline->frame_data_list[0].frame;
     const int n = spline->num_beziers * SPLINE_FRAMES_PER_BEZIER;
-    free(spline->frame_cache);
+    owned_array_free(spline->frame_cache);
     spline->frame_cache_size = n + 1;
-    spline->frame_cache = static_cast<C_FRAME*>(malloc(sizeof(C_FRAME) * (n + 1)));
+    spline->frame_cache = static_cast<C_FRAME*>(owned_array_alloc(sizeof(C_FRAME) * (n + 1)));
     double* params = static_cast<double*>(malloc(sizeof(double) * (n + 1)));
     if (spline->frame_cache == NULL || params == NULL) {
-        free(spline->frame_cache);
+        owned_array_free(spline->frame_cache);
         free(params);
         spline->frame_cache = NULL;
         return MEMORY_ALLOCATION_ERROR;
@@ -169,10 +170,10 @@ void get_spline_frame(C_FRAME* out, C_PIECEWISE_SPLINE* spline, double u)
     }
     C_POINT p0 = {0.0, 0.0, 0.0, 1.0}, p1 = {0.0, 0.0, 0.0, 1.0};
     C_VECTOR t0, r0, t1;
-    get_spline_point(&p0, spline, cache[i].spline_param);
+    evaluate_spline_point(&p0, spline, cache[i].spline_param);
     unit_tangent(&t0, spline, cache[i].spline_param);
     normalize_vector(&r0, &cache[i].normal);
-    get_spline_point(&p1, spline, u);
+    evaluate_spline_point(&p1, spline, u);
     unit_tangent(&t1, spline, u);
     reflect_frame(out, spline, &p0, &t0, &r0, &p1, &t1);
     out->spline_param = u;
@@ -186,8 +187,8 @@ int build_joint_frame_adjustments(C_PIECEWISE_SPLINE* spline)
     for (int k = 1; k < n; ++k) {
         if (fd[k].use_transform_twist) ++count;
     }
-    free(spline->joint_frame_adjustments);
-    spline->joint_frame_adjustments = static_cast<double*>(malloc(sizeof(double) * count));
+    owned_array_free(spline->joint_frame_adjustments);
+    spline->joint_frame_adjustments = static_cast<double*>(owned_array_alloc(sizeof(double) * count));
     if (spline->joint_frame_adjustments == NULL) {
         spline->num_joint_frame_adjustments = 0;
         return MEMORY_ALLOCATION_ERROR;
@@ -301,11 +302,13 @@ double get_spline_param_from_bone_param_exact(C_PIECEWISE_SPLINE* spline, double
 
 double get_bone_param_from_spline_param(C_PIECEWISE_SPLINE* spline, double u)
 {
-    if (!spline_has_segments(spline)) return 0.0;
-    if (doubles_equal(u, 1.0)) return spline->num_bones;
-    if (doubles_equal(u, 0.0)) return 0.0;
+    // NaN names no place on the spline: it gets the neutral 0, as a spline without bones does.
+    if (!spline_has_segments(spline) || std::isnan(u)) return 0.0;
     const int bones = bone_count(spline);
     if (bones < 1) return 0.0;
+    u = clamp_double(u, 0.0, 1.0);
+    if (doubles_equal(u, 1.0)) return bones;
+    if (doubles_equal(u, 0.0)) return 0.0;
     const double* starts = spline->bone_start_params;
     // Outside every bone the index stays 0 with the last bone's range.
     int b = 0;

@@ -33,9 +33,14 @@ void twist_frame(C_FRAME* frame, double angle);
 double wrap_angle_near(double a, double b);
 
 // Bone parameters: bone index plus the fraction of that bone's arc length. A bone parameter
-// is clamped into [0, num_bones]; num_bones maps to the spline's end. A spline without its
-// length or reverse length caches is answered from exact arc lengths; one without segments
-// gives 0.
+// is clamped into [0, num_bones] and a spline parameter into [0, 1]; num_bones maps to the
+// spline's end. NaN, a spline without segments and one without bones (num_bones below 1 or no
+// bone_start_params) give the neutral 0. Arc lengths are those of the core everywhere: per
+// segment (or the part of one up to a parameter) a three-point Gauss-Legendre estimate, not
+// an exact length; on a curved spline a bone parameter can differ by about 1e-3 of a bone
+// from one on dense arc lengths. A spline without its length cache or its reverse length
+// caches (one made through the exported functions) is answered from these estimates
+// directly, one with them through the caches built from the same estimates.
 TENDRIX_EXPORT double get_spline_param_from_bone_param(C_PIECEWISE_SPLINE* spline, double bone_param);
 double get_spline_param_from_bone_param_exact(C_PIECEWISE_SPLINE* spline, double bone_param);
 TENDRIX_EXPORT double get_bone_param_from_spline_param(C_PIECEWISE_SPLINE* spline, double u);

@@ -8,7 +8,8 @@
 // return a value give their neutral value (0). A spline without segments is never evaluated.
 // Output buffers must hold what each declaration states; where a signature carries no size
 // (points of a count the caller passes, tables of point_count x field_count bindings), the
-// caller's count is the size.
+// caller's count is the size. A record frees only the arrays the core allocated for it
+// (core/owned_arrays.h): an array a caller sets into a record stays the caller's.
 #include "records.h"
 #include "vecmath.h"
 #include "deform_field.h"

@@ -203,7 +203,17 @@ double point_distance_squared(const C_POINT* a, const C_POINT* b)
 double get_point_distance(const C_POINT* a, const C_POINT* b)
 {
     if (a == nullptr || b == nullptr) return 0.0;
-    return std::sqrt(point_distance_squared(a, b));
+    // hypot scales the components, so that neither squaring a far distance overflows nor
+    // squaring a tiny one underflows.
+    const double dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
+    if (std::isnan(dx) || std::isnan(dy) || std::isnan(dz)) return dx + dy + dz;
+    if (std::isinf(dx) || std::isinf(dy) || std::isinf(dz)) {
+        // The scaling divides by the largest component, which must not be infinite itself.
+        if (!point_is_finite(a) || !point_is_finite(b)) return HUGE_VAL;
+        // Finite coordinates whose difference overflows: their halves are exact and do not.
+        return 2.0 * std::hypot(0.5 * a->x - 0.5 * b->x, 0.5 * a->y - 0.5 * b->y, 0.5 * a->z - 0.5 * b->z);
+    }
+    return std::hypot(dx, dy, dz);
 }
 
 double vector_length(const C_VECTOR* v) { return std::sqrt(dot_product(v, v)); }

@@ -77,6 +77,8 @@ void lerp_vector(C_VECTOR* out, const C_VECTOR* a, const C_VECTOR* b, double t);
 void bilerp_vector(C_VECTOR* out, const C_VECTOR* a, const C_VECTOR* b, const C_VECTOR* c, const C_VECTOR* d,
                    double u, double v);
 double point_distance_squared(const C_POINT* a, const C_POINT* b);
+// The distance without overflow or underflow on the way: finite for any two finite points
+// less than the largest double apart, and not 0 for two distinct points. w is ignored.
 TENDRIX_EXPORT double get_point_distance(const C_POINT* a, const C_POINT* b);
 double vector_length(const C_VECTOR* v);
 void normalize_vector(C_VECTOR* out, const C_VECTOR* v);

@@ -1,5 +1,7 @@
 #include "volume_tree.h"
 
+#include "owned_arrays.h"
+#include "spline.h"
 #include "vecmath.h"
 
 #include <algorithm>
@@ -45,8 +47,10 @@ int alloc_spline_volume_tree(C_PIECEWISE_SPLINE* spline)
     const int level = volume_tree_leaf_level(spline->point_cache_size);
     if (level < 0) return PARAMETER_OUT_OF_RANGE_ERROR;
     const int nodes = node_count_for_level(level);
-    C_BOX_TREE_NODE* tree = static_cast<C_BOX_TREE_NODE*>(malloc(sizeof(C_BOX_TREE_NODE) * nodes));
+    C_BOX_TREE_NODE* tree = static_cast<C_BOX_TREE_NODE*>(owned_array_alloc(sizeof(C_BOX_TREE_NODE) * nodes));
     if (tree == NULL) return MEMORY_ALLOCATION_ERROR;
+    // A tree built again replaces the previous one whole; one the caller set is the caller's.
+    owned_array_free(spline->volume_tree.tree);
     spline->volume_tree.tree = tree;
     spline->volume_tree.tree_size = static_cast<int16_t>(nodes);
     return TENDRIX_NO_ERROR;
@@ -55,7 +59,12 @@ int alloc_spline_volume_tree(C_PIECEWISE_SPLINE* spline)
 int build_spline_volume_tree(C_PIECEWISE_SPLINE* spline)
 {
     if (spline == NULL) return MISSING_DATA_ERROR;
-    const int code = alloc_spline_volume_tree(spline);
+    if (spline->point_cache == NULL) return MISSING_DATA_ERROR;
+    // A cache built for another size than point_cache_size now holds is built again first, so
+    // that the tree covers exactly the points a query reads.
+    int code = match_spline_point_cache(spline);
+    if (code != TENDRIX_NO_ERROR) return code;
+    code = alloc_spline_volume_tree(spline);
     if (code != TENDRIX_NO_ERROR) return code;
     return build_box_tree(&spline->volume_tree, spline->point_cache, spline->point_cache_size);
 }
@@ -396,9 +405,8 @@ double param_on_segment(const C_POINT* cache, int n, int k, const C_POINT* p)
 // distance to p is L^2 + |q - c|^2 - 2 L u.(q - c); dividing out L and dropping L^2 leaves
 // the key |q - c|^2 / L - 2 u.(q - c), which ranks points the same way and stays finite.
 // Returns the segment's index and writes the parameter of its nearest point to *param.
-int closest_segment_far(double* param, const C_VOLUME_TREE* tree, const C_POINT* cache, int n, const C_POINT* p)
+int closest_segment_far(double* param, const C_ALIGNED_BOX* root, const C_POINT* cache, int n, const C_POINT* p)
 {
-    const C_ALIGNED_BOX* root = &tree->tree[0].box;
     C_POINT c;
     c.w = 1.0;
     lerp_point(&c, &root->min_point, &root->max_point, 0.5);
@@ -444,6 +452,34 @@ int closest_segment_far(double* param, const C_VOLUME_TREE* tree, const C_POINT*
     return best;
 }
 
+// Far enough from the cache, a query point's squared distances round away the differences
+// between neighbouring cache segments (for a point 1e16 times the cache's extent away they fall
+// below one unit in the last place). From this many times the box's largest half extent on,
+// long before that, the far search ranks the segments instead; nearer, the differences stay
+// thousands of units in the last place above the rounding and the scan's distances rank them.
+const double FAR_RATIO = 0x1p20;
+
+bool far_from_box(const C_POINT* p, const C_ALIGNED_BOX* box)
+{
+    double gap = 0.0, extent = 0.0;
+    const double lo[3] = {box->min_point.x, box->min_point.y, box->min_point.z};
+    const double hi[3] = {box->max_point.x, box->max_point.y, box->max_point.z};
+    const double v[3] = {p->x, p->y, p->z};
+    for (int i = 0; i < 3; ++i) {
+        const double centre = 0.5 * lo[i] + 0.5 * hi[i];
+        gap = max2(gap, std::fabs(v[i] - centre));
+        extent = max2(extent, 0.5 * hi[i] - 0.5 * lo[i]);
+    }
+    return gap > FAR_RATIO * extent;
+}
+
+double param_far(const C_ALIGNED_BOX* box, const C_POINT* cache, int n, const C_POINT* p)
+{
+    double f;
+    const int best = closest_segment_far(&f, box, cache, n, p);
+    return lerp(static_cast<double>(best) / (n - 1), static_cast<double>(best + 1) / (n - 1), f);
+}
+
 }  // namespace
 
 double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT* p)
@@ -451,9 +487,17 @@ double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT*
     if (spline == NULL || p == NULL || !point_is_finite(p)) return 0.0;
     const C_VOLUME_TREE* tree = &spline->volume_tree;
     const C_POINT* cache = spline->point_cache;
-    const int n = spline->point_cache_size;
     const int size = tree->tree_size;
-    if (tree->tree == NULL || size < 1 || cache == NULL || n < 2) return 0.0;
+    // Without a tree (none built, or dropped when the cache was built again) the query refuses.
+    if (cache == NULL || tree->tree == NULL || size < 1) return 0.0;
+    // The tree was built with the cache it covers, whatever point_cache_size says now: its root
+    // spans every cache point. A tree size that does not belong to that count was changed
+    // since, and the query refuses rather than read past the tree.
+    const int n = tree->tree[0].end_index + 1;
+    if (n < 2 || volume_tree_leaf_level(n) < 0 || size != node_count_for_level(volume_tree_leaf_level(n)))
+        return 0.0;
+
+    if (far_from_box(p, &tree->tree[0].box)) return param_far(&tree->tree[0].box, cache, n, p);
 
     // Nearest box first, each box skipped once it lies farther than the bound: no box that
     // can hold a nearer (or an equally near, earlier) segment is skipped, so the answer is the
@@ -507,21 +551,24 @@ double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT*
     }
     // So far away that every squared distance overflowed: no box was entered, and the far
     // search ranks the segments without overflowing.
-    if (!(q.best_distance < DBL_MAX)) {
-        double f;
-        const int best = closest_segment_far(&f, tree, cache, n, p);
-        return lerp(static_cast<double>(best) / (n - 1), static_cast<double>(best + 1) / (n - 1), f);
-    }
+    if (!(q.best_distance < DBL_MAX)) return param_far(&tree->tree[0].box, cache, n, p);
     return param_on_segment(cache, n, q.best, p);
 }
 
 double get_closest_spline_param_by_scan(const C_PIECEWISE_SPLINE* spline, const C_POINT* p)
 {
-    const C_POINT* cache = spline->point_cache;
-    const int n = spline->point_cache_size;
-    if (cache == NULL || n < 2) return 0.0;
+    return closest_param_by_scan(spline->point_cache, spline->point_cache_size, p);
+}
+
+double closest_param_by_scan(const C_POINT* cache, int n, const C_POINT* p)
+{
+    if (cache == NULL || n < 2 || p == NULL || !point_is_finite(p)) return 0.0;
+    C_ALIGNED_BOX box;
+    compute_point_bounds(&box, cache, n);
+    if (far_from_box(p, &box)) return param_far(&box, cache, n, p);
     int best = 0;
     double best_distance = DBL_MAX;
     scan_segments(cache, 0, n - 1, p, &best, &best_distance);
+    if (!(best_distance < DBL_MAX)) return param_far(&box, cache, n, p);
     return param_on_segment(cache, n, best, p);
 }

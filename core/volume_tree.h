@@ -10,9 +10,10 @@ enum { VOLUME_TREE_LEAF_SEGMENTS = 32 };
 // The tree's 16-bit indices reach cache points up to this count.
 enum { VOLUME_TREE_MAX_POINTS = 32767 };
 
-// Allocates and builds the tree over the point cache (a previous node array is not released).
-// 0; 1 when memory runs out; 39 without a point cache; 3 when the cache has fewer than two
-// points or more than the tree can index.
+// Allocates and builds the tree over the point cache, replacing a previous tree whole (its
+// array freed when the core allocated it). A cache built for another point_cache_size than
+// the record now holds is built again first. 0; 1 when memory runs out; 39 without a point
+// cache; 3 when the cache has fewer than two points or more than the tree can index.
 TENDRIX_EXPORT int build_spline_volume_tree(C_PIECEWISE_SPLINE* spline);
 // The allocation step alone, sized from point_cache_size; the same codes.
 int alloc_spline_volume_tree(C_PIECEWISE_SPLINE* spline);
@@ -37,10 +38,16 @@ void prune_box_tree(const C_VOLUME_TREE* tree, const C_POINT* p, unsigned char* 
 void prune_subtree(const C_VOLUME_TREE* tree, int i, unsigned char* flags);
 
 // Global parameter of the point of the cache polyline nearest to p (the earliest segment on
-// a tie), also for points so far away that their squared distances overflow; 0 when p is not
-// finite or the tree or the cache is absent. The tree is descended nearest box first, bounded
+// a tie), at every distance: a point more than 2^20 times the cache's extent away from it,
+// whose squared distances would round away the differences between segments or overflow, is
+// ranked by its distances relative to the cache's centre instead. The tree answers for the
+// cache it was built with, whatever point_cache_size says now. 0 when p is not finite, the
+// tree or the cache is absent (building the cache again drops the tree), or tree_size was
+// changed since the build. The tree is descended nearest box first, bounded
 // by the nearest segment or cache point found so far, and a leaf's segments whose end points
 // rule them out are skipped; nothing is allocated.
 TENDRIX_EXPORT double get_closest_spline_param(const C_PIECEWISE_SPLINE* spline, const C_POINT* p);
 // The same answer by scanning every cache segment, without the tree.
 double get_closest_spline_param_by_scan(const C_PIECEWISE_SPLINE* spline, const C_POINT* p);
+// The same over n cache points.
+double closest_param_by_scan(const C_POINT* cache, int n, const C_POINT* p);

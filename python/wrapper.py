@@ -283,28 +283,49 @@ C_PIECEWISE_SPLINE._fields_ = [
     ("volume_tree", C_VOLUME_TREE),
 ]
 
-# Every bound function carries its argument and result types: without them a pointer passed
-# as a Python int would cross as a 32-bit int. Record pointers that callers may pass as
-# pointer objects, references or addresses are declared as c_void_p.
-riglib.get_point_distance.argtypes = [c_void_p, c_void_p]
+
+class c_int_checked(c_int):
+    """A 32-bit signed integer argument that refuses, with OverflowError, a Python int it cannot
+    hold, where c_int would keep its low 32 bits (2**32 + 5 would name vertex 5)."""
+
+    _MIN, _MAX = -(2 ** 31), 2 ** 31 - 1
+
+    @classmethod
+    def from_param(cls, value):
+        if isinstance(value, int) and not cls._MIN <= value <= cls._MAX:
+            raise OverflowError("%d does not fit a 32-bit signed integer" % value)
+        return c_int.from_param(value)
+
+
+# Every bound function carries its argument and result types, so that ctypes checks each
+# argument before the call (ctypes.ArgumentError, naming the TypeError or OverflowError) and
+# pointers cross at full width. Records go as pointers to their record class: a record, a
+# reference to one or a pointer object passes; a plain integer or a record of another class is
+# refused. c_void_p remains only for what the callers hold as host addresses or handles: the
+# weight store's handle, the host double array of get_influence_weights, the spline data's
+# address or handle, read_bezier_array_handle's array data handle and attribute objects, and
+# the buffer free_buffer releases (a pointer object or its integer address).
+_SPLINE = POINTER(C_PIECEWISE_SPLINE)
+
+riglib.get_point_distance.argtypes = [POINTER(C_POINT), POINTER(C_POINT)]
 riglib.get_point_distance.restype = c_double
 
-riglib.get_spline_point.argtypes = [POINTER(C_POINT), POINTER(C_PIECEWISE_SPLINE), c_double]
+riglib.get_spline_point.argtypes = [POINTER(C_POINT), _SPLINE, c_double]
 riglib.get_spline_point.restype = None
 
-riglib.get_bone_param_from_spline_param.argtypes = [POINTER(C_PIECEWISE_SPLINE), c_double]
+riglib.get_bone_param_from_spline_param.argtypes = [_SPLINE, c_double]
 riglib.get_bone_param_from_spline_param.restype = c_double
 
-riglib.get_closest_spline_param.argtypes = [POINTER(C_PIECEWISE_SPLINE), POINTER(C_POINT)]
+riglib.get_closest_spline_param.argtypes = [_SPLINE, POINTER(C_POINT)]
 riglib.get_closest_spline_param.restype = c_double
 
-riglib.build_spline_point_cache.argtypes = [POINTER(C_PIECEWISE_SPLINE)]
+riglib.build_spline_point_cache.argtypes = [_SPLINE]
 riglib.build_spline_point_cache.restype = c_int
 
-riglib.build_spline_length_cache.argtypes = [POINTER(C_PIECEWISE_SPLINE)]
+riglib.build_spline_length_cache.argtypes = [_SPLINE]
 riglib.build_spline_length_cache.restype = None
 
-riglib.free_spline.argtypes = [POINTER(C_PIECEWISE_SPLINE)]
+riglib.free_spline.argtypes = [_SPLINE]
 riglib.free_spline.restype = None
 
 riglib.set_weight_store_changed.argtypes = [c_void_p, c_bool]
@@ -313,35 +334,35 @@ riglib.set_weight_store_changed.restype = None
 riglib.get_weight_store_changed.argtypes = [c_void_p]
 riglib.get_weight_store_changed.restype = c_bool
 
-riglib.set_weight.argtypes = [c_void_p, c_int, c_int, c_double]
+riglib.set_weight.argtypes = [c_void_p, c_int_checked, c_int_checked, c_double]
 riglib.set_weight.restype = None
 
-riglib.get_weight.argtypes = [c_void_p, c_int, c_int]
+riglib.get_weight.argtypes = [c_void_p, c_int_checked, c_int_checked]
 riglib.get_weight.restype = c_double
 
-riglib.get_weights_for_vertex.argtypes = [POINTER(c_double), c_void_p, c_int, c_int]
+riglib.get_weights_for_vertex.argtypes = [POINTER(c_double), c_void_p, c_int_checked, c_int_checked]
 riglib.get_weights_for_vertex.restype = None
 
 riglib.get_weight_store_vertex_count.argtypes = [c_void_p]
 riglib.get_weight_store_vertex_count.restype = c_int
 
-riglib.get_influence_weights.argtypes = [c_void_p, c_void_p, c_int, c_int]
+riglib.get_influence_weights.argtypes = [c_void_p, c_void_p, c_int_checked, c_int_checked]
 riglib.get_influence_weights.restype = None
 
 riglib.get_weight_store_vertex_indices.argtypes = [POINTER(c_int), c_void_p]
 riglib.get_weight_store_vertex_indices.restype = None
 
-riglib.get_weights_for_vertices.argtypes = [POINTER(c_double), c_void_p, c_int, POINTER(c_int), c_int]
+riglib.get_weights_for_vertices.argtypes = [POINTER(c_double), c_void_p, c_int_checked, POINTER(c_int), c_int_checked]
 riglib.get_weights_for_vertices.restype = None
 
 riglib.normalize_unheld_weights.argtypes = [
     POINTER(c_double),
     POINTER(c_double),
     POINTER(c_int),
-    c_int,
-    c_int,
-    c_int,
-    c_int,
+    c_int_checked,
+    c_int_checked,
+    c_int_checked,
+    c_int_checked,
 ]
 riglib.normalize_unheld_weights.restype = c_int
 
@@ -351,17 +372,19 @@ riglib.normalize_unheld_weights_for_vertices.argtypes = [
     POINTER(c_double),
     POINTER(c_double),
     POINTER(c_int),
-    c_int,
-    c_int,
-    c_int,
+    c_int_checked,
+    c_int_checked,
+    c_int_checked,
     POINTER(c_int),
 ]
 riglib.normalize_unheld_weights_for_vertices.restype = c_int
 
-# The spline pointer is delivered through the first argument; the result is not read. The
-# spline is the caller's own copy, valid until the caller releases it with riglib.free_buffer.
-riglib.get_piecewise_spline_from_spline_data.argtypes = [POINTER(POINTER(C_PIECEWISE_SPLINE)), c_void_p]
-riglib.get_piecewise_spline_from_spline_data.restype = None
+# The spline pointer is delivered through the first argument. The code is returned so that a
+# stale or forged name (39) is told apart from spline data that holds no spline (0, the
+# pointer NULL). The spline is the caller's own copy, valid until the caller releases it with
+# riglib.free_buffer.
+riglib.get_piecewise_spline_from_spline_data.argtypes = [POINTER(_SPLINE), c_void_p]
+riglib.get_piecewise_spline_from_spline_data.restype = c_int
 
 riglib.load_lapack_library.argtypes = [c_char_p]
 riglib.load_lapack_library.restype = c_int
@@ -369,27 +392,31 @@ riglib.load_lapack_library.restype = c_int
 riglib.unload_lapack_library.argtypes = []
 riglib.unload_lapack_library.restype = c_int
 
-riglib.build_spline_volume_tree.argtypes = [c_void_p]
+riglib.build_spline_volume_tree.argtypes = [_SPLINE]
 riglib.build_spline_volume_tree.restype = c_int
 
-riglib.copy_affine_transformation.argtypes = [c_void_p, c_void_p]
+riglib.copy_affine_transformation.argtypes = [POINTER(C_AFFINE_TRANSFORMATION), POINTER(C_AFFINE_TRANSFORMATION)]
 riglib.copy_affine_transformation.restype = None
 
 # Out bezier array, out count, array data handle, then the four control-point attributes.
-riglib.read_bezier_array_handle.argtypes = [c_void_p] * 7
+riglib.read_bezier_array_handle.argtypes = [POINTER(POINTER(C_CUBIC_BEZIER)), POINTER(c_int)] + [c_void_p] * 5
 riglib.read_bezier_array_handle.restype = c_int
 
-riglib.init_spline.argtypes = [c_void_p]
+riglib.init_spline.argtypes = [_SPLINE]
 riglib.init_spline.restype = c_int
 
-riglib.set_spline_beziers.argtypes = [c_void_p, c_void_p, c_int]
+riglib.set_spline_beziers.argtypes = [_SPLINE, POINTER(C_CUBIC_BEZIER), c_int_checked]
 riglib.set_spline_beziers.restype = c_int
 
-riglib.init_bezier_from_points.argtypes = [c_void_p] * 5
+riglib.init_bezier_from_points.argtypes = [POINTER(C_CUBIC_BEZIER)] + [POINTER(C_POINT)] * 4
 riglib.init_bezier_from_points.restype = None
 
-riglib.transform_point.argtypes = [c_void_p, c_void_p, c_void_p]
+riglib.transform_point.argtypes = [POINTER(C_POINT), POINTER(C_AFFINE_TRANSFORMATION), POINTER(C_POINT)]
 riglib.transform_point.restype = None
+
+# Not bound here; callers release buffers through riglib.free_buffer.
+riglib.free_buffer.argtypes = [c_void_p]
+riglib.free_buffer.restype = None
 
 build_spline_point_cache = riglib.build_spline_point_cache
 build_spline_length_cache = riglib.build_spline_length_cache

@@ -11,7 +11,11 @@
 // unheld weights sum to 0 and nothing can take the rest; out is then left untouched.
 // extraHeld >= 0 holds one further influence (the one being painted). With
 // equalSplitFallback, unheld weights that sum to 0 share the rest equally. Comparisons
-// are exact.
+// are exact. The unheld weights are summed and scaled in units of the largest of them, so
+// that weights near the largest double or among the subnormals normalise like any others;
+// what is written is finite and sums to 1 up to rounding. Unheld weights that cancel so
+// nearly that their scaled values would not be finite are refused with
+// NO_UNHELD_INFLUENCES_WITH_NONZERO_WEIGHT_ERROR, out untouched.
 int normalizeWeightsKeepingHeld(double* out, const double* in, const std::set<int>& held, int influenceCount,
                                 int extraHeld, bool equalSplitFallback);
 

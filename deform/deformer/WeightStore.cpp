@@ -1,5 +1,7 @@
 #include "WeightStore.h"
 
+#include "plugin/shell/ForeignHandles.h"
+
 #include <maya/MDoubleArray.h>
 
 #include <algorithm>
@@ -32,9 +34,6 @@ struct Registry {
 // (WeightStore::releaseRegistry). Never destroyed at process exit, so that a deformer freed
 // then still finds it.
 std::atomic<Registry*> liveRegistry{nullptr};
-// Kept apart from the registry, so that no handle is given out twice in the process even
-// when the registry is released and made anew.
-std::atomic<uint64_t> lastHandle{0};
 
 Registry& registry()
 {
@@ -76,7 +75,9 @@ WeightStore* WeightStore::create()
     WeightStore* store = new WeightStore();
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    store->handle_ = ++lastHandle;
+    // Drawn apart from the registry, so that no handle is given out twice in the process even
+    // when the registry is released and made anew.
+    store->handle_ = drawForeignHandle(ForeignHandleKind::WeightStore);
     r.stores.emplace(store->handle_, store);
     return store;
 }
@@ -158,7 +159,7 @@ bool WeightStore::setWeight(int vertex, int influence, double weight)
     // A NaN or infinite weight would turn the vertex into NaN: it is not stored.
     if (!std::isfinite(weight)) return false;
     // No mesh the deformer deforms has such a vertex; its row would lie past any table.
-    if (vertex >= kMaxDeformerVertices) return false;
+    if (vertex < 0 || vertex >= kMaxDeformerVertices) return false;
     std::lock_guard<std::mutex> lock(mutex_);
     weights_[vertex][influence] = weight;
     changed_ = true;

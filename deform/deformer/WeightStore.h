@@ -36,7 +36,8 @@ public:
     // stores remain, which keep it. The next store made registers anew, never reusing a handle.
     static bool releaseRegistry();
 
-    // The handle the exported functions take, never 0 and never reused in the process.
+    // The handle the exported functions take, never 0 and never reused in the process, and
+    // never the handle of another kind of object.
     uint64_t handle() const { return handle_; }
     // The handle as the deformer publishes it: 16 upper-case hexadecimal digits.
     MString handleText() const { return formatHandle(handle_); }
@@ -53,8 +54,8 @@ public:
     // weight 0 on every influence it has no entry for.
     double weight(int vertex, int influence) const;
     // Adds or overwrites one entry and marks the store changed. A weight that is not finite
-    // (NaN or infinite), or one for a vertex id at or past kMaxDeformerVertices, is refused:
-    // nothing changes and the result is false.
+    // (NaN or infinite), or one for a negative vertex id or one at or past
+    // kMaxDeformerVertices, is refused: nothing changes and the result is false.
     bool setWeight(int vertex, int influence, double weight);
     // Take entries out again, as the owner's weight elements go (an undo, a removed
     // element): the store reads as the remaining elements would load. Each marks the store
@@ -111,8 +112,9 @@ private:
 
 // The C-ABI interface. `store` is a handle (see above) passed as a pointer-sized value; an
 // unknown handle reads as false, 0 or 0.0 and writes nothing, and so does a NULL output.
-// set_weight refuses (ignores) a weight that is not finite or whose vertex id is at or past
-// kMaxDeformerVertices. What the outputs must hold:
+// set_weight refuses (ignores) a weight that is not finite or whose vertex id is negative or
+// at or past kMaxDeformerVertices. Handles are drawn apart from those of spline data
+// (plugin/shell/ForeignHandles.h): a spline data handle names no store. What the outputs must hold:
 // - get_weights_for_vertex: `count` doubles;
 // - get_influence_weights: the address of a host double array; at most its length of the
 //   first `count` vertices is written;

@@ -9,8 +9,24 @@
 
 #include <climits>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 namespace {
+
+std::mutex lentMutex;
+// Never destroyed, so that a handle lent during process exit still finds it.
+std::unordered_multiset<const MArrayDataHandle*>& lentHandles()
+{
+    static auto* lent = new std::unordered_multiset<const MArrayDataHandle*>();
+    return *lent;
+}
+
+bool isLent(const MArrayDataHandle* handle)
+{
+    std::lock_guard<std::mutex> lock(lentMutex);
+    return lentHandles().count(handle) != 0;
+}
 
 void readControlPoint(C_POINT* out, MDataHandle& element, const MObject& child)
 {
@@ -20,12 +36,25 @@ void readControlPoint(C_POINT* out, MDataHandle& element, const MObject& child)
 
 }  // namespace
 
+LentArrayHandle::LentArrayHandle(MArrayDataHandle* handle) : handle_(handle)
+{
+    std::lock_guard<std::mutex> lock(lentMutex);
+    lentHandles().insert(handle_);
+}
+
+LentArrayHandle::~LentArrayHandle()
+{
+    std::lock_guard<std::mutex> lock(lentMutex);
+    auto it = lentHandles().find(handle_);
+    if (it != lentHandles().end()) lentHandles().erase(it);
+}
+
 int read_bezier_array_handle(C_CUBIC_BEZIER** outBeziers, int* outCount, MArrayDataHandle* handle,
                              const MObject* cp1, const MObject* cp2, const MObject* cp3, const MObject* cp4)
 {
     if (outCount != nullptr) *outCount = 0;
     if (outBeziers == nullptr || outCount == nullptr || handle == nullptr || cp1 == nullptr || cp2 == nullptr ||
-        cp3 == nullptr || cp4 == nullptr)
+        cp3 == nullptr || cp4 == nullptr || !isLent(handle))
         return MISSING_DATA_ERROR;
     const unsigned int count = handle->elementCount();
     if (count == 0 || count > static_cast<unsigned int>(INT_MAX)) return MISSING_DATA_ERROR;

@@ -200,6 +200,7 @@ void draw_bone_shape(M3dView* view, const MDagPath* path, M3dView::DisplayStyle,
     MArrayDataHandle beziers = block.inputArrayValue(*attributes[kBoneShapeBeziers]);
     C_CUBIC_BEZIER* segments = nullptr;
     int count = 0;
+    const LentArrayHandle lent(&beziers);
     if (read_bezier_array_handle(&segments, &count, &beziers, attributes[kBoneShapeControlPoint1],
                                  attributes[kBoneShapeControlPoint2], attributes[kBoneShapeControlPoint3],
                                  attributes[kBoneShapeControlPoint4]) != TENDRIX_NO_ERROR)

@@ -1,6 +1,7 @@
 #include "plugin/rig/SplineCompute.h"
 
 #include "core/bezier.h"
+#include "core/owned_arrays.h"
 #include "core/spline.h"
 #include "core/spline_fit.h"
 #include "core/vecmath.h"
@@ -268,7 +269,7 @@ int fillSplineRecord(C_PIECEWISE_SPLINE* record, const BezierList& splineBeziers
     toAffineTransformation(&record->inverse_world_matrix, worldMatrix.inverse());
 
     const int count = static_cast<int>(splineBeziers.size());
-    record->beziers = static_cast<C_CUBIC_BEZIER*>(malloc(sizeof(C_CUBIC_BEZIER) * count));
+    record->beziers = static_cast<C_CUBIC_BEZIER*>(owned_array_alloc(sizeof(C_CUBIC_BEZIER) * count));
     if (record->beziers == nullptr) return MEMORY_ALLOCATION_ERROR;
     record->num_beziers = count;
     init_beziers(record->beziers, count);
@@ -283,7 +284,7 @@ int fillSplineRecord(C_PIECEWISE_SPLINE* record, const BezierList& splineBeziers
     }
 
     const int frameCount = static_cast<int>(frameCVs.size());
-    record->frame_data_list = static_cast<C_FRAME_DATA*>(malloc(sizeof(C_FRAME_DATA) * frameCount));
+    record->frame_data_list = static_cast<C_FRAME_DATA*>(owned_array_alloc(sizeof(C_FRAME_DATA) * frameCount));
     if (record->frame_data_list == nullptr) return MEMORY_ALLOCATION_ERROR;
     record->num_frame_data = frameCount;
     int code = fillSplineFrameData(record->frame_data_list, frameCVs, &record->inverse_world_matrix);

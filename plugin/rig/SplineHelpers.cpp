@@ -1,6 +1,7 @@
 #include "plugin/rig/SplineHelpers.h"
 
 #include "core/bezier.h"
+#include "core/owned_arrays.h"
 #include "core/spline.h"
 #include "core/spline_frames.h"
 #include "plugin/shell/HostConversions.h"
@@ -55,7 +56,7 @@ int collectJointParams(double** params, int* count, const C_FRAME_DATA* frameDat
     const int bones = joints > 0 ? joints - 1 : 0;
     double* starts = nullptr;
     if (bones > 0) {
-        starts = static_cast<double*>(malloc(sizeof(double) * bones));
+        starts = static_cast<double*>(owned_array_alloc(sizeof(double) * bones));
         if (starts == nullptr) return MEMORY_ALLOCATION_ERROR;
     }
     // The last record is the chain's end joint, where no bone starts. When it is not a joint

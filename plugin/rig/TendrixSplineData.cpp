@@ -3,6 +3,7 @@
 #include "core/spline.h"
 #include "plugin/shell/DataTypeIds.h"
 #include "plugin/shell/ForeignBuffers.h"
+#include "plugin/shell/ForeignHandles.h"
 
 #include <maya/MDataHandle.h>
 
@@ -21,7 +22,6 @@ std::mutex liveMutex;
 struct LiveSplineData {
     std::unordered_map<uint64_t, const TendrixSplineData*> byHandle;
     std::unordered_map<uintptr_t, const TendrixSplineData*> byAddress;
-    uint64_t lastHandle = 0;
 };
 // Never destroyed, so that data released during process exit still finds it.
 LiveSplineData& liveSplineData()
@@ -41,7 +41,7 @@ TendrixSplineData::TendrixSplineData()
 {
     std::lock_guard<std::mutex> lock(liveMutex);
     LiveSplineData& live = liveSplineData();
-    handle_ = ++live.lastHandle;
+    handle_ = drawForeignHandle(ForeignHandleKind::SplineData);
     live.byHandle.emplace(handle_, this);
     live.byAddress.emplace(reinterpret_cast<uintptr_t>(this), this);
 }

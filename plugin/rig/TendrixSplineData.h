@@ -40,7 +40,8 @@ public:
     void setSpline(C_PIECEWISE_SPLINE* record);
 
     // Foreign callers name this value by its address (what the host's Python face shows of
-    // plug-in data) or by its handle: never 0 and never reused in the process. Either is
+    // plug-in data) or by its handle: never 0, never reused in the process and never the
+    // handle of another kind of object (plugin/shell/ForeignHandles.h). Either is
     // looked up among the live values before anything is read. As text: 16 upper-case
     // hexadecimal digits, as for the weight store.
     uint64_t handle() const { return handle_; }

@@ -3,6 +3,7 @@
 // CVs and bones first, then the point, length, reverse length and frame caches and the volume
 // tree. TestSpline owns its record and frees it.
 #include "bezier.h"
+#include "owned_arrays.h"
 #include "spline.h"
 #include "spline_frames.h"
 #include "vecmath.h"
@@ -76,13 +77,13 @@ public:
         if (code != 0) return;
 
         spline.num_frame_data = static_cast<int>(cvs.size());
-        spline.frame_data_list = static_cast<C_FRAME_DATA*>(std::malloc(cvs.size() * sizeof(C_FRAME_DATA)));
+        spline.frame_data_list = static_cast<C_FRAME_DATA*>(owned_array_alloc(cvs.size() * sizeof(C_FRAME_DATA)));
         std::memcpy(spline.frame_data_list, cvs.data(), cvs.size() * sizeof(C_FRAME_DATA));
         std::vector<double> starts;
         for (size_t i = 0; i + 1 < cvs.size(); ++i)
             if (cvs[i].is_joint) starts.push_back(cvs[i].param);
         spline.num_bones = static_cast<int>(starts.size());
-        spline.bone_start_params = static_cast<double*>(std::malloc(starts.size() * sizeof(double)));
+        spline.bone_start_params = static_cast<double*>(owned_array_alloc(starts.size() * sizeof(double)));
         std::memcpy(spline.bone_start_params, starts.data(), starts.size() * sizeof(double));
 
         int levels = 0;

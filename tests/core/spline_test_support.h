@@ -1,7 +1,8 @@
 #pragma once
 // Small builders shared by the spline tests: splines from control points that own their
-// arrays the way the core expects (malloc), released by free_spline.
+// arrays the way the core allocates them (core/owned_arrays.h), released by free_spline.
 #include "bezier.h"
+#include "owned_arrays.h"
 #include "spline.h"
 
 #include <gtest/gtest.h>
@@ -99,17 +100,17 @@ inline C_FRAME_DATA frame_data_about_x(double param, double angle, int use_trans
 // Gives the spline a malloc'ed copy of the frame data.
 inline void set_frame_data(C_PIECEWISE_SPLINE* spline, const std::vector<C_FRAME_DATA>& list)
 {
-    free(spline->frame_data_list);
+    owned_array_free(spline->frame_data_list);
     spline->num_frame_data = static_cast<int>(list.size());
-    spline->frame_data_list = static_cast<C_FRAME_DATA*>(malloc(sizeof(C_FRAME_DATA) * list.size()));
+    spline->frame_data_list = static_cast<C_FRAME_DATA*>(owned_array_alloc(sizeof(C_FRAME_DATA) * list.size()));
     for (size_t i = 0; i < list.size(); ++i) spline->frame_data_list[i] = list[i];
 }
 
 inline void set_bones(C_PIECEWISE_SPLINE* spline, const std::vector<double>& starts)
 {
-    free(spline->bone_start_params);
+    owned_array_free(spline->bone_start_params);
     spline->num_bones = static_cast<int>(starts.size());
-    spline->bone_start_params = static_cast<double*>(malloc(sizeof(double) * (starts.empty() ? 1 : starts.size())));
+    spline->bone_start_params = static_cast<double*>(owned_array_alloc(sizeof(double) * (starts.empty() ? 1 : starts.size())));
     for (size_t i = 0; i < starts.size(); ++i) spline->bone_start_params[i] = starts[i];
 }
 

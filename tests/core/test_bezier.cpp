@@ -153,7 +153,7 @@ TEST(Bezier, CopyDuplicatesTheCache)
     EXPECT_EQ(dst.length_, 5.0);
     EXPECT_TRUE(beziers_equal(&dst, &src));
 
-    src.reverse_length_cache = static_cast<double*>(malloc(sizeof(double) * 15));
+    src.reverse_length_cache = static_cast<double*>(owned_array_alloc(sizeof(double) * 15));
     src.reverse_length_cache_size = 15;
     for (int i = 0; i < 15; ++i) src.reverse_length_cache[i] = i / 14.0;
     ASSERT_EQ(copy_bezier(&dst, &src), 0);

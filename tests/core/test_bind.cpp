@@ -2,6 +2,7 @@
 // and the incremental rebind.
 #include "bind.h"
 #include "bound_field_fixtures.h"
+#include "owned_arrays.h"
 
 #include <gtest/gtest.h>
 
@@ -339,7 +340,7 @@ TEST(BindPoints, AMissingPointCacheIsBuiltOnceBeforeTheTasksRun)
     ASSERT_EQ(without.code, 0);
     C_PIECEWISE_SPLINE* spline = without.field.spline;
     ASSERT_NE(spline->cache_points, 0);
-    free(spline->point_cache);
+    owned_array_free(spline->point_cache);
     spline->point_cache = nullptr;
     const std::vector<C_POINT> points = points_round_the_bent_chain(2000);
     const int n = static_cast<int>(points.size());

@@ -2,6 +2,7 @@
 
 #include "bezier.h"
 #include "spline_test_support.h"
+#include "volume_tree.h"
 #include "vecmath.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,9 @@ TEST(SplineRecord, InitFreeAndFreeAgain)
     spline_test::set_polyline(s.get(), {P(0, 0), P(1, 0), P(2, 0)});
     spline_test::build_caches(s.get());
     s->num_bones = 2;
-    s->bone_start_params = static_cast<double*>(malloc(2 * sizeof(double)));
+    s->bone_start_params = static_cast<double*>(owned_array_alloc(2 * sizeof(double)));
     s->num_frame_data = 3;
-    s->frame_data_list = static_cast<C_FRAME_DATA*>(calloc(3, sizeof(C_FRAME_DATA)));
+    s->frame_data_list = static_cast<C_FRAME_DATA*>(owned_array_calloc(3, sizeof(C_FRAME_DATA)));
     free_spline(s.get());
     EXPECT_EQ(s->num_beziers, 0);
     EXPECT_EQ(s->beziers, nullptr);
@@ -284,7 +285,7 @@ TEST(SplineRecord, EqualityCompareSegmentsAndFrameData)
     auto make = [](Spline& s) {
         spline_test::set_control_points(s.get(), spline_test::curved_two_segments());
         s->num_frame_data = 2;
-        s->frame_data_list = static_cast<C_FRAME_DATA*>(calloc(2, sizeof(C_FRAME_DATA)));
+        s->frame_data_list = static_cast<C_FRAME_DATA*>(owned_array_calloc(2, sizeof(C_FRAME_DATA)));
         for (int i = 0; i < 2; ++i) {
             C_FRAME_DATA& fd = s->frame_data_list[i];
             fd.frame.tangent = C_VECTOR{1, 0, 0};
@@ -335,11 +336,11 @@ TEST(SplineRecord, FreedSplinesCompareAndPrintSafely)
     for (Spline* s : {&a, &b}) {
         spline_test::set_control_points(s->get(), spline_test::curved_segment());
         (*s)->num_frame_data = 3;
-        (*s)->frame_data_list = static_cast<C_FRAME_DATA*>(calloc(3, sizeof(C_FRAME_DATA)));
+        (*s)->frame_data_list = static_cast<C_FRAME_DATA*>(owned_array_calloc(3, sizeof(C_FRAME_DATA)));
         (*s)->num_bones = 1;
-        (*s)->bone_start_params = static_cast<double*>(calloc(1, sizeof(double)));
+        (*s)->bone_start_params = static_cast<double*>(owned_array_calloc(1, sizeof(double)));
         (*s)->volume_tree.tree_size = 3;
-        (*s)->volume_tree.tree = static_cast<C_BOX_TREE_NODE*>(calloc(3, sizeof(C_BOX_TREE_NODE)));
+        (*s)->volume_tree.tree = static_cast<C_BOX_TREE_NODE*>(owned_array_calloc(3, sizeof(C_BOX_TREE_NODE)));
     }
     free_spline(a.get());
     EXPECT_EQ(splines_equal(a.get(), b.get()), 0);  // b still has segments and frame data
@@ -360,7 +361,7 @@ TEST(SplineRecord, CopyIsDeep)
     spline_test::set_control_points(src.get(), spline_test::curved_two_segments());
     spline_test::build_caches(src.get());
     src->num_bones = 1;
-    src->bone_start_params = static_cast<double*>(calloc(1, sizeof(double)));
+    src->bone_start_params = static_cast<double*>(owned_array_calloc(1, sizeof(double)));
     src->world_matrix.translation.y = 3.0;
 
     C_PIECEWISE_SPLINE dst;
@@ -406,17 +407,17 @@ TEST(SplineRecord, DebugDump)
     spline_test::set_control_points(s.get(), spline_test::curved_segment());
     s->beziers[0].length_ = 2.5;
     s->num_frame_data = 1;
-    s->frame_data_list = static_cast<C_FRAME_DATA*>(calloc(1, sizeof(C_FRAME_DATA)));
+    s->frame_data_list = static_cast<C_FRAME_DATA*>(owned_array_calloc(1, sizeof(C_FRAME_DATA)));
     s->frame_data_list[0].twist = 0.5;
     s->frame_data_list[0].is_joint = 1;
     s->frame_data_list[0].joint_scale.matrix[0] = 2.0;
     s->num_bones = 1;
-    s->bone_start_params = static_cast<double*>(calloc(1, sizeof(double)));
+    s->bone_start_params = static_cast<double*>(owned_array_calloc(1, sizeof(double)));
     s->num_joint_frame_adjustments = 1;
-    s->joint_frame_adjustments = static_cast<double*>(calloc(1, sizeof(double)));
+    s->joint_frame_adjustments = static_cast<double*>(owned_array_calloc(1, sizeof(double)));
     s->world_matrix.matrix.matrix[0] = 1.0;
     s->volume_tree.tree_size = 1;
-    s->volume_tree.tree = static_cast<C_BOX_TREE_NODE*>(calloc(1, sizeof(C_BOX_TREE_NODE)));
+    s->volume_tree.tree = static_cast<C_BOX_TREE_NODE*>(owned_array_calloc(1, sizeof(C_BOX_TREE_NODE)));
     s->volume_tree.tree[0].end_index = 64;
 
     const std::string out = dump(s.get(), "# ");
@@ -450,3 +451,68 @@ TEST(SplineRecord, DebugDump)
 }
 
 }  // namespace
+
+// A spline frees what the core allocated for it and lets go of what its caller set, whichever
+// way each array came: a caller's bone list and frame data survive free_spline untouched.
+TEST(SplineOwnership, FreeSplineLetsGoOfTheCallersArrays)
+{
+    double bones[2] = {0.0, 0.5};
+    C_FRAME_DATA frames[1] = {};
+    frames[0].twist = 0.25;
+    Spline s;
+    spline_test::set_polyline(s.get(), {P(0, 0), P(4, 0), P(8, 2)});
+    s->point_cache_size = 65;
+    ASSERT_EQ(build_spline_point_cache(s.get()), 0);
+    ASSERT_EQ(build_spline_volume_tree(s.get()), 0);
+    build_spline_length_cache(s.get());
+    s->num_bones = 2;
+    s->bone_start_params = bones;
+    s->num_frame_data = 1;
+    s->frame_data_list = frames;
+    EXPECT_GT(owned_array_bytes(s->beziers), 0u);
+    EXPECT_EQ(owned_array_bytes(bones), 0u);
+    free_spline(s.get());
+    EXPECT_EQ(s->bone_start_params, nullptr);
+    EXPECT_EQ(s->frame_data_list, nullptr);
+    EXPECT_EQ(s->beziers, nullptr);
+    EXPECT_EQ(bones[1], 0.5);
+    EXPECT_EQ(frames[0].twist, 0.25);
+}
+
+// Arrays set again replace the ones before them whole (the sanitizer build finds what is kept),
+// and a cache built for another size than the record now names is built again before it is read.
+TEST(SplineOwnership, ArraysSetAgainReplaceTheOldOnesAndCachesFollowTheirSize)
+{
+    struct Case {
+        const char* name;
+        int built;  // the cache size it was built with
+        int named;  // point_cache_size when it is read
+    };
+    for (const Case& c : {Case{"same", 65, 65}, Case{"raised", 65, 129}, Case{"far raised", 65, 100001},
+                          Case{"lowered", 129, 65}, Case{"to two", 65, 2}}) {
+        Spline s;
+        spline_test::set_polyline(s.get(), {P(0, 0), P(3, 0)});
+        spline_test::set_polyline(s.get(), {P(0, 0), P(10, 0)});  // the first segments go
+        s->cache_points = 1;
+        s->point_cache_size = c.built;
+        ASSERT_EQ(build_spline_point_cache(s.get()), 0) << c.name;
+        ASSERT_EQ(build_spline_volume_tree(s.get()), 0) << c.name;
+        ASSERT_EQ(build_spline_volume_tree(s.get()), 0) << c.name;  // the first tree goes
+        s->point_cache_size = c.named;
+        C_POINT out = P(-1, -1);
+        get_spline_point(&out, s.get(), 0.37);
+        EXPECT_NEAR(out.x, 3.7, 1e-12) << c.name;
+        EXPECT_EQ(owned_array_bytes(s->point_cache), sizeof(C_POINT) * c.named) << c.name;
+        // The old tree covered another cache: dropped, and the query refuses until it is built.
+        const C_POINT near = P(9, 1);
+        const double before = get_closest_spline_param(s.get(), &near);
+        if (c.built == c.named)
+            EXPECT_NEAR(before, 0.9, 1e-12) << c.name;
+        else
+            EXPECT_EQ(before, 0.0) << c.name;
+        if (c.named <= VOLUME_TREE_MAX_POINTS) {
+            ASSERT_EQ(build_spline_volume_tree(s.get()), 0) << c.name;
+            EXPECT_NEAR(get_closest_spline_param(s.get(), &near), 0.9, 1e-12) << c.name;
+        }
+    }
+}

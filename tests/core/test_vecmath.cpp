@@ -212,3 +212,23 @@ TEST(Geometry, Segments)
 }
 
 }  // namespace
+
+// Distances whose squares would overflow or underflow, and coordinates whose difference would.
+TEST(Geometry, PointDistanceAtTheEndsOfTheRange)
+{
+    struct Case {
+        C_POINT a, b;
+        double expected;
+    };
+    const double inf = HUGE_VAL;
+    for (const Case& c : {Case{P(0, 0, 0), P(3, 4, 0), 5.0}, Case{P(0, 0, 0), P(1e200, 0, 0), 1e200},
+                          Case{P(0, 0, 0), P(3e-200, 4e-200, 0), 5e-200}, Case{P(0, 0, 0), P(0, 5e-324, 0), 5e-324},
+                          Case{P(-8e307, 0, 0), P(8e307, 0, 0), 1.6e308}, Case{P(-1e308, 0, 0), P(1e308, 0, 0), inf},
+                          Case{P(0, 0, 0), P(inf, 0, 0), inf}}) {
+        const double d = get_point_distance(&c.a, &c.b);
+        if (std::isinf(c.expected))
+            EXPECT_EQ(d, c.expected);
+        else
+            EXPECT_NEAR(d, c.expected, c.expected * 1e-15) << c.b.x << " " << c.b.y;
+    }
+}

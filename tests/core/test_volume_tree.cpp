@@ -174,7 +174,7 @@ TEST(VolumeTree, SegmentBoundIsTightAtTheMidpoint)
     for (const C_POINT& q : {P(10, 10), P(10, -10), P(0, -10), P(0, -2)}) points.push_back(q);
     while (points.size() < 65) points.push_back(P(-10.0 * (points.size() - 35), -2));
     Spline s;
-    s->point_cache = static_cast<C_POINT*>(malloc(sizeof(C_POINT) * points.size()));
+    s->point_cache = static_cast<C_POINT*>(owned_array_alloc(sizeof(C_POINT) * points.size()));
     std::copy(points.begin(), points.end(), s->point_cache);
     s->point_cache_size = static_cast<int>(points.size());
     ASSERT_EQ(build_spline_volume_tree(s.get()), 0);
@@ -221,7 +221,7 @@ TEST(VolumeTree, RefusesWhatItCannotIndex)
     Spline small;
     spline_test::set_control_points(small.get(), spline_test::curved_segment());
     EXPECT_EQ(build_spline_volume_tree(small.get()), MISSING_DATA_ERROR);  // no point cache
-    small->point_cache = static_cast<C_POINT*>(calloc(1, sizeof(C_POINT)));
+    small->point_cache = static_cast<C_POINT*>(owned_array_calloc(1, sizeof(C_POINT)));
     small->point_cache_size = 1;
     EXPECT_EQ(build_spline_volume_tree(small.get()), PARAMETER_OUT_OF_RANGE_ERROR);
 }

@@ -63,7 +63,7 @@ void driveExportedSpline(Input& in, const std::vector<C_CUBIC_BEZIER>& beziers)
     const int bones = in.between(0, 3);
     if (bones > 0) {
         spline.num_bones = bones;
-        spline.bone_start_params = static_cast<double*>(std::malloc(sizeof(double) * bones));
+        spline.bone_start_params = static_cast<double*>(owned_array_alloc(sizeof(double) * bones));
         for (int b = 0; b < bones; ++b) spline.bone_start_params[b] = in.real();
     }
     if (in.byte() & 1) build_spline_point_cache(&spline);

@@ -1,12 +1,13 @@
 """The spline functions of the C-ABI interface as a foreign caller uses them: records laid out
-field for field, arrays allocated with the process's malloc and released by free_spline."""
+field for field. free_spline releases what the library allocated (segments set through
+set_spline_beziers, caches, trees); arrays the caller set (bone starts) stay the caller's."""
 import ctypes
 
 import pytest
 from core_records import C_POINT, C_CUBIC_BEZIER, C_PIECEWISE_SPLINE
 
 # The process's malloc, found the way the library's own calls find it: a sanitizer runtime
-# loaded ahead of the C library replaces it, and free_spline must release what it allocated.
+# loaded ahead of the C library replaces it.
 libc = ctypes.CDLL(None)
 libc.malloc.restype = ctypes.c_void_p
 libc.malloc.argtypes = [ctypes.c_size_t]
@@ -42,17 +43,16 @@ def core(lib):
 
 
 def malloc_spline(core, control_points):
-    """A spline whose segment array comes from the C library's malloc, as a foreign caller
-    would hand it over for free_spline to release."""
+    """A spline whose segments a foreign caller hands over through set_spline_beziers, for
+    free_spline to release."""
     spline = C_PIECEWISE_SPLINE()
     assert core.init_spline(ctypes.byref(spline)) == 0
     count = (len(control_points) - 1) // 3
-    array = ctypes.cast(libc.malloc(ctypes.sizeof(C_CUBIC_BEZIER) * count), ctypes.POINTER(C_CUBIC_BEZIER))
+    array = (C_CUBIC_BEZIER * count)()
     for i in range(count):
         points = [C_POINT(*control_points[3 * i + k], 1.0) for k in range(4)]
         core.init_bezier_from_points(ctypes.byref(array[i]), *[ctypes.byref(p) for p in points])
-    spline.beziers = array
-    spline.num_beziers = count
+    assert core.set_spline_beziers(ctypes.byref(spline), array, count) == 0
     return spline
 
 
@@ -106,9 +106,8 @@ def test_bones_and_closest_param_through_the_interface(core):
 
     spline = malloc_spline(core, [(0, 0, 0), (1 / 3, 0, 0), (2 / 3, 0, 0), (1, 0, 0), (2, 0, 0), (3, 0, 0), (4, 0, 0)])
     spline.num_bones = 2
-    spline.bone_start_params = ctypes.cast(libc.malloc(2 * 8), ctypes.POINTER(ctypes.c_double))
-    spline.bone_start_params[0] = 0.0
-    spline.bone_start_params[1] = 0.25
+    starts = (ctypes.c_double * 2)(0.0, 0.25)  # the test's own array: free_spline lets it go
+    spline.bone_start_params = starts
     spline.point_cache_size = 129
     assert core.build_spline_point_cache(ctypes.byref(spline)) == 0
     core.build_spline_length_cache(ctypes.byref(spline))
@@ -132,9 +131,8 @@ def test_bone_params_of_a_spline_built_only_through_the_interface(core):
     fn.argtypes = [ctypes.POINTER(C_PIECEWISE_SPLINE), ctypes.c_double]
     spline = malloc_spline(core, [(0, 0, 0), (1 / 3, 0, 0), (2 / 3, 0, 0), (1, 0, 0), (2, 0, 0), (3, 0, 0), (4, 0, 0)])
     spline.num_bones = 2
-    spline.bone_start_params = ctypes.cast(libc.malloc(2 * 8), ctypes.POINTER(ctypes.c_double))
-    spline.bone_start_params[0] = 0.0
-    spline.bone_start_params[1] = 0.25
+    starts = (ctypes.c_double * 2)(0.0, 0.25)  # the test's own array: free_spline lets it go
+    spline.bone_start_params = starts
     for with_length_cache in (False, True):
         if with_length_cache:
             core.build_spline_length_cache(ctypes.byref(spline))

@@ -13,8 +13,9 @@ from wrapper import (C_AFFINE_TRANSFORMATION, C_CUBIC_BEZIER, C_PIECEWISE_SPLINE
                      C_VECTOR, pythonDoublesToCDoubles)
 
 SPLINE = POINTER(C_PIECEWISE_SPLINE)
+INT = wrapper.c_int_checked
 DECLARED = {
-    "get_point_distance": ([c_void_p, c_void_p], c_double),
+    "get_point_distance": ([POINTER(C_POINT), POINTER(C_POINT)], c_double),
     "get_spline_point": ([POINTER(C_POINT), SPLINE, c_double], None),
     "get_bone_param_from_spline_param": ([SPLINE, c_double], c_double),
     "get_closest_spline_param": ([SPLINE, POINTER(C_POINT)], c_double),
@@ -23,28 +24,28 @@ DECLARED = {
     "free_spline": ([SPLINE], None),
     "set_weight_store_changed": ([c_void_p, c_bool], None),
     "get_weight_store_changed": ([c_void_p], c_bool),
-    "set_weight": ([c_void_p, c_int, c_int, c_double], None),
-    "get_weight": ([c_void_p, c_int, c_int], c_double),
-    "get_weights_for_vertex": ([POINTER(c_double), c_void_p, c_int, c_int], None),
+    "set_weight": ([c_void_p, INT, INT, c_double], None),
+    "get_weight": ([c_void_p, INT, INT], c_double),
+    "get_weights_for_vertex": ([POINTER(c_double), c_void_p, INT, INT], None),
     "get_weight_store_vertex_count": ([c_void_p], c_int),
-    "get_influence_weights": ([c_void_p, c_void_p, c_int, c_int], None),
+    "get_influence_weights": ([c_void_p, c_void_p, INT, INT], None),
     "get_weight_store_vertex_indices": ([POINTER(c_int), c_void_p], None),
-    "get_weights_for_vertices": ([POINTER(c_double), c_void_p, c_int, POINTER(c_int), c_int], None),
-    "normalize_unheld_weights": ([POINTER(c_double), POINTER(c_double), POINTER(c_int)] + [c_int] * 4, c_int),
-    "normalize_unheld_weights_for_vertices": ([POINTER(c_double), POINTER(c_double), POINTER(c_int)] + [c_int] * 3
+    "get_weights_for_vertices": ([POINTER(c_double), c_void_p, INT, POINTER(c_int), INT], None),
+    "normalize_unheld_weights": ([POINTER(c_double), POINTER(c_double), POINTER(c_int)] + [INT] * 4, c_int),
+    "normalize_unheld_weights_for_vertices": ([POINTER(c_double), POINTER(c_double), POINTER(c_int)] + [INT] * 3
                                               + [POINTER(c_int)], c_int),
-    "get_piecewise_spline_from_spline_data": ([POINTER(SPLINE), c_void_p], None),
+    # The code is read, so that a stale or forged name (39) is told from an empty value (0).
+    "get_piecewise_spline_from_spline_data": ([POINTER(SPLINE), c_void_p], c_int),
     "load_lapack_library": ([c_char_p], c_int),
-    # Record pointers as addresses, so pointer objects, references and plain addresses all
-    # cross at full width.
     "unload_lapack_library": ([], c_int),
-    "build_spline_volume_tree": ([c_void_p], c_int),
-    "copy_affine_transformation": ([c_void_p, c_void_p], None),
-    "read_bezier_array_handle": ([c_void_p] * 7, c_int),
-    "init_spline": ([c_void_p], c_int),
-    "set_spline_beziers": ([c_void_p, c_void_p, c_int], c_int),
-    "init_bezier_from_points": ([c_void_p] * 5, None),
-    "transform_point": ([c_void_p, c_void_p, c_void_p], None),
+    "build_spline_volume_tree": ([SPLINE], c_int),
+    "copy_affine_transformation": ([POINTER(C_AFFINE_TRANSFORMATION)] * 2, None),
+    # The array data handle and the four attribute objects are host addresses.
+    "read_bezier_array_handle": ([POINTER(POINTER(C_CUBIC_BEZIER)), POINTER(c_int)] + [c_void_p] * 5, c_int),
+    "init_spline": ([SPLINE], c_int),
+    "set_spline_beziers": ([SPLINE, POINTER(C_CUBIC_BEZIER), INT], c_int),
+    "init_bezier_from_points": ([POINTER(C_CUBIC_BEZIER)] + [POINTER(C_POINT)] * 4, None),
+    "transform_point": ([POINTER(C_POINT), POINTER(C_AFFINE_TRANSFORMATION), POINTER(C_POINT)], None),
 }
 
 
@@ -58,10 +59,10 @@ def test_declared_functions(name):
 
 
 def test_bound_names():
-    assert len(DECLARED) == 28
     assert wrapper.get_vertex_weights is wrapper.riglib.get_weights_for_vertex
     assert not hasattr(wrapper, "get_weights_for_vertex")
-    assert not hasattr(wrapper, "free_buffer") and wrapper.riglib.free_buffer  # reached through riglib
+    assert not hasattr(wrapper, "free_buffer")  # reached through riglib, declared there
+    assert wrapper.riglib.free_buffer.argtypes == [c_void_p] and wrapper.riglib.free_buffer.restype is None
 
 
 def test_declared_types_are_checked_before_the_call():
@@ -72,8 +73,8 @@ def test_declared_types_are_checked_before_the_call():
 
 
 def test_addresses_above_4_gib_cross_whole():
-    """Records placed above 2^32 and passed as plain int addresses: a call that cut them to
-    32-bit ints would fail or read the wrong memory."""
+    """Records placed above 2^32, passed as the records themselves: a call that cut their
+    addresses to 32-bit ints would fail or read the wrong memory."""
     pages = mmap.mmap(-1, 1 << 16)  # anonymous mappings lie above 4 GiB on 64-bit Linux
     arena = (c_char * (1 << 16)).from_buffer(pages)
     assert ctypes.addressof(arena) > 1 << 32, "the test needs memory above 4 GiB"
@@ -83,34 +84,34 @@ def test_addresses_above_4_gib_cross_whole():
     a.__init__(1, 2, 3, 1)
     b = C_POINT.from_address(next(records))
     b.__init__(4, 6, 3, 0)
-    distance = wrapper.get_point_distance(ctypes.addressof(a), ctypes.addressof(b))
+    distance = wrapper.get_point_distance(a, b)
     assert type(distance) is float and distance == 5.0
 
     m = C_AFFINE_TRANSFORMATION.from_address(next(records))
     m.__init__(C_ROTATION_MATRIX((c_double * 9)(1, 0, 0, 0, 1, 0, 0, 0, 1)), C_VECTOR(10, 20, 30))
     copy = C_AFFINE_TRANSFORMATION.from_address(next(records))
-    wrapper.copy_affine_transformation(ctypes.addressof(copy), ctypes.addressof(m))
+    wrapper.copy_affine_transformation(copy, byref(m))
     out = C_POINT.from_address(next(records))
-    wrapper.transform_point(ctypes.addressof(out), ctypes.addressof(copy), ctypes.addressof(a))
+    wrapper.transform_point(out, copy, a)
     assert (out.x, out.y, out.z) == (11.0, 22.0, 33.0)
 
     control = []
     for x in range(4):
         point = C_POINT.from_address(next(records))
         point.__init__(x, 0, 0, 1)
-        control.append(ctypes.addressof(point))
+        control.append(point)
     segment = C_CUBIC_BEZIER.from_address(next(records))
-    wrapper.init_bezier_from_points(ctypes.addressof(segment), *control)
+    wrapper.init_bezier_from_points(segment, *control)
     assert (segment.p1.x, segment.p4.x) == (0.0, 3.0)
 
     spline = C_PIECEWISE_SPLINE.from_address(next(records))
     ctypes.memset(ctypes.addressof(spline), 0, ctypes.sizeof(spline))
-    assert wrapper.init_spline(ctypes.addressof(spline)) == 0
-    assert wrapper.set_spline_beziers(ctypes.addressof(spline), ctypes.addressof(segment), 1) == 0
+    assert wrapper.init_spline(spline) == 0
+    assert wrapper.set_spline_beziers(spline, segment, 1) == 0
     spline.cache_points = 1
     spline.point_cache_size = 33
     assert wrapper.build_spline_point_cache(byref(spline)) == 0
-    assert wrapper.build_spline_volume_tree(ctypes.addressof(spline)) == 0
+    assert wrapper.build_spline_volume_tree(spline) == 0
     assert spline.num_beziers == 1 and spline.beziers[0].p4.x == 3.0
     wrapper.free_spline(spline)
 
@@ -130,9 +131,9 @@ def spline():
     record.cache_points = 1
     record.point_cache_size = 65
     yield record
-    record.bone_start_params = None  # the test's own array, not the library's to free
-    wrapper.free_spline(record)
+    wrapper.free_spline(record)  # a bone array the test set stays the test's
     assert record.num_beziers == 0 and not record.beziers and not record.point_cache
+    assert not record.bone_start_params
 
 
 def test_spline_road(spline):
@@ -151,10 +152,10 @@ def test_spline_road(spline):
     assert wrapper.get_bone_param_from_spline_param(spline, 1.0) == 2.0
 
 
-def test_spline_data_that_holds_no_spline_leaves_the_pointer_null():
+def test_a_name_of_no_spline_data_gets_39_and_leaves_the_pointer_null():
     out = SPLINE()
     unknown = C_PIECEWISE_SPLINE()
-    assert wrapper.get_piecewise_spline_from_spline_data(byref(out), ctypes.addressof(unknown)) is None
+    assert wrapper.get_piecewise_spline_from_spline_data(byref(out), ctypes.addressof(unknown)) == 39
     assert not out
 
 
@@ -235,3 +236,17 @@ def test_weight_store_calls_with_the_declared_types(store_lib):
     table = pythonDoublesToCDoubles([9.0] * 8)
     lib.get_weights_for_vertices(table, store, 2, (c_int * 1)(3), 1)
     assert list(table[6:8]) == [0.0, 0.75]
+
+
+@pytest.mark.parametrize("vertex", [-7, -1, -(2 ** 31)])
+def test_the_store_refuses_negative_vertex_ids(store_lib, vertex):
+    lib, store = store_lib, store_lib.store
+    lib.set_weight(store, vertex, 0, 0.75)
+    assert lib.get_weight_store_vertex_count(store) == 0
+
+
+def test_an_id_past_32_bits_writes_no_vertex(store_lib):
+    lib, store = store_lib, store_lib.store
+    with pytest.raises(ctypes.ArgumentError, match="OverflowError"):
+        lib.set_weight(store, 2 ** 32 + 5, 0, 0.75)  # would have wrapped to vertex 5
+    assert lib.get_weight_store_vertex_count(store) == 0 and lib.get_weight(store, 5, 0) == 1.0

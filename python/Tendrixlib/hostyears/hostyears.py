@@ -11,9 +11,9 @@ def isMaya2017OrLater():
 
 
 def libraryFilenameVersionString():
-    """Returns the host version string (e.g. 2014, 2015, 2016.5) used in the names of
-    Tendrix's shared libraries and plug-ins, among them the plug-in and the Python
-    extension library."""
+    """Returns the host version string (e.g. 2014, 2015, 2016.5) that the C-ABI library's
+    file name carries ("tendrix" + this + the platform's extension); the plug-in's and the
+    extension modules' file names carry no year."""
     # Preview builds carry a provisional API version; their libraries are the 2017 ones.
     if "preview" in cmds.about(version=True).lower():
         return "2017"

@@ -1,5 +1,8 @@
 #include "deform/deformer/WeightStore.h"
 
+#include "core/spline.h"
+#include "plugin/rig/TendrixSplineData.h"
+
 #include <maya/MDoubleArray.h>
 
 #include <gtest/gtest.h>
@@ -63,11 +66,12 @@ TEST_F(WeightStoreTest, OneWriteGivesTheVertexEntriesAndMarksTheStoreChanged)
 
 TEST_F(WeightStoreTest, VertexIndicesAscendWhateverTheWriteOrder)
 {
+    // A negative id names no vertex: refused, not stored.
     for (int v : {9, 2, 7, -3, 2}) set_weight(s, v, 1, 0.5);
-    ASSERT_EQ(get_weight_store_vertex_count(s), 4);
-    std::vector<int> ids(4);
+    ASSERT_EQ(get_weight_store_vertex_count(s), 3);
+    std::vector<int> ids(3);
     get_weight_store_vertex_indices(ids.data(), s);
-    EXPECT_EQ(ids, (std::vector<int>{-3, 2, 7, 9}));
+    EXPECT_EQ(ids, (std::vector<int>{2, 7, 9}));
 }
 
 // A reader sizes its buffer by the count, then reads the ids; a writer on another thread may
@@ -233,6 +237,37 @@ TEST(WeightStoreHandle, IsSixteenUpperCaseHexDigitsOfAUniqueId)
     EXPECT_GT(c->handle(), b->handle());
     WeightStore::destroy(b);
     WeightStore::destroy(c);
+}
+
+// Stores and spline data live side by side in a scene, each named to Python by its handle: the
+// handle of one kind names nothing of the other, however many of each were made.
+TEST(WeightStoreHandle, NamesNoSplineDataAndNoSplineDataHandleNamesAStore)
+{
+    std::vector<WeightStore*> stores;
+    std::vector<TendrixSplineData*> splines;
+    for (int i = 0; i < 3; ++i) {
+        stores.push_back(WeightStore::create());
+        splines.push_back(new TendrixSplineData());
+        C_PIECEWISE_SPLINE* record = static_cast<C_PIECEWISE_SPLINE*>(malloc(sizeof(C_PIECEWISE_SPLINE)));
+        init_spline(record);
+        splines.back()->setSpline(record);
+    }
+    for (WeightStore* store : stores) {
+        C_PIECEWISE_SPLINE* out = reinterpret_cast<C_PIECEWISE_SPLINE*>(0x20);
+        EXPECT_EQ(get_piecewise_spline_from_spline_data(&out, handleOf(store)), MISSING_DATA_ERROR);
+        EXPECT_EQ(out, reinterpret_cast<C_PIECEWISE_SPLINE*>(0x20));
+    }
+    for (TendrixSplineData* data : splines) {
+        void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(data->handle()));
+        set_weight(handle, 1, 1, 0.5);
+        EXPECT_EQ(get_weight_store_vertex_count(handle), 0);
+        for (WeightStore* store : stores) {
+            EXPECT_NE(store->handle(), data->handle());
+            EXPECT_EQ(store->vertexCount(), 0);
+        }
+    }
+    for (WeightStore* store : stores) WeightStore::destroy(store);
+    for (TendrixSplineData* data : splines) delete data;
 }
 
 TEST(WeightStoreHandle, UnknownOrFreedHandlesDoNothing)

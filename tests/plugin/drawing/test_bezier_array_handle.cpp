@@ -73,6 +73,7 @@ protected:
         output.set(builder);
         MArrayDataHandle input = block.inputArrayValue(BezierArrayNode::beziers);
         const MObject* cp = BezierArrayNode::controlPoints;
+        const LentArrayHandle lent(&input);
         return read_bezier_array_handle(out, count, &input, &cp[0], &cp[1], &cp[2], &cp[3]);
     }
 
@@ -147,6 +148,10 @@ TEST_F(BezierArrayHandle, RefusesSparseArraysAndMissingArguments)
     EXPECT_EQ(read_bezier_array_handle(nullptr, &count, &input, &cp[0], &cp[1], &cp[2], &cp[3]), MISSING_DATA_ERROR);
     EXPECT_EQ(read_bezier_array_handle(&beziers, nullptr, &input, &cp[0], &cp[1], &cp[2], &cp[3]), MISSING_DATA_ERROR);
     EXPECT_EQ(read_bezier_array_handle(&beziers, &count, &input, &cp[0], nullptr, &cp[2], &cp[3]), MISSING_DATA_ERROR);
+    // A real handle that was not lent, and one lent no longer: refused unread like any address.
+    EXPECT_EQ(read_bezier_array_handle(&beziers, &count, &input, &cp[0], &cp[1], &cp[2], &cp[3]), MISSING_DATA_ERROR);
+    { const LentArrayHandle lent(&input); }
+    EXPECT_EQ(read_bezier_array_handle(&beziers, &count, &input, &cp[0], &cp[1], &cp[2], &cp[3]), MISSING_DATA_ERROR);
 }
 
 // free_buffer releases what the library handed out, once; any other pointer is left alone.

@@ -2,6 +2,8 @@
 // cache sizes.
 #include "plugin/rig/SplineHelpers.h"
 
+#include "core/owned_arrays.h"
+
 #include "core/spline_test_support.h"
 #include "spline.h"
 
@@ -93,7 +95,7 @@ TEST(SplineHelpers, CollectJointParamsGivesOneStartPerBone)
             EXPECT_EQ(params, nullptr) << c.name;
         }
         for (int i = 0; i < count; ++i) EXPECT_EQ(params[i], c.params[i]) << c.name;
-        free(params);
+        owned_array_free(params);
     }
     const std::vector<C_FRAME_DATA> mixed = {record(true, 0), record(false, 0.2), record(true, 0.5), record(true, 1)};
     EXPECT_EQ(countJointFrameData(mixed.data(), 4), 3);
@@ -109,7 +111,7 @@ TEST(SplineHelpers, BuildSplineCachesSizesItsCachesByTheSegmentCount)
         std::vector<C_POINT> points;
         for (int k = 0; k <= n; ++k) points.push_back(spline_test::P(k, 0.1 * k * k));
         spline_test::set_polyline(spline.get(), points);
-        C_FRAME_DATA* fd = static_cast<C_FRAME_DATA*>(calloc(1, sizeof(C_FRAME_DATA)));
+        C_FRAME_DATA* fd = static_cast<C_FRAME_DATA*>(owned_array_calloc(1, sizeof(C_FRAME_DATA)));
         fd->is_joint = 1;
         fd->frame = C_FRAME{0.0, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         spline->frame_data_list = fd;
