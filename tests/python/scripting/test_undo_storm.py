@@ -344,8 +344,14 @@ def _jointOffSocket(storm):
 
 
 def _ikChain(storm):
-    """Three joints of one chain, each the grandchild of the one before, or None."""
+    """Three joints of one chain, each the grandchild of the one before, none of them in an IK
+    system already, or None. Two systems that share a joint are a dependency cycle: the lower
+    one reads the parent matrix that the upper one turns, and the upper one the rotation or
+    stretch that the lower one drives."""
     cmds = storm.cmds
+    taken = set()
+    for solver in storm.of("TendrixIKSolver"):
+        taken.update(cmds.ls(cmds.listConnections(solver, s=True, d=True) or [], long=True))
     chains = []
     for first in storm.of("TendrixJoint"):
         bones = [b for b in cmds.listRelatives(first, children=True, fullPath=True, type="TendrixBone") or []]
@@ -354,7 +360,8 @@ def _ikChain(storm):
         for second in seconds:
             for bone in cmds.listRelatives(second, children=True, fullPath=True, type="TendrixBone") or []:
                 for third in cmds.listRelatives(bone, children=True, fullPath=True, type="TendrixJoint") or []:
-                    chains.append((first, second, third))
+                    if taken.isdisjoint((first, second, third)):
+                        chains.append((first, second, third))
     return storm.pick(chains)
 
 
