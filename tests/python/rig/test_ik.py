@@ -241,6 +241,32 @@ def test_a_system_deleted_by_hand_hands_the_chain_back_and_undo_gives_the_system
     assert _close(worldPosition(arm.j2), (6, -3, 0))
 
 
+def _plainChain():
+    """Three plain transforms, bent at the second."""
+    first = pm.createNode("transform")
+    second = pm.createNode("transform", parent=str(first))
+    second.translate.set((4, 0, 0))
+    second.rotate.set((0, 0, 30))
+    third = pm.createNode("transform", parent=str(second))
+    third.translate.set((4, 0, 0))
+    return first, second, third
+
+
+@pytest.mark.parametrize("useOverride", [True, False], ids=["override", "rotate"])
+@pytest.mark.parametrize("order", range(6), ids=ORDERS)
+def test_plain_transforms_with_a_rotate_axis_do_not_move_when_a_system_is_made(arm, order, useOverride):
+    """Plain transforms take the solver's rotate values either way (the arm fixture clears
+    the scene after)."""
+    chain = _plainChain()
+    for node, rotation in zip(chain[:2], ((10, 20, 30), (-15, 25, 40))):
+        node.rotateOrder.set(order)
+        node.rotate.set(rotation)
+        node.rotateAxis.set((20, -35, 50))
+    before = _matrices(chain)
+    ik.createIK(*chain, useOverride=useOverride)
+    assert _farthest(_matrices(chain), before) <= 1e-9
+
+
 @pytest.mark.parametrize("useOverride", [True, False], ids=["override", "rotate"])
 @pytest.mark.parametrize("joints", ["tendrix", "plain"])
 def test_undo_of_making_a_system_gives_every_rotation_back_exactly(arm, joints, useOverride):
@@ -248,13 +274,7 @@ def test_undo_of_making_a_system_gives_every_rotation_back_exactly(arm, joints, 
     value the system drove, though the solver's values arrived through connections."""
     arm.b0.nextJointOrient.set((0, 0, -20))
     if joints == "plain":
-        first = pm.createNode("transform")
-        second = pm.createNode("transform", parent=str(first))
-        second.translate.set((4, 0, 0))
-        second.rotate.set((0, 0, 30))
-        third = pm.createNode("transform", parent=str(second))
-        third.translate.set((4, 0, 0))
-        chain = (first, second, third)
+        chain = _plainChain()
     else:
         chain = (arm.j0, arm.j1, arm.j2)
     chain[0].rotate.set((5, -10, 15))
