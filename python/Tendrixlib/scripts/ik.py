@@ -4,7 +4,9 @@ and a pole vector that turns the bend plane.
 
 The solver's rotations drive the first two joints and its stretch factors the bones between
 them: through their override attributes (blend 1) with `useOverride`, so the joints' own
-rotations stay the pose IK starts from, or else straight into `rotate` and `stretch`.
+rotations stay the pose IK starts from, or else straight into `rotate` and `stretch`. An override
+takes the joint's whole rotation; `rotate` takes the rotate values that, after the joint's rotate
+axis, give it.
 """
 import math
 
