@@ -51,6 +51,8 @@ MObject TendrixIKSolver::smoothStretch;
 MObject TendrixIKSolver::twist;
 IKAttribute3 TendrixIKSolver::firstJointRotationOut;
 IKAttribute3 TendrixIKSolver::secondJointRotationOut;
+IKAttribute3 TendrixIKSolver::firstJointRotateOut;
+IKAttribute3 TendrixIKSolver::secondJointRotateOut;
 MObject TendrixIKSolver::firstBoneStretchOut;
 MObject TendrixIKSolver::secondBoneStretchOut;
 
@@ -200,6 +202,14 @@ void writeRotation(MDataBlock& block, const IKAttribute3& attribute, const MEule
     for (const MObject* a : {&attribute.compound, &attribute.x, &attribute.y, &attribute.z}) block.setClean(*a);
 }
 
+// Unsolved, a joint's rotate values are its own, exactly as given.
+void writeRotateValues(MDataBlock& block, const IKAttribute3& attribute, const MVector& angles,
+                       const IKJointComponents& joint)
+{
+    const auto order = static_cast<MEulerRotation::RotationOrder>(joint.rotateOrder);
+    writeRotation(block, attribute, MEulerRotation(angles, order));
+}
+
 const std::unordered_set<std::string>& hierarchyAttributeNames()
 {
     // Built once, by the first caller; a function-local static is safe against concurrent
@@ -308,6 +318,11 @@ MStatus TendrixIKSolver::initialize()
                        failed + "firstBoneStretchOut");
     IK_INITIALIZE_STEP(createDoubleAttribute(secondBoneStretchOut, add, "secondBoneStretchOut", "sbso", 0.0, output),
                        failed + "secondBoneStretchOut");
+    IK_INITIALIZE_STEP(create3(createAngle3Attribute, firstJointRotateOut, "firstJointRotateOut", "fjrto", output),
+                       failed + "firstJointRotateOut");
+    IK_INITIALIZE_STEP(
+        create3(createAngle3Attribute, secondJointRotateOut, "secondJointRotateOut", "sjrto", output),
+        failed + "secondJointRotateOut");
 
     std::vector<const MObject*> inputs = {&ikParentMatrix, &transformType, &transformMatrix, &boneRotation.x,
                                           &boneRotation.y, &boneRotation.z, &boneRotation.compound, &boneRotateOrder,
@@ -322,7 +337,10 @@ MStatus TendrixIKSolver::initialize()
     const MObject* outputs[] = {&firstJointRotationOut.compound,  &firstJointRotationOut.x,  &firstJointRotationOut.y,
                                 &firstJointRotationOut.z,         &secondJointRotationOut.compound,
                                 &secondJointRotationOut.x,        &secondJointRotationOut.y, &secondJointRotationOut.z,
-                                &firstBoneStretchOut,             &secondBoneStretchOut};
+                                &firstBoneStretchOut,             &secondBoneStretchOut,
+                                &firstJointRotateOut.compound,    &firstJointRotateOut.x,    &firstJointRotateOut.y,
+                                &firstJointRotateOut.z,           &secondJointRotateOut.compound,
+                                &secondJointRotateOut.x,          &secondJointRotateOut.y,   &secondJointRotateOut.z};
     for (const MObject* in : inputs)
         for (const MObject* out : outputs) attributeAffects(*in, *out);
     return MS::kSuccess;
@@ -360,6 +378,8 @@ MStatus TendrixIKSolver::compute(const MPlug&, MDataBlock& block)
         };
         writeRotation(block, firstJointRotationOut, own(firstJointInitialRotation, in.firstJoint));
         writeRotation(block, secondJointRotationOut, own(secondJointInitialRotation, in.secondJoint));
+        writeRotateValues(block, firstJointRotateOut, readVector(block, firstJointInitialRotation), in.firstJoint);
+        writeRotateValues(block, secondJointRotateOut, readVector(block, secondJointInitialRotation), in.secondJoint);
         block.outputValue(firstBoneStretchOut).set(in.firstBoneStretch);
         block.outputValue(secondBoneStretchOut).set(in.secondBoneStretch);
         block.setClean(firstBoneStretchOut);
@@ -399,6 +419,8 @@ MStatus TendrixIKSolver::compute(const MPlug&, MDataBlock& block)
 
     writeRotation(block, firstJointRotationOut, result.firstJointRotation);
     writeRotation(block, secondJointRotationOut, result.secondJointRotation);
+    writeRotation(block, firstJointRotateOut, ikJointRotateValues(in.firstJoint, result.firstJointRotation));
+    writeRotation(block, secondJointRotateOut, ikJointRotateValues(in.secondJoint, result.secondJointRotation));
     block.outputValue(firstBoneStretchOut).set(result.firstBoneStretch);
     block.outputValue(secondBoneStretchOut).set(result.secondBoneStretch);
     block.setClean(firstBoneStretchOut);
@@ -558,7 +580,8 @@ MStatus releaseThirdJoint(MDGModifier& modifier, const MObject& third, const MOb
 MStatus TendrixIKSolver::releaseChain(MDGModifier& modifier) const
 {
     const MObject self = thisMObject();
-    for (const IKAttribute3* rotation : {&firstJointRotationOut, &secondJointRotationOut}) {
+    for (const IKAttribute3* rotation :
+         {&firstJointRotationOut, &secondJointRotationOut, &firstJointRotateOut, &secondJointRotateOut}) {
         for (const MObject* attribute : {&rotation->compound, &rotation->x, &rotation->y, &rotation->z}) {
             MPlugArray destinations;
             MPlug(self, *attribute).connectedTo(destinations, false, true);

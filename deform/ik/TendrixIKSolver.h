@@ -74,6 +74,10 @@ public:
     static MObject twist;
     static IKAttribute3 firstJointRotationOut;
     static IKAttribute3 secondJointRotationOut;
+    // The same rotations as the joints' rotate values, their rotate axis taken out: what feeds
+    // a joint's `rotate`, which the host turns by the rotate axis first.
+    static IKAttribute3 firstJointRotateOut;
+    static IKAttribute3 secondJointRotateOut;
     static MObject firstBoneStretchOut;
     static MObject secondBoneStretchOut;
 

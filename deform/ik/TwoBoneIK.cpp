@@ -74,6 +74,13 @@ MEulerRotation ikJointOwnRotation(const IKJointComponents& joint, const MVector&
     return (joint.orientation * own.asQuaternion()).asEulerRotation().reorder(eulerOrder(joint.rotateOrder));
 }
 
+MEulerRotation ikJointRotateValues(const IKJointComponents& joint, const MEulerRotation& whole)
+{
+    if (joint.orientation == MQuaternion::identity) return whole;
+    const MQuaternion values = joint.orientation.inverse() * whole.asQuaternion();
+    return values.asEulerRotation().reorder(eulerOrder(joint.rotateOrder));
+}
+
 std::vector<MMatrix> buildInterveningMatrices(const std::vector<InterveningTransform>& records, double firstStretch,
                                               double secondStretch, int transformsBeforeSecondJoint)
 {

@@ -100,6 +100,10 @@ MTransformationMatrix ikJointTransformation(const IKJointComponents& joint);
 // axis the angles come back exactly as given.
 MEulerRotation ikJointOwnRotation(const IKJointComponents& joint, const MVector& angles);
 
+// The joint's rotate values (radians, in its rotate order) that, turned after its rotate axis,
+// give its whole local rotation `whole`. Without a rotate axis `whole` comes back unchanged.
+MEulerRotation ikJointRotateValues(const IKJointComponents& joint, const MEulerRotation& whole);
+
 // One matrix per record: a Transform's matrix, or a Bone turned by its rotation and moved along
 // its axis by its length times the first stretch (records before the second joint) or the
 // second stretch.

@@ -4,7 +4,9 @@ and a pole vector that turns the bend plane.
 
 The solver's rotations drive the first two joints and its stretch factors the bones between
 them: through their override attributes (blend 1) with `useOverride`, so the joints' own
-rotations stay the pose IK starts from, or else straight into `rotate` and `stretch`.
+rotations stay the pose IK starts from, or else straight into `rotate` and `stretch`. An override
+takes the joint's whole rotation; `rotate` takes the rotate values that, after the joint's rotate
+axis, give it.
 """
 import math
 
@@ -196,12 +198,13 @@ def createIK(first, second, third, ikHandle=None, poleVector=None, useOverride=T
         cmds.connectAttr("%s.worldMatrix[0]" % (poleVector,), s + ".poleVectorWorldMatrix")
 
         for prefix, joint in (("firstJoint", first), ("secondJoint", second)):
-            output = "%s.%sRotationOut" % (s, prefix)
             if useOverride and nodeIds.isJoint(joint):
-                _connect(output, "%s.overrideRotation" % (joint,))
+                # The override replaces the joint's whole rotation, its rotate axis included.
+                _connect("%s.%sRotationOut" % (s, prefix), "%s.overrideRotation" % (joint,))
                 joint.overrideBlend.set(1)
             else:
-                _connect(output, "%s.rotate" % (joint,))
+                # The joint turns its rotate values after its rotate axis: feed it the values.
+                _connect("%s.%sRotateOut" % (s, prefix), "%s.rotate" % (joint,))
         for prefix, bones in (("firstBone", [n for n in firstToSecond if nodeIds.isBone(n)]),
                               ("secondBone", [n for n in secondToThird if nodeIds.isBone(n)])):
             for bone in bones:
@@ -265,8 +268,8 @@ def deleteIK(node):
     # What is handed back is found and checked before anything changes.
     released = []
     for solver in solvers:
-        for output in ("firstJointRotationOut", "secondJointRotationOut", "firstBoneStretchOut",
-                       "secondBoneStretchOut"):
+        for output in ("firstJointRotationOut", "secondJointRotationOut", "firstJointRotateOut",
+                       "secondJointRotateOut", "firstBoneStretchOut", "secondBoneStretchOut"):
             for target in cmds.listConnections("%s.%s" % (solver, output), source=False, destination=True,
                                                plugs=True) or []:
                 driven = pm.PyNode(target.split(".")[0])

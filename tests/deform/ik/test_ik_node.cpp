@@ -147,7 +147,8 @@ TEST_F(IKSolverNodeTest, AttributesAndDefaults)
                              "boneRotateOrder", "boneLength", "boneAxis", "firstJointShear", "secondJointShear",
                              "firstJointScalePivotTranslate", "secondJointRotatePivotTranslate",
                              "firstJointRotateOrder", "ikHandleWorldMatrix", "poleVectorWorldMatrix",
-                             "secondJointRotationOut", "secondBoneStretchOut"})
+                             "secondJointRotationOut", "secondBoneStretchOut", "firstJointRotateOut",
+                             "secondJointRotateOut"})
         EXPECT_TRUE(fn.hasAttribute(name)) << name;
     EXPECT_EQ(solver()->schedulingType(), MPxNode::kParallel);
 }

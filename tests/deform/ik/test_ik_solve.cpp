@@ -463,7 +463,8 @@ TEST(TwoBoneIKSolve, DegenerateChainsGiveFiniteSolutions)
 }
 
 // A joint's own rotation is its rotate axis (xyz) and then its rotate values in its own order,
-// given back in that order; without a rotate axis the values come back as they were given.
+// given back in that order; without a rotate axis the values come back as they were given. The
+// rotate values of a whole rotation are its inverse.
 TEST(TwoBoneIKSolve, AJointsOwnRotationTakesItsRotateAxisFirstInEveryOrder)
 {
     const MVector angles(0.4, -1.1, 2.3);
@@ -483,6 +484,10 @@ TEST(TwoBoneIKSolve, AJointsOwnRotationTakesItsRotateAxisFirstInEveryOrder)
             const MEulerRotation values(angles, static_cast<MEulerRotation::RotationOrder>(order));
             const MMatrix expected = MEulerRotation(c.rotateAxis).asMatrix() * values.asMatrix();
             EXPECT_TRUE(own.asMatrix().isEquivalent(expected, 1e-12));
+            // Taking the rotate axis out again gives rotate values that turn the joint alike.
+            const MEulerRotation back = ikJointRotateValues(joint, own);
+            EXPECT_EQ(back.order, static_cast<MEulerRotation::RotationOrder>(order));
+            EXPECT_TRUE(back.asMatrix().isEquivalent(values.asMatrix(), 1e-12));
             if (c.rotateAxis.length() == 0.0) {
                 EXPECT_EQ(own.x, angles.x);
                 EXPECT_EQ(own.y, angles.y);

@@ -155,12 +155,13 @@ def _turnJoints(arm, order, rotateAxis):
         joint.rotateAxis.set(rotateAxis)
 
 
-@pytest.mark.parametrize("rotateAxis, useOverride", [((0, 0, 0), True), ((0, 0, 0), False), ((20, -35, 50), True)],
-                         ids=["override", "rotate", "rotateAxis"])
+@pytest.mark.parametrize("useOverride", [True, False], ids=["override", "rotate"])
+@pytest.mark.parametrize("rotateAxis", [(0, 0, 0), (20, -35, 50)], ids=["noAxis", "rotateAxis"])
 @pytest.mark.parametrize("order", range(6), ids=ORDERS)
 def test_making_a_system_moves_no_joint_and_no_mesh(boundArm, order, rotateAxis, useOverride):
     """The handle is made at the third joint: the solve gives each joint the rotation it has,
-    which the solver reads in the joint's own rotate order, rotate axis included."""
+    which the solver reads in the joint's own rotate order, rotate axis included. A joint driven
+    through `rotate` turns by its rotate axis first, so it takes the rotate values alone."""
     arm = boundArm
     _turnJoints(arm, order, rotateAxis)
     joints = (arm.j0, arm.j1, arm.j2)
@@ -171,8 +172,8 @@ def test_making_a_system_moves_no_joint_and_no_mesh(boundArm, order, rotateAxis,
 
 
 @pytest.mark.parametrize("rotateAxis, useOverride", [((0, 0, 0), True), ((0, 0, 0), False), ((20, -35, 50), True),
-                                                     ((-40, 10, 75), True)],
-                         ids=["override", "rotate", "rotateAxis", "otherRotateAxis"])
+                                                     ((-40, 10, 75), True), ((-40, 10, 75), False)],
+                         ids=["override", "rotate", "rotateAxis", "otherRotateAxis", "rotateAxisOnRotate"])
 @pytest.mark.parametrize("order", range(6), ids=ORDERS)
 def test_an_unsolvable_system_leaves_the_joints_at_their_own_rotations(arm, order, rotateAxis, useOverride):
     """With the pole vector on the first joint the solver cannot compute: both joints stay where
@@ -182,6 +183,17 @@ def test_an_unsolvable_system_leaves_the_joints_at_their_own_rotations(arm, orde
     handle, pole, solver = ik.createIK(arm.j0, arm.j1, arm.j2, useOverride=useOverride)
     pole.translate.set(cmds.xform(str(arm.j0), query=True, worldSpace=True, translation=True))
     assert _farthest(_matrices((arm.j0, arm.j1)), own) <= 1e-9
+
+
+@pytest.mark.parametrize("useOverride", [True, False], ids=["override", "rotate"])
+@pytest.mark.parametrize("order", [0, 2, 5], ids=["xyz", "zxy", "zyx"])
+def test_a_solved_chain_with_a_rotate_axis_reaches_the_handle(boundArm, order, useOverride):
+    arm = boundArm
+    _turnJoints(arm, order, (20, -35, 50))
+    handle, pole, solver = ik.createIK(arm.j0, arm.j1, arm.j2, useOverride=useOverride)
+    target = (5, -4, 2)
+    handle.translate.set(target)
+    assert _farthest([worldPosition(arm.j2)], [target]) <= 1e-9
 
 
 def _scene(arm):
@@ -229,6 +241,32 @@ def test_a_system_deleted_by_hand_hands_the_chain_back_and_undo_gives_the_system
     assert _close(worldPosition(arm.j2), (6, -3, 0))
 
 
+def _plainChain():
+    """Three plain transforms, bent at the second."""
+    first = pm.createNode("transform")
+    second = pm.createNode("transform", parent=str(first))
+    second.translate.set((4, 0, 0))
+    second.rotate.set((0, 0, 30))
+    third = pm.createNode("transform", parent=str(second))
+    third.translate.set((4, 0, 0))
+    return first, second, third
+
+
+@pytest.mark.parametrize("useOverride", [True, False], ids=["override", "rotate"])
+@pytest.mark.parametrize("order", range(6), ids=ORDERS)
+def test_plain_transforms_with_a_rotate_axis_do_not_move_when_a_system_is_made(arm, order, useOverride):
+    """Plain transforms take the solver's rotate values either way (the arm fixture clears
+    the scene after)."""
+    chain = _plainChain()
+    for node, rotation in zip(chain[:2], ((10, 20, 30), (-15, 25, 40))):
+        node.rotateOrder.set(order)
+        node.rotate.set(rotation)
+        node.rotateAxis.set((20, -35, 50))
+    before = _matrices(chain)
+    ik.createIK(*chain, useOverride=useOverride)
+    assert _farthest(_matrices(chain), before) <= 1e-9
+
+
 @pytest.mark.parametrize("useOverride", [True, False], ids=["override", "rotate"])
 @pytest.mark.parametrize("joints", ["tendrix", "plain"])
 def test_undo_of_making_a_system_gives_every_rotation_back_exactly(arm, joints, useOverride):
@@ -236,13 +274,7 @@ def test_undo_of_making_a_system_gives_every_rotation_back_exactly(arm, joints, 
     value the system drove, though the solver's values arrived through connections."""
     arm.b0.nextJointOrient.set((0, 0, -20))
     if joints == "plain":
-        first = pm.createNode("transform")
-        second = pm.createNode("transform", parent=str(first))
-        second.translate.set((4, 0, 0))
-        second.rotate.set((0, 0, 30))
-        third = pm.createNode("transform", parent=str(second))
-        third.translate.set((4, 0, 0))
-        chain = (first, second, third)
+        chain = _plainChain()
     else:
         chain = (arm.j0, arm.j1, arm.j2)
     chain[0].rotate.set((5, -10, 15))

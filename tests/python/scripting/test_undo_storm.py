@@ -50,18 +50,29 @@ class Storm(object):
                 if self.cmds.nodeType(s) == "locator"]
 
     def riders(self):
-        """The transforms a constraint drives: nothing of a chain goes below them, since a chain
-        below its own rider is a dependency cycle."""
+        """The transforms a constraint drives: nothing that moves a chain goes below them, since
+        a chain, or the IK handle that drives it, below its own rider is a dependency cycle."""
         return [t for t in self.locators() if self.cmds.listConnections(t + ".translate", s=True, d=False)]
 
     def belowRider(self, node):
         return any(node == r or node.startswith(r + "|") for r in self.riders())
 
-    def holdsChain(self, node):
-        """Whether the node is a socket or joint, or has one below it."""
+    def ikDrivers(self):
+        """The handles and pole vectors of the IK systems: each moves the chain its solver drives."""
+        drivers = []
+        for solver in self.of("TendrixIKSolver"):
+            for attribute in ("ikHandleWorldMatrix", "poleVectorWorldMatrix"):
+                sources = self.cmds.listConnections("%s.%s" % (solver, attribute), s=True, d=False) or []
+                drivers.extend(self.cmds.ls(sources, long=True))
+        return drivers
+
+    def movesChain(self, node):
+        """Whether the node is a socket, a joint or an IK system's handle or pole vector, or has
+        one below it: a rider at or above it follows a chain that it moves, a dependency cycle."""
         kinds = ["TendrixJointSocket", "TendrixJoint"]
         return self.cmds.nodeType(node) in kinds or bool(
-            self.cmds.listRelatives(node, allDescendents=True, fullPath=True, type=kinds))
+            self.cmds.listRelatives(node, allDescendents=True, fullPath=True, type=kinds)) or any(
+            d == node or d.startswith(node + "|") for d in self.ikDrivers())
 
     def movable(self):
         """Transforms the storm may move or reparent: locators and joint sockets."""
@@ -121,7 +132,7 @@ def _parent(storm):
     node, parent = storm.pick(storm.movable()), storm.pick(storm.locators())
     if node is None or parent is None or parent == node or parent.startswith(node + "|"):
         return False
-    if storm.belowRider(parent) and storm.holdsChain(node):
+    if storm.belowRider(parent) and storm.movesChain(node):
         return False
     if storm.cmds.listRelatives(node, parent=True, fullPath=True) == [parent]:
         return False
@@ -291,7 +302,7 @@ def _fieldConstraint(storm):
     bound = _boundSockets(storm)
     socket = storm.pick(bound if bound and storm.rng.random() < 0.8 else storm.of("TendrixJointSocket"))
     locator = storm.pick(storm.locators())
-    if socket is None or locator is None or storm.holdsChain(locator):
+    if socket is None or locator is None or storm.movesChain(locator):
         return False
     storm.api.createDeformFieldConstraint(socket, locator)
     return True
@@ -333,8 +344,14 @@ def _jointOffSocket(storm):
 
 
 def _ikChain(storm):
-    """Three joints of one chain, each the grandchild of the one before, or None."""
+    """Three joints of one chain, each the grandchild of the one before, none of them in an IK
+    system already, or None. Two systems that share a joint are a dependency cycle: the lower
+    one reads the parent matrix that the upper one turns, and the upper one the rotation or
+    stretch that the lower one drives."""
     cmds = storm.cmds
+    taken = set()
+    for solver in storm.of("TendrixIKSolver"):
+        taken.update(cmds.ls(cmds.listConnections(solver, s=True, d=True) or [], long=True))
     chains = []
     for first in storm.of("TendrixJoint"):
         bones = [b for b in cmds.listRelatives(first, children=True, fullPath=True, type="TendrixBone") or []]
@@ -343,15 +360,15 @@ def _ikChain(storm):
         for second in seconds:
             for bone in cmds.listRelatives(second, children=True, fullPath=True, type="TendrixBone") or []:
                 for third in cmds.listRelatives(bone, children=True, fullPath=True, type="TendrixJoint") or []:
-                    chains.append((first, second, third))
+                    if taken.isdisjoint((first, second, third)):
+                        chains.append((first, second, third))
     return storm.pick(chains)
 
 
 def _createIK(storm):
-    # With or without the override, and with the handle at the third joint or away from it,
-    # so that making the system poses the chain at once. Without the third joint's orient
-    # constraint, which drives its rotateX, Y and Z: the stand-in still takes a setAttr of the
-    # whole rotate there (the pose operation), a value that the next evaluation replaces.
+    # With or without the override, with the handle at the third joint or away from it (so
+    # that making the system poses the chain at once), and with or without the third joint's
+    # orient constraint, after which a setAttr of that joint's whole rotate is refused.
     chain = _ikChain(storm)
     if chain is None:
         return False
@@ -362,14 +379,15 @@ def _createIK(storm):
             handle = storm.cmds.spaceLocator(n=storm.name("ikh"))[0]
             storm.cmds.setAttr(handle + ".translate", *storm.vector())
             storm.api.createIKSystem(*chain, ikHandle=handle, useOverride=storm.rng.random() < 0.5,
-                                     createConstraint=False)
+                                     createConstraint=storm.rng.random() < 0.5)
         except Exception:
             storm.cmds.undoInfo(closeChunk=True)
             storm.cmds.undo()
             raise
         storm.cmds.undoInfo(closeChunk=True)
     else:
-        storm.api.createIKSystem(*chain, useOverride=storm.rng.random() < 0.5, createConstraint=False)
+        storm.api.createIKSystem(*chain, useOverride=storm.rng.random() < 0.5,
+                                 createConstraint=storm.rng.random() < 0.5)
     return True
 
 
