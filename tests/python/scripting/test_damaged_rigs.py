@@ -5,32 +5,17 @@ says which node is damaged, and leaves the scene as it was and no undo step."""
 import pytest
 
 from scripting_scene import scene  # noqa: F401 (the fixture)
+from test_undo_storm import snapshot
 
 TOLERANCE = 1e-9
 
 
 def sceneState(cmds):
-    """Every node, every connection, each transform's world matrix, each mesh's world points
-    and each deformer's stored weights."""
-    import maya.api.OpenMaya as om2
-    import pymel.core as pm
-    from Tendrixlib.nodes.TendrixDeformer import TendrixDeformer
-
-    nodes = sorted(cmds.ls(long=True))
+    """The storm's snapshot (every node, each transform's world matrix, each mesh's world
+    points and each deformer's stored weights) and every connection."""
+    nodes, matrices, points, weights = snapshot(cmds)
     connections = sorted(tuple(pair) for node in cmds.ls() for pair in
                          zip(*[iter(cmds.listConnections(node, s=True, d=False, c=True, p=True) or [])] * 2))
-    matrices = dict((t, cmds.getAttr(t + ".worldMatrix[0]")) for t in cmds.ls(type="transform", long=True))
-    points = {}
-    for shape in cmds.ls(type="mesh", long=True):
-        path = om2.MSelectionList().add(shape).getDagPath(0)
-        points[shape] = [tuple(p) for p in om2.MFnMesh(path).getPoints(om2.MSpace.kWorld)]
-    weights = {}
-    for name in cmds.ls(type="TendrixDeformer"):
-        deformer = pm.PyNode(name)
-        store = TendrixDeformer.weightStoreForPyNode(deformer)
-        rows = store.getWeightsForVertices(range(deformer.artWeightList.evaluateNumElements()),
-                                           deformer.influences.evaluateNumElements())
-        weights[name] = [list(row) for row in rows]
     return nodes, connections, matrices, points, weights
 
 
