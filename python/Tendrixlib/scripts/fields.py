@@ -104,25 +104,6 @@ def checkBindSplineWrites(bindSpline):
     plugs.checkUnlocked(["%s.cvs" % (bindSpline,), "%s.jointSocketWorldMatrix" % (bindSpline,)])
 
 
-def _setPlugValue(plug, value):
-    """Sets a plug to a value as getAttr gave it. A list is set as the attribute's type takes
-    it: a matrix's 16 numbers with the matrix type, a double array's numbers after their count,
-    a numeric compound's one tuple as its children's values. A single value is set as it came.
-
-    Only a list asks for the type, since asking brings a missing element into being outside the
-    undo queue."""
-    if not isinstance(value, (list, tuple)):
-        cmds.setAttr(plug, value)
-        return
-    attributeType = cmds.getAttr(plug, type=True)
-    if attributeType == "matrix":
-        cmds.setAttr(plug, *value, type="matrix")
-    elif attributeType == "doubleArray":
-        cmds.setAttr(plug, len(value), *value, type="doubleArray")
-    else:
-        cmds.setAttr(plug, *value)
-
-
 def copyCurrentPoseToBindSpline(socket, bindSpline=None):
     """Makes the chain's pose as it is now the bind spline's shape: the bind spline's CVs and
     socket matrix are set to the values the current spline evaluates, each by setAttr, so that
@@ -143,7 +124,7 @@ def copyCurrentPoseToBindSpline(socket, bindSpline=None):
         for index in bindSpline.cvs.getArrayIndices():
             cmds.removeMultiInstance("%s.cvs[%d]" % (bindSpline, index), b=True)
         for target, value in values:
-            _setPlugValue(target, value)
+            plugs.setPlugValue(target, value)
         return bindSpline
 
 

@@ -102,16 +102,6 @@ def _drivenPlugs(first, second, third, bones, useOverride, createConstraint):
     return driven
 
 
-def _keepForUndo(plug):
-    """Sets the plug to the value it has, so that undo finds a record of it: a value that
-    arrives through a connection stays when the connection is undone."""
-    value = cmds.getAttr(plug)
-    if isinstance(value, list):
-        cmds.setAttr(plug, *value[0])
-    else:
-        cmds.setAttr(plug, value)
-
-
 def _checkConnectable(driven):
     """Refuses, before anything is made, a plug (or a child of it) that something drives or
     that is locked: the host would refuse to connect or set it halfway through the build."""
@@ -171,8 +161,10 @@ def createIK(first, second, third, ikHandle=None, poleVector=None, useOverride=T
     driven = _drivenPlugs(first, second, third, bones, useOverride, createConstraint)
     _checkConnectable(driven)
     with pm.UndoChunk():
+        # Each driven plug is set to the value it has, so that undo finds a record of it: a
+        # value that arrives through a connection stays when the connection is undone.
         for plug in driven:
-            _keepForUndo(plug)
+            plugs.setPlugValue(plug, cmds.getAttr(plug))
         if ikHandle is None:
             ikHandle = pm.spaceLocator(name=third.nodeName() + "_ikHandle")
             ikHandle.translate.set(p3)

@@ -1,5 +1,7 @@
-"""Checks of the plugs a call would set or connect, made before the call makes anything: the
-host refuses a write to a locked plug only once the call is halfway through."""
+"""Checks of the plugs a call would set or connect, made before the call makes anything (the
+host refuses a write to a locked plug only once the call is halfway through), and the setting of
+a plug to a value as getAttr gave it."""
+from maya import cmds
 import maya.api.OpenMaya as om2
 
 from Tendrixlib.scripts.exceptions import TendrixLockedPlugError
@@ -97,3 +99,23 @@ def checkUnlockedRows(arrayPlug, rows, error=TendrixLockedPlugError):
         for plug in [rowPlug, values] + [values.elementByLogicalIndex(i) for i in elements]:
             if plug.isLocked:
                 raise error("%s is locked" % (_name(plug),))
+
+
+def setPlugValue(plug, value):
+    """Sets a plug to a value as getAttr gave it. A list is set as the attribute's type takes
+    it: a matrix's 16 numbers with the matrix type, a double array's numbers after their count,
+    a numeric compound's one tuple as its children's values. A single value is set as it came.
+
+    Only a list asks for the type, since asking brings a missing element into being outside the
+    undo queue."""
+    if not isinstance(value, (list, tuple)):
+        cmds.setAttr(plug, value)
+        return
+    attributeType = cmds.getAttr(plug, type=True)
+    if attributeType == "matrix":
+        cmds.setAttr(plug, *value, type="matrix")
+    elif attributeType == "doubleArray":
+        cmds.setAttr(plug, len(value), *value, type="doubleArray")
+    else:
+        # A numeric compound comes as a list of its one tuple: the children's values.
+        cmds.setAttr(plug, *(value[0] if len(value) == 1 and isinstance(value[0], tuple) else value))

@@ -4,7 +4,7 @@ import math
 
 from maya import cmds
 
-from Tendrixlib.scripts import connections, fields
+from Tendrixlib.scripts import connections, fields, plugs
 from Tendrixlib.scripts.exceptions import TendrixNoSplineError
 
 import pytest
@@ -73,10 +73,10 @@ def test_a_plug_takes_back_the_value_getAttr_gave_by_its_attributes_type(arm, ow
               "bindField": lambda: fields.bindField(arm.socket),
               "socket": lambda: arm.socket}
     plug = "%s.%s" % (owners[owner](), attribute)
-    fields._setPlugValue(plug, value)
+    plugs.setPlugValue(plug, value)
     assert cmds.getAttr(plug) == value
     # Straight back from getAttr, too.
-    fields._setPlugValue(plug, cmds.getAttr(plug))
+    plugs.setPlugValue(plug, cmds.getAttr(plug))
     assert cmds.getAttr(plug) == value
 
 
@@ -84,7 +84,7 @@ def test_a_matrix_of_another_length_is_refused_and_changes_nothing(arm):
     plug = "%s.jointSocketWorldMatrix" % (fields.bindSpline(arm.socket),)
     before = cmds.getAttr(plug)
     with pytest.raises(RuntimeError):
-        fields._setPlugValue(plug, _SIXTEEN[:15])
+        plugs.setPlugValue(plug, _SIXTEEN[:15])
     assert cmds.getAttr(plug) == before
 
 
