@@ -580,16 +580,11 @@ MStatus releaseThirdJoint(MDGModifier& modifier, const MObject& third, const MOb
 MStatus TendrixIKSolver::releaseChain(MDGModifier& modifier) const
 {
     const MObject self = thisMObject();
+    std::vector<const MObject*> outputs = {&firstBoneStretchOut, &secondBoneStretchOut};
     for (const IKAttribute3* rotation :
-         {&firstJointRotationOut, &secondJointRotationOut, &firstJointRotateOut, &secondJointRotateOut}) {
-        for (const MObject* attribute : {&rotation->compound, &rotation->x, &rotation->y, &rotation->z}) {
-            MPlugArray destinations;
-            MPlug(self, *attribute).connectedTo(destinations, false, true);
-            for (unsigned int i = 0; i < destinations.length(); ++i)
-                TENDRIX_CHECK_STATUS(releaseOverride(modifier, destinations[i].node()));
-        }
-    }
-    for (const MObject* attribute : {&firstBoneStretchOut, &secondBoneStretchOut}) {
+         {&firstJointRotationOut, &secondJointRotationOut, &firstJointRotateOut, &secondJointRotateOut})
+        outputs.insert(outputs.end(), {&rotation->compound, &rotation->x, &rotation->y, &rotation->z});
+    for (const MObject* attribute : outputs) {
         MPlugArray destinations;
         MPlug(self, *attribute).connectedTo(destinations, false, true);
         for (unsigned int i = 0; i < destinations.length(); ++i)
